@@ -372,6 +372,7 @@ void shutdown() {
 void update(float dt) {
     deliverHeldOutOfMemory();
     vary::update(dt);
+    kiv_log_flushHeld(); // the sites whose second is over tell how many lines they held
 }
 
 void render() {

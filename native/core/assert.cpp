@@ -55,20 +55,30 @@ TracebackProvider getTracebackProvider() {
 }
 } // namespace luaKiv
 
+namespace {
+// The report's lines, the script call stack and the platform's hook.
+void writeReport(const char* file, int line, const char* expression) {
+    kiv_log(elAssert, __FILE__, "__kiv_assert", __LINE__,
+            "!!!!!assertion fault in file %s at line %d with expresion '%s'\n", file ? file : "", line,
+            expression ? expression : "");
+    const char* shortFile = shortFileName(file);
+    luaKiv::TracebackText traceback;
+    if (!kiv_isMainThread())
+        traceback.assignTruncated(kNoTracebackOffMainThread);
+    else if (luaKiv::TracebackProvider provider = gTracebackProvider.get())
+        provider(traceback);
+    if (!traceback.empty())
+        kiv_log(elInfo, __FILE__, "__kiv_assert", __LINE__, "Additional info:\n%s\n", traceback.c_str());
+    platform::reportAssert(shortFile, line, expression ? expression : "", traceback.c_str());
+}
+} // namespace
+
 void __kiv_assert(const char* file, int line, const char* expression, bool fatal) {
     if (!gReportInProgress.exchange(true)) {
-        kiv_log(elAssert, __FILE__, "__kiv_assert", __LINE__,
-                "!!!!!assertion fault in file %s at line %d with expresion '%s'\n", file ? file : "", line,
-                expression ? expression : "");
-        const char* shortFile = shortFileName(file);
-        luaKiv::TracebackText traceback;
-        if (!kiv_isMainThread())
-            traceback.assignTruncated(kNoTracebackOffMainThread);
-        else if (luaKiv::TracebackProvider provider = gTracebackProvider.get())
-            provider(traceback);
-        if (!traceback.empty())
-            kiv_log(elInfo, __FILE__, "__kiv_assert", __LINE__, "Additional info:\n%s\n", traceback.c_str());
-        platform::reportAssert(shortFile, line, expression ? expression : "", traceback.c_str());
+        // The report is held to its site's rate: a held one builds no call stack and reaches no
+        // hook. The observer sees every one.
+        const KivLogReport report(file, line);
+        if (report.admitted()) writeReport(file, line, expression);
         gReportInProgress.store(false);
     }
     if (KivAssertObserver observer = gObserver.get()) {

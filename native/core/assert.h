@@ -5,7 +5,8 @@
 // Reports a failed check: logs it, adds the script call stack, hands it to the platform's
 // assertion hook and, when fatal, stops the program. Not re-entered while a report runs. Only a
 // report on the main thread asks for the script call stack: scripts run there, and their state
-// must not be touched from another thread.
+// must not be touched from another thread. Reports are held to the log's rate per asserting file
+// and line: a held one is counted in the log, and the observer below still receives it.
 void __kiv_assert(const char* file, int line, const char* expression, bool fatal);
 
 // Whether the caller runs on the main thread: the one that started the process, recorded as the

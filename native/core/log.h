@@ -1,8 +1,11 @@
 // The levelled log: every line goes to standard output (coloured by level), to the debugger
-// output and to "log.txt" in the working folder.
+// output and to "log.txt" in the working folder. Each site (the calling file and line; a script
+// print's position) writes at most kLogSiteLinesPerSecond lines a second once the log lock
+// exists; its further lines are counted, not formatted, and one line tells how many.
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 
 enum ELogLevel {
     elCriticalError = 0, // the log asserts after writing it
@@ -13,6 +16,12 @@ enum ELogLevel {
     elAssert = 5,
     numLogLevels
 };
+
+// Lines one site writes in a second at most; past it "(N more like this from FILE:LINE)" is written
+// when the site next writes, after each frame's update, and when the log lock goes.
+constexpr int kLogSiteLinesPerSecond = 5;
+// Sites told apart at once; a site that finds no room shares one count with the others past it.
+constexpr int kLogSites = 256;
 
 // Size of the shared text buffer, terminator included; longer texts are cut in the file and the
 // debugger output (standard output always receives the whole text).
@@ -37,9 +46,36 @@ void kiv_log_setDebugOutput(KivLogSink sink);
 // Closes "log.txt" so the next line opens (and empties) it again in the current folder.
 void kiv_log_reset();
 
+// Writes the count of every site whose second is over and that held lines (after each frame).
+void kiv_log_flushHeld();
+// Writes every site's count of held lines, then empties every site's window.
+void kiv_log_restartSites();
+// The log's monotonic clock in nanoseconds (null: the system's). Tests drive it.
+typedef int64_t (*KivLogClock)();
+void kiv_log_setClock(KivLogClock clock);
+// Told, under the log lock and before the texts of a written line, which site the line comes from
+// as the held-lines count names it; null before a count. Tests attribute the counts with it.
+typedef void (*KivLogSiteSink)(const char* site);
+void kiv_log_setSiteSink(KivLogSiteSink sink);
+
+// A report of several lines held as one site, its own file and line (an assertion's): while it
+// is admitted, the lines the calling thread writes are the report's and are not held apart.
+class KivLogReport {
+public:
+    KivLogReport(const char* file, int line);
+    ~KivLogReport();
+    KivLogReport(const KivLogReport&) = delete;
+    KivLogReport& operator=(const KivLogReport&) = delete;
+    bool admitted() const { return mAdmitted; }
+
+private:
+    bool mAdmitted;
+    bool mOpened; // this report set the thread's report state (not a report inside another)
+};
+
 namespace prerequisites {
 void init();     // creates the log lock and seeds the engine's random source
-void shutdown(); // deletes the log lock
+void shutdown(); // writes the held lines' counts, then deletes the log lock
 } // namespace prerequisites
 
 // Callers pass their qualified function name; __PRETTY_FUNCTION__ is trimmed to it when written.

@@ -2,43 +2,97 @@
 
 #include "native/core/log.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace test {
 namespace {
 LogCapture* gActive = nullptr;
 }
 
 LogCapture::LogCapture() : mOuter(gActive) {
+    // Counts held before this capture go to the one before it.
+    kiv_log_restartSites();
     gActive = this;
     kiv_log_setDebugOutput(&LogCapture::sink);
+    kiv_log_setSiteSink(&LogCapture::site);
 }
 
 LogCapture::~LogCapture() {
+    kiv_log_restartSites();
     gActive = mOuter;
     kiv_log_setDebugOutput(mOuter ? &LogCapture::sink : nullptr);
+    kiv_log_setSiteSink(mOuter ? &LogCapture::site : nullptr);
 }
 
 void LogCapture::sink(const char* text) {
+    if (gActive) gActive->take(text);
+}
+
+void LogCapture::site(const char* name) {
     if (!gActive) return;
     std::lock_guard<std::mutex> lock(gActive->mMutex);
-    gActive->mText += text;
+    std::string& writing = gActive->mWriting[std::this_thread::get_id()];
+    writing = name ? name : "";
+    if (!writing.empty()) gActive->mLastLine[writing].clear();
+}
+
+void LogCapture::take(const char* text) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mText += text;
+    const std::string& writing = mWriting[std::this_thread::get_id()];
+    if (!writing.empty()) {
+        mLastLine[writing] += text;
+        return;
+    }
+    static const char kHeld[] = " more like this from ";
+    unsigned long count = 0;
+    int read = 0;
+    if (text[0] != '(' || sscanf(text, "(%lu%n", &count, &read) != 1) return;
+    const char* from = text + read;
+    if (strncmp(from, kHeld, sizeof(kHeld) - 1) != 0) return;
+    std::string name(from + sizeof(kHeld) - 1);
+    if (name.size() < 2 || name.compare(name.size() - 2, 2, ")\n") != 0) return;
+    name.resize(name.size() - 2);
+    const auto last = mLastLine.find(name);
+    mHeld.push_back({count, last == mLastLine.end() ? std::string() : last->second});
 }
 
 std::string LogCapture::text() const {
+    kiv_log_restartSites();
     std::lock_guard<std::mutex> lock(mMutex);
     return mText;
 }
 
 size_t LogCapture::countOf(const std::string& part) const {
     std::string all = text();
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto occurrences = [&part](const std::string& in) {
+        size_t n = 0;
+        for (size_t at = in.find(part); at != std::string::npos; at = in.find(part, at + part.size()))
+            ++n;
+        return n;
+    };
+    size_t n = occurrences(all);
+    for (const Held& held : mHeld)
+        n += held.count * occurrences(held.like);
+    return n;
+}
+
+size_t LogCapture::heldLines() const {
+    kiv_log_restartSites();
+    std::lock_guard<std::mutex> lock(mMutex);
     size_t n = 0;
-    for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + part.size()))
-        ++n;
+    for (const Held& held : mHeld)
+        n += held.count;
     return n;
 }
 
 void LogCapture::clear() {
+    kiv_log_restartSites();
     std::lock_guard<std::mutex> lock(mMutex);
     mText.clear();
+    mHeld.clear();
 }
 
 } // namespace test

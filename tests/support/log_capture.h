@@ -1,8 +1,13 @@
-// Collects what the log writes to its debugger output while it lives.
+// Collects what the log writes to its debugger output while it lives. Each capture starts with
+// every log site's window empty; the lines a site held count through the site's held-lines line,
+// as that many more of the last line the site wrote.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace test {
 
@@ -13,15 +18,28 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    // What was written, the held-lines counts included (every held count is written first).
     std::string text() const;
     bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
+    // Occurrences in what was written, and in the lines the sites held.
     size_t countOf(const std::string& part) const;
+    // Lines the sites held since the capture began or was cleared.
+    size_t heldLines() const;
     void clear();
 
 private:
+    struct Held {
+        size_t count;
+        std::string like; // the last line its site wrote
+    };
     static void sink(const char* text);
+    static void site(const char* name);
+    void take(const char* text);
     mutable std::mutex mMutex;
     std::string mText;
+    std::vector<Held> mHeld;
+    std::map<std::string, std::string> mLastLine;    // by site name, kept over clear()
+    std::map<std::thread::id, std::string> mWriting; // the site each thread's texts belong to
     LogCapture* mOuter;
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,10 +152,17 @@ TEST_F(LogTest, UnwritableLogFileIsRetriedAtTheNextLine) {
     kiv_log_reset();
 }
 
+std::atomic<int64_t> gSecondsRead{0};
+// A clock a second further on at each read: every line starts a new second of its site.
+int64_t aSecondAtEachRead() {
+    return gSecondsRead.fetch_add(1) * 1000000000 + 1;
+}
+
 // The first lines of a run come from several threads at once: the console state, the file and
 // the shared buffer are all set up and written under the log lock.
 TEST_F(LogTest, LinesOfManyThreadsDoNotInterleave) {
     prerequisites::init();
+    kiv_log_setClock(&aSecondAtEachRead);
     constexpr int kThreads = 8, kLines = 200;
     test::LogCapture debugger;
     std::vector<std::thread> threads;
@@ -165,6 +174,7 @@ TEST_F(LogTest, LinesOfManyThreadsDoNotInterleave) {
     for (std::thread& th : threads)
         th.join();
     prerequisites::shutdown();
+    kiv_log_setClock(nullptr);
 
     const struct {
         const char* output;

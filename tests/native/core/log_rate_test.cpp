@@ -1,0 +1,366 @@
+// Each log site writes at most its rate of lines a second; the rest are counted and the count is
+// written once.
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/core/memory.h"
+#include "native/core/platform.h"
+#include "native/core/traceback_provider.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/peak_heap.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace log_rate_test {
+
+namespace {
+
+constexpr int64_t kSecond = 1000000000;
+std::atomic<int64_t> gNow{kSecond};
+int64_t drivenClock() {
+    return gNow.load();
+}
+
+// The log lock stands (lines are held only then) and the clock is the test's.
+class LogRate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kiv_log_reset();
+        gNow = kSecond;
+        kiv_log_setClock(&drivenClock);
+        prerequisites::init();
+    }
+    void TearDown() override {
+        prerequisites::shutdown();
+        kiv_log_setClock(nullptr);
+        kiv_log_reset();
+    }
+
+    test::TempDir mDir;
+    test::ScopedChdir mInDir{mDir.path()};
+};
+
+size_t countIn(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// One site logging a million lines over ten seconds of its clock writes its rate each second and
+// one count a second; the counts add up to every line.
+TEST_F(LogRate, OneSiteWritesItsRateAndOneCountASecond) {
+    constexpr int kLines = 1000000, kSeconds = 10, kPerSecond = kLines / kSeconds;
+    test::LogCapture log;
+    for (int i = 0; i < kLines; ++i) {
+        gNow = kSecond + int64_t(i) * (kSecond / kPerSecond);
+        kiv_log(elError, "loop.cpp", "f", 7, "line %d\n", i);
+    }
+    const std::string text = log.text(); // the last second's count is written here
+    int written[kSeconds] = {};
+    int counts = 0, lastSecond = -1;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        int i = -1;
+        unsigned held = 0;
+        if (sscanf(line.c_str(), "## loop.cpp > f() [7]:  line %d", &i) == 1) {
+            ASSERT_TRUE(i >= 0 && i < kLines) << line;
+            const int second = i / kPerSecond;
+            EXPECT_GE(second, lastSecond) << line;
+            lastSecond = second;
+            ++written[second];
+            EXPECT_EQ(i % kPerSecond, written[second] - 1) << "the first lines of each second: " << line;
+        } else {
+            ASSERT_EQ(sscanf(line.c_str(), "(%u more like this from loop.cpp:7)", &held), 1) << line;
+            EXPECT_EQ(held, unsigned(kPerSecond - kLogSiteLinesPerSecond)) << line;
+            ++counts;
+        }
+    }
+    for (int second = 0; second < kSeconds; ++second)
+        EXPECT_EQ(written[second], kLogSiteLinesPerSecond) << "second " << second;
+    EXPECT_EQ(counts, kSeconds);
+    EXPECT_EQ(log.countOf("line "), size_t(kLines)) << "the held lines count through the counts";
+    EXPECT_EQ(mDir.read("log.txt"), text) << "log.txt gets what the debugger output gets";
+}
+
+// Sites are the calling file and line, a script position compared as text.
+TEST_F(LogRate, ASiteIsItsFileAndLineOrItsScriptPosition) {
+    struct Case {
+        const char* name;
+        int level;
+        const char* first; // the file argument of the first 5 lines
+        int firstLine;
+        const char* second; // of the next 5
+        int secondLine;
+        int written;
+    };
+    const Case cases[] = {
+        {"one file text at two addresses", elWarning, "a/b.cpp", 3, "a/b.cpp", 3, kLogSiteLinesPerSecond},
+        {"another line", elWarning, "a/b.cpp", 3, "a/b.cpp", 4, 2 * kLogSiteLinesPerSecond},
+        {"another file", elWarning, "a/b.cpp", 3, "a/c.cpp", 3, 2 * kLogSiteLinesPerSecond},
+        {"one script position", elPrint, "ui.lua > show() [12]", 0, "ui.lua > show() [12]", 0,
+         kLogSiteLinesPerSecond},
+        {"another script line", elPrint, "ui.lua > show() [12]", 0, "ui.lua > show() [13]", 0,
+         2 * kLogSiteLinesPerSecond},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        char first[64], second[64]; // copies: the site is the text, not its address
+        snprintf(first, sizeof(first), "%s", c.first);
+        snprintf(second, sizeof(second), "%s", c.second);
+        for (int i = 0; i < kLogSiteLinesPerSecond; ++i)
+            kiv_log(c.level, first, "f", c.firstLine, "text\n");
+        for (int i = 0; i < kLogSiteLinesPerSecond; ++i)
+            kiv_log(c.level, second, "f", c.secondLine, "text\n");
+        EXPECT_EQ(countIn(log.text(), "text\n"), size_t(c.written)) << c.name;
+        EXPECT_EQ(log.heldLines(), size_t(2 * kLogSiteLinesPerSecond - c.written)) << c.name;
+    }
+}
+
+// A held print loses its further values and its end of line, not the next line's.
+TEST_F(LogRate, AHeldPrintDropsItsValuesAndItsEndOfLine) {
+    test::LogCapture log;
+    for (int i = 0; i < 3 * kLogSiteLinesPerSecond; ++i) {
+        kiv_log(elPrint, "s.lua > [3]", "", 0, "%s", "a");
+        kiv_log_append(" %s", "b");
+        kiv_log_endLine();
+    }
+    kiv_log(elInfo, "other.cpp", "g", 1, "after\n");
+    std::string expected;
+    for (int i = 0; i < kLogSiteLinesPerSecond; ++i)
+        expected += " > s.lua > [3]:  a b\n";
+    expected += " * other.cpp > g() [1]:  after\n";
+    expected += "(10 more like this from s.lua > [3])\n";
+    EXPECT_EQ(log.text(), expected);
+    EXPECT_EQ(log.countOf("a b\n"), size_t(3 * kLogSiteLinesPerSecond));
+}
+
+// The count is written when the site next writes, by the frame's flush once the site's second is
+// over (not before), and when the log lock goes.
+TEST_F(LogRate, TheCountIsWrittenOnceTheSecondIsOver) {
+    const auto logTen = [] {
+        for (int i = 0; i < 2 * kLogSiteLinesPerSecond; ++i)
+            kiv_log(elWarning, "w.cpp", "f", 9, "again\n");
+    };
+    const char* const kCount = "(5 more like this from w.cpp:9)\n";
+    {
+        testing::internal::CaptureStdout();
+        logTen();
+        gNow += kSecond - 1;
+        kiv_log_flushHeld();
+        const std::string seen = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(seen.find(kCount), std::string::npos) << "still in its second: " << seen;
+        kiv_log_restartSites();
+    }
+    struct Case {
+        const char* name;
+        void (*tell)();
+    };
+    const Case cases[] = {
+        {"the site's next line", [] { kiv_log(elWarning, "w.cpp", "f", 9, "again\n"); }},
+        {"the frame's flush", [] { kiv_log_flushHeld(); }},
+        {"the lock's end",
+         [] {
+             prerequisites::shutdown();
+             prerequisites::init();
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string seen;
+        testing::internal::CaptureStdout();
+        {
+            test::LogCapture log;
+            logTen();
+            gNow += kSecond;
+            c.tell();
+            seen = testing::internal::GetCapturedStdout();
+        }
+        EXPECT_EQ(countIn(seen, kCount), 1u) << c.name << ": " << seen;
+        const size_t countAt = seen.find(kCount);
+        EXPECT_EQ(countIn(seen.substr(0, countAt), "again\n"), size_t(kLogSiteLinesPerSecond)) << c.name;
+    }
+}
+
+// Lines before the log lock exists are all written.
+TEST_F(LogRate, LinesBeforeTheLockAreNeverHeld) {
+    prerequisites::shutdown();
+    {
+        test::LogCapture log;
+        for (int i = 0; i < 100; ++i)
+            kiv_log(elWarning, "early.cpp", "f", 1, "early\n");
+        EXPECT_EQ(countIn(log.text(), "early\n"), 100u);
+        EXPECT_EQ(log.heldLines(), 0u);
+    }
+    prerequisites::init();
+}
+
+// Sites past the table's room share one count; once their seconds are over, their ways are taken
+// by new sites.
+TEST_F(LogRate, SitesPastTheTableShareOneCount) {
+    constexpr int kSites = 4 * kLogSites;
+    test::LogCapture log;
+    for (int line = 1; line <= kSites; ++line)
+        kiv_log(elWarning, "many.cpp", "f", line, "site\n");
+    const size_t written = countIn(log.text(), "site\n");
+    EXPECT_LE(written, size_t(kLogSites + kLogSiteLinesPerSecond));
+    EXPECT_EQ(written + log.heldLines(), size_t(kSites));
+    EXPECT_TRUE(log.contains(" more like this from other sites)\n")) << log.text();
+
+    log.clear();
+    gNow += kSecond;
+    for (int line = 1; line <= kLogSites / 2; ++line)
+        kiv_log(elWarning, "later.cpp", "f", line, "later\n");
+    EXPECT_GT(countIn(log.text(), "later\n"), size_t(kLogSiteLinesPerSecond))
+        << "the old sites' ways are free";
+}
+
+std::atomic<int> gTracebacks{0};
+std::atomic<int> gHooks{0};
+std::atomic<int> gObserved{0};
+void countTraceback(luaKiv::TracebackText& out) {
+    ++gTracebacks;
+    out.assignTruncated("stack traceback:\n\tscript");
+}
+void countHook(const char*, int, const char*, const char*) {
+    ++gHooks;
+}
+void countObserved(const char*, int, const char*, bool) {
+    ++gObserved;
+}
+
+// A report's site is its asserting file and line: a held report builds no call stack and reaches
+// no hook, the observer sees every one, and the count names the asserting site.
+TEST_F(LogRate, HeldReportsAreCountedButStillObserved) {
+    constexpr int kReports = 1000;
+    luaKiv::setTracebackProvider(&countTraceback);
+    platform::setReportAssertCallback(&countHook);
+    kiv_setAssertObserver(&countObserved);
+    gTracebacks = gHooks = gObserved = 0;
+    test::LogCapture log;
+    for (int i = 0; i < kReports; ++i)
+        __kiv_assert("game/loader.cpp", 41, "entry < cap", false);
+    __kiv_assert("game/loader.cpp", 42, "other check", false);
+    EXPECT_EQ(gObserved.load(), kReports + 1);
+    EXPECT_EQ(gTracebacks.load(), kLogSiteLinesPerSecond + 1);
+    EXPECT_EQ(gHooks.load(), kLogSiteLinesPerSecond + 1);
+    const std::string text = log.text();
+    EXPECT_EQ(countIn(text, "at line 41 with"), size_t(kLogSiteLinesPerSecond));
+    EXPECT_EQ(countIn(text, "Additional info:"), size_t(kLogSiteLinesPerSecond + 1));
+    EXPECT_EQ(countIn(text, "(995 more like this from game/loader.cpp:41)\n"), 1u) << text;
+    EXPECT_EQ(log.countOf("at line 41 with expresion 'entry < cap'"), size_t(kReports));
+    EXPECT_EQ(log.countOf("Additional info:"), size_t(kReports + 1)) << "a report's lines count as one";
+    luaKiv::setTracebackProvider(nullptr);
+    platform::setReportAssertCallback(nullptr);
+    test::installUncapturedAssertGuard();
+}
+
+// What the log writes while every allocation would fail: a static buffer, no heap.
+char gSeen[8192];
+size_t gSeenLength = 0;
+void intoBuffer(const char* text) {
+    const size_t length = strlen(text);
+    if (gSeenLength + length < sizeof(gSeen)) {
+        memcpy(gSeen + gSeenLength, text, length);
+        gSeenLength += length;
+        gSeen[gSeenLength] = 0;
+    }
+}
+int gOutOfMemoryNotices = 0;
+void noteOutOfMemory(int) {
+    ++gOutOfMemoryNotices;
+}
+
+enum NoHeap { kWritten, kNotWritten, kHeapGave };
+
+// The work logged with no heap: a failed allocation's line, a thousand lines of one site and
+// their count.
+NoHeap logWithNoHeap(uint32_t size) {
+    if (void* memory = kiv_malloc(size)) {
+        kiv_free(memory);
+        return kHeapGave;
+    }
+    for (int i = 0; i < 1000; ++i)
+        kiv_log(elError, "oom.cpp", "f", 5, "again %d\n", i);
+    gNow += kSecond;
+    kiv_log_flushHeld();
+    const bool written = strstr(gSeen, "kiv_malloc fail to allocate data with size") != nullptr &&
+                         strstr(gSeen, "(995 more like this from oom.cpp:5)\n") != nullptr &&
+                         gOutOfMemoryNotices == 1;
+    return written ? kWritten : kNotWritten;
+}
+
+#ifndef KIV_PEAK_HOOKS
+// Grows the stack by what logging may use, before the address space is held to its size.
+__attribute__((noinline)) void touchStack() {
+    volatile char room[512 << 10];
+    for (size_t at = 0; at < sizeof(room); at += 4096)
+        room[at] = 1;
+}
+#endif
+
+// Logging allocates nothing: with the heap refusing every block, the out-of-memory line and the
+// held lines' count are still written.
+TEST_F(LogRate, NothingIsAllocatedWhileLogging) {
+    kiv_log(elInfo, "warm.cpp", "f", 1, "the log file and the output buffers exist\n");
+    kiv_log_setDebugOutput(&intoBuffer);
+    kiv_setOutOfMemoryHandler(&noteOutOfMemory);
+    gSeenLength = 0;
+    gSeen[0] = 0;
+    gOutOfMemoryNotices = 0;
+#ifdef KIV_PEAK_HOOKS
+    // The sanitizer's allocator refuses a block past the run's limit; its hooks see every block
+    // the logging thread takes.
+    const test::HeapPeak<NoHeap> heap =
+        test::measureHeapPeak<NoHeap>([] { return logWithNoHeap(0x7FFFFFF0u); }, test::HeapThreads::Caller);
+    ASSERT_TRUE(heap.measured);
+    kiv_setOutOfMemoryHandler(nullptr);
+    kiv_log_setDebugOutput(nullptr);
+    if (heap.result == kHeapGave) GTEST_SKIP() << "this build's heap gave the memory";
+    EXPECT_EQ(heap.result, kWritten) << gSeen;
+    EXPECT_EQ(heap.peak, 0) << "bytes taken while logging";
+#else
+    // A child whose address space is held to what it has, with every free block taken.
+    fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        touchStack();
+        long pages = 0;
+        if (FILE* statm = fopen("/proc/self/statm", "r")) {
+            if (fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            fclose(statm);
+        }
+        const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+        const rlimit limit{bytes, bytes};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        for (size_t size = size_t(1) << 24; size > 0; size /= 2)
+            while (malloc(size)) {
+            }
+        if (malloc(1)) _exit(3);
+        _exit(logWithNoHeap(64) == kWritten ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a line was not written, 2: no limit, 3: the heap still gave";
+    kiv_setOutOfMemoryHandler(nullptr);
+    kiv_log_setDebugOutput(nullptr);
+#endif
+}
+
+} // namespace
+
+} // namespace log_rate_test
