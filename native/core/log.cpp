@@ -384,7 +384,7 @@ void kiv_log_setSiteSink(KivLogSiteSink sink) {
 }
 
 KivLogReport::KivLogReport(const char* file, int line) : mAdmitted(true), mOpened(false) {
-    if (tInReport) return;
+    if (tInReport || !file) return;
     task::CriticalSection* section = gLogLock.load();
     task::ScopedLock lock(section);
     if (section) {

@@ -59,7 +59,8 @@ typedef void (*KivLogSiteSink)(const char* site);
 void kiv_log_setSiteSink(KivLogSiteSink sink);
 
 // A report of several lines held as one site, its own file and line (an assertion's): while it
-// is admitted, the lines the calling thread writes are the report's and are not held apart.
+// is admitted, the lines the calling thread writes are the report's and are not held apart. A
+// report inside another, or with a null file, is admitted and counts nothing.
 class KivLogReport {
 public:
     KivLogReport(const char* file, int line);

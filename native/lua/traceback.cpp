@@ -133,6 +133,9 @@ void luaTraceback(lua_State* L, lua_State* L1, const char* message, int firstLev
 void debugPrintLuaTraceback(TracebackText* out) {
     lua_State* L = getLuaState();
     if (!L) return;
+    // A call stack the log would hold is not built: the printed one is a report of its own site.
+    const KivLogReport logged(out ? nullptr : __FILE__, __LINE__);
+    if (!out && !logged.admitted()) return;
     luaTraceback(L, L, nullptr, 1);
     if (lua_type(L, -1) == LUA_TSTRING) {
         if (out)

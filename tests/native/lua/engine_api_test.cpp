@@ -1,5 +1,7 @@
 #include "native/core/event.h"
 #include "native/core/platform.h"
+#include "native/core/traceback_provider.h"
+#include "native/core/log.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
 #include "native/lua/binding.h"
@@ -9,6 +11,7 @@
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
 
+#include <atomic>
 #include <ctime>
 #include <string>
 
@@ -450,6 +453,69 @@ TEST_F(ResourceApiTest, UnknownResourcesAreNotRegisteredByAQuery) {
     EXPECT_EQ(eval("resource_loader_loadInstantly(99, 'a', '', file.stData)"), "false");
     EXPECT_EQ(eval("resource_loader_loadInstantly(resource_loader.rtAtlas, nil, nil, file.stNone)"), "false");
     ASSERT_TRUE(run("resource_loader_wantAllUnloaded(); resource_loader_cancelAsyncProcess()"));
+}
+
+// A script repeating a failing call: its reports and lines are held to their sites' rate, and a
+// held report asks the script host for no call stack.
+std::atomic<int64_t> gNow{1};
+int64_t drivenClock() {
+    return gNow.load();
+}
+
+luaKiv::TracebackProvider gHostTraceback = nullptr;
+int gTracebacks = 0;
+void countTraceback(luaKiv::TracebackText& out) {
+    ++gTracebacks;
+    gHostTraceback(out);
+}
+
+class ScriptLogRate : public test::LuaFixture {
+protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        kiv_log_setClock(&drivenClock);
+        prerequisites::init();
+        createState();
+        gHostTraceback = luaKiv::getTracebackProvider();
+        ASSERT_NE(gHostTraceback, nullptr);
+        luaKiv::setTracebackProvider(&countTraceback);
+        gTracebacks = 0;
+    }
+    void TearDown() override {
+        luaKiv::setTracebackProvider(gHostTraceback);
+        LuaFixture::TearDown();
+        prerequisites::shutdown();
+        kiv_log_setClock(nullptr);
+    }
+};
+
+size_t linesOf(const std::string& text) {
+    size_t n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
+}
+
+// A call with a missing argument writes the converter's warning and the script's call stack.
+TEST_F(ScriptLogRate, ARepeatedFailingCallWritesItsSitesRate) {
+    const std::string call = "plist_loadFromFile('missing.plist')";
+    std::string single;
+    {
+        test::LogCapture one;
+        ASSERT_TRUE(run(call)) << mLastError;
+        single = one.text();
+    }
+    ASSERT_GT(linesOf(single), 1u) << "the failure and its call stack are written";
+    ASSERT_NE(single.find("in main chunk"), std::string::npos) << single;
+
+    constexpr int kCalls = 100000;
+    test::LogCapture log;
+    ASSERT_TRUE(run("for i = 1, " + std::to_string(kCalls) + " do " + call + " end")) << mLastError;
+    const std::string text = log.text();
+    // Each line of one call at most its rate of times, and one count per site.
+    EXPECT_LE(linesOf(text), (linesOf(single) + 2) * kLogSiteLinesPerSecond) << text;
+    for (const char* part : {"function must return a int", "Callstack:", "in main chunk"})
+        EXPECT_EQ(log.countOf(part), size_t(kCalls)) << part << "\n" << text;
 }
 
 } // namespace
