@@ -5,6 +5,10 @@
 // A page the manager lets go of (a switch, a closed popup) is shut down at once and deleted by the
 // next update, outside every page's handler: a page may close itself from its own input handling,
 // update or scripts.
+//
+// While a switch, the shutdown or a close of every popup closes pages, no popup opens (one line
+// each): a closing page's popup would outlive its state, and an opener could keep the close going
+// for ever. While a full-screen page closes, a switch asked for is dropped with one line.
 #pragma once
 
 #include "native/ui/page/page.h"
