@@ -144,7 +144,7 @@ void setPageToGo(const char* name, const PageParams& params) {
                         "name && *name && strlen(name) < gPageNameToGo.maxLength()") &&
         (!name || !*name))
         return;
-    if (gSwitchesRefused > 0) {
+    if (isClosingPages()) {
         KIV_LOG_WARNING("Switch to page %s dropped: asked while the pages close\n", name);
         return;
     }
@@ -154,6 +154,10 @@ void setPageToGo(const char* name, const PageParams& params) {
 
 bool isPageSwitching() {
     return !gPageNameToGo.empty() || gPageToGo;
+}
+
+bool isClosingPages() {
+    return gSwitchesRefused > 0;
 }
 
 Page* createPage(const char* name, const PageParams& params) {

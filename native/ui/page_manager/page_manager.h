@@ -37,6 +37,8 @@ void setActiveQuery(ActiveQuery query);
 
 void setPageToGo(const char* name, const PageParams& params); // name of 1 to 30 characters
 bool isPageSwitching();
+// True while a switch or the shutdown closes a page: a switch asked for then is dropped.
+bool isClosingPages();
 Page* createPage(const char* name, const PageParams& params); // null when it cannot be made
 Page* getPage();                                              // the current page
 Page* getCurrentPage();                                       // the top popup, else the current page

@@ -207,8 +207,9 @@ TEST_F(PopupPageTest, APageSwitchClosesThePopupsBeforeTheStateCloses) {
 
 // A page closing for a switch or for the restart runs its onDestroy in the state that closes next:
 // a popup it opens would stand over the next page with its script gone, and a switch it asks for
-// would replace the one under way. Neither happens: the next page is HUD, it runs every frame and
-// takes every touch, and the frames log nothing.
+// would replace the one under way; so would a popup's closing over it. Neither happens, each
+// refused with one line: the next page is HUD, it runs every frame and takes every touch, and the
+// frames log nothing.
 TEST_F(PopupPageTest, APageClosingForASwitchOrTheRestartOpensNothing) {
     writeScript("scripts/ui/HUD.lua", test::pageScript("HUD") + R"(
 local create = HUD.onCreate
@@ -222,26 +223,35 @@ function HUD.onUpdate(dt) note('HUD.onUpdate') end
 function HUD.onCustomPropEvent() return false end
 )");
     enum Close { kSwitch, kRestart };
+    enum Whose { kPage, kPopup }; // whose onDestroy asks: the closing page's or its popup's
+    const char* const popup = "showPopupFromLUA('scripts/ui/A.lua', 100, true)";
+    const char* const popupRefused = "Popup PopupPage not opened: asked while the pages close";
+    const char* const toB = "gotoPageFromLUA('scripts/ui/B.lua', 10)";
+    const char* const toBDropped = "Switch to page GUIPage dropped: asked while the pages close";
     struct Case {
         const char* name;
         Close close;
+        Whose whose;
         const char* onDestroy;
         const char* refusal;
     } cases[] = {
-        {"a modal popup at a switch", kSwitch, "showPopupFromLUA('scripts/ui/A.lua', 100, true)",
-         "Popup PopupPage not opened: asked while the pages close"},
-        {"a modal popup at the restart", kRestart, "showPopupFromLUA('scripts/ui/A.lua', 100, true)",
-         "Popup PopupPage not opened: asked while the pages close"},
-        {"a switch at a switch", kSwitch, "gotoPageFromLUA('scripts/ui/B.lua', 10)",
-         "Switch to page GUIPage dropped: asked while the pages close"},
-        {"a switch at the restart", kRestart, "gotoPageFromLUA('scripts/ui/B.lua', 10)",
-         "Switch to page GUIPage dropped: asked while the pages close"},
+        {"a modal popup at a switch", kSwitch, kPage, popup, popupRefused},
+        {"a modal popup at the restart", kRestart, kPage, popup, popupRefused},
+        {"a switch at a switch", kSwitch, kPage, toB, toBDropped},
+        {"a switch at the restart", kRestart, kPage, toB, toBDropped},
+        {"a popup's modal popup at a switch", kSwitch, kPopup, popup, popupRefused},
+        {"a popup's switch at a switch", kSwitch, kPopup, toB, toBDropped},
+        {"a popup's switch at the restart", kRestart, kPopup, toB, toBDropped},
     };
     for (const Case& c : cases) {
-        writeScript("scripts/ui/Closing.lua",
-                    test::pageScript("Closing") + "function Closing.onDestroy() " + c.onDestroy + " end\n");
+        const std::string onDestroy = std::string(" ") + c.onDestroy + " end\n";
+        writeScript("scripts/ui/Closing.lua", test::pageScript("Closing") + "function Closing.onDestroy()" +
+                                                  (c.whose == kPage ? onDestroy : " end\n"));
+        writeScript("scripts/ui/Asking.lua",
+                    test::pageScript("Asking") + "function Asking.onDestroy()" + onDestroy);
         ASSERT_NE(openPage("Closing"), nullptr) << c.name;
         frame(0.31f);
+        if (c.whose == kPopup) show("Asking");
         calls();
         if (c.close == kSwitch) {
             ASSERT_TRUE(run("gotoPageFromLUA('scripts/ui/HUD.lua', 10000)")) << c.name;
