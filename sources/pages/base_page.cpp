@@ -298,7 +298,9 @@ BasePage* getCurrentBasePage() {
 
 void switchToPage(const char* pageName, const PageParams& params, float duration) {
     BasePage* page = getCurrentBasePage();
-    if (page && page->gotoPageWithFade(pageName, params, duration)) return;
+    // While a switch or the shutdown closes pages, a fade would end with its page: the page
+    // manager drops the request.
+    if (page && !page_manager::isClosingPages() && page->gotoPageWithFade(pageName, params, duration)) return;
     page_manager::setPageToGo(pageName, params);
 }
 

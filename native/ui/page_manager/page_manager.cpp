@@ -39,6 +39,30 @@ seams::Slot<page_manager::ActiveQuery> gActiveQuery({"page_manager::setActiveQue
 using DispatchScope = luaKiv::CallScope;
 int gClosedPages = 0; // shut down, awaiting the safe point
 
+// While a switch, the shutdown or a close of every popup closes pages, their handlers open no
+// popup: one made then would outlive the state that closes next, or keep the close from ending.
+// While a full-screen page closes (its state with it), a switch asked for is dropped: the one
+// under way goes on.
+int gPopupsRefused = 0;
+int gSwitchesRefused = 0;
+
+class ClosingScope {
+public:
+    ClosingScope(bool refusePopups, bool refuseSwitches) : mPopups(refusePopups), mSwitches(refuseSwitches) {
+        gPopupsRefused += int(mPopups);
+        gSwitchesRefused += int(mSwitches);
+    }
+    ~ClosingScope() {
+        gPopupsRefused -= int(mPopups);
+        gSwitchesRefused -= int(mSwitches);
+    }
+    ClosingScope(const ClosingScope&) = delete;
+    ClosingScope& operator=(const ClosingScope&) = delete;
+
+private:
+    bool mPopups, mSwitches;
+};
+
 void deleteClosedPage(void* page) {
     --gClosedPages;
     const auto address = reinterpret_cast<uintptr_t>(page);
@@ -53,6 +77,8 @@ void destroyPage(Page*& page) {
     page = nullptr;
     {
         DispatchScope scope;
+        const bool fullScreen = !closing->isPopup();
+        const ClosingScope refusing(fullScreen, fullScreen);
         closing->shutdown();
     }
     PageAccess::markClosed(closing);
@@ -95,6 +121,7 @@ void init() {
 }
 
 void shutdown() {
+    const ClosingScope closing(true, true);
     vary::removeVaryHandler(&updateHandler);
     event::unregisterCallback(EVENT_BACK_PRESSED, &onEvent);
     event::unregisterCallback(EVENT_INPUT, &onEvent);
@@ -117,12 +144,20 @@ void setPageToGo(const char* name, const PageParams& params) {
                         "name && *name && strlen(name) < gPageNameToGo.maxLength()") &&
         (!name || !*name))
         return;
+    if (isClosingPages()) {
+        KIV_LOG_WARNING("Switch to page %s dropped: asked while the pages close\n", name);
+        return;
+    }
     gPageNameToGo.assignTruncated(name);
     gPendingParams = params;
 }
 
 bool isPageSwitching() {
     return !gPageNameToGo.empty() || gPageToGo;
+}
+
+bool isClosingPages() {
+    return gSwitchesRefused > 0;
 }
 
 Page* createPage(const char* name, const PageParams& params) {
@@ -173,6 +208,10 @@ PageParams* getPendingPageParams() {
 }
 
 void pushPopup(const char* name, const PageParams& params, bool pauseBelow, PopupListener* listener) {
+    if (gPopupsRefused > 0) {
+        KIV_LOG_WARNING("Popup %s not opened: asked while the pages close\n", name ? name : "");
+        return;
+    }
     if (!KIV_REPORT_MSG(int(gPopups.size()) < kMaxPopups, "gPopups.canAdd()")) return;
     Page* page = createPage(name, params);
     if (!page) return;
@@ -193,6 +232,7 @@ void closePopup(Page* page) {
 }
 
 void closePopups(bool all) {
+    const ClosingScope closing(all, false);
     while (!gPopups.empty()) {
         closeAt(gPopups.size() - 1);
         if (!all) break;
@@ -229,8 +269,11 @@ void update(float dt) {
     if (!gPageNameToGo.empty()) {
         KIV_REPORT(!gPageToGo);
         if (!gActiveQuery || gActiveQuery()) {
-            closePopups(true);
-            destroyPage(gPage);
+            {
+                const ClosingScope closing(true, true);
+                closePopups(true);
+                destroyPage(gPage);
+            }
             gLastParams = gPendingParams;
             const SimpleString<kMaxPageNameLength + 1> name = gPageNameToGo;
             const PageParams params = gPendingParams;

@@ -5,6 +5,10 @@
 // A page the manager lets go of (a switch, a closed popup) is shut down at once and deleted by the
 // next update, outside every page's handler: a page may close itself from its own input handling,
 // update or scripts.
+//
+// While a switch, the shutdown or a close of every popup closes pages, no popup opens (one line
+// each): a closing page's popup would outlive its state, and an opener could keep the close going
+// for ever. While a full-screen page closes, a switch asked for is dropped with one line.
 #pragma once
 
 #include "native/ui/page/page.h"
@@ -33,6 +37,8 @@ void setActiveQuery(ActiveQuery query);
 
 void setPageToGo(const char* name, const PageParams& params); // name of 1 to 30 characters
 bool isPageSwitching();
+// True while a switch or the shutdown closes a page: a switch asked for then is dropped.
+bool isClosingPages();
 Page* createPage(const char* name, const PageParams& params); // null when it cannot be made
 Page* getPage();                                              // the current page
 Page* getCurrentPage();                                       // the top popup, else the current page

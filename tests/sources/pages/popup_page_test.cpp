@@ -1,12 +1,15 @@
 // Popups over a full-screen page: their layers, who hears of their closing, blocked touches, the
 // back command, delayed screen-size changes and the functions that find and close them.
+#include "sources/gameapi/profile/profile.h"
 #include "sources/pages/popup_page.h"
+#include "sources/root/root.h"
 #include "tests/sources/pages/page_fixture.h"
 #include "tests/support/assert_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace popup_page_test {
 
@@ -200,6 +203,89 @@ TEST_F(PopupPageTest, APageSwitchClosesThePopupsBeforeTheStateCloses) {
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(PopupPage::getNumPopups(), 0);
     EXPECT_EQ(rootOf("A"), nullptr);
+}
+
+// A page closing for a switch or for the restart runs its onDestroy in the state that closes next:
+// a popup it opens would stand over the next page with its script gone, and a switch it asks for
+// would replace the one under way; so would a popup's closing over it. Neither happens, each
+// refused with one line: the next page is HUD, it runs every frame and takes every touch, and the
+// frames log nothing.
+TEST_F(PopupPageTest, APageClosingForASwitchOrTheRestartOpensNothing) {
+    writeScript("scripts/ui/HUD.lua", test::pageScript("HUD") + R"(
+local create = HUD.onCreate
+function HUD.onCreate(...)
+    local root = create(...)
+    root:setPosition({x = 0, y = 0}, false)
+    root:button()
+    return root
+end
+function HUD.onUpdate(dt) note('HUD.onUpdate') end
+function HUD.onCustomPropEvent() return false end
+)");
+    enum Close { kSwitch, kRestart };
+    enum Whose { kPage, kPopup }; // whose onDestroy asks: the closing page's or its popup's
+    const char* const popup = "showPopupFromLUA('scripts/ui/A.lua', 100, true)";
+    const char* const popupRefused = "Popup PopupPage not opened: asked while the pages close";
+    const char* const toB = "gotoPageFromLUA('scripts/ui/B.lua', 10)";
+    const char* const toBDropped = "Switch to page GUIPage dropped: asked while the pages close";
+    struct Case {
+        const char* name;
+        Close close;
+        Whose whose;
+        const char* onDestroy;
+        const char* refusal;
+    } cases[] = {
+        {"a modal popup at a switch", kSwitch, kPage, popup, popupRefused},
+        {"a modal popup at the restart", kRestart, kPage, popup, popupRefused},
+        {"a switch at a switch", kSwitch, kPage, toB, toBDropped},
+        {"a switch at the restart", kRestart, kPage, toB, toBDropped},
+        {"a popup's modal popup at a switch", kSwitch, kPopup, popup, popupRefused},
+        {"a popup's switch at a switch", kSwitch, kPopup, toB, toBDropped},
+        {"a popup's switch at the restart", kRestart, kPopup, toB, toBDropped},
+    };
+    for (const Case& c : cases) {
+        const std::string onDestroy = std::string(" ") + c.onDestroy + " end\n";
+        writeScript("scripts/ui/Closing.lua", test::pageScript("Closing") + "function Closing.onDestroy()" +
+                                                  (c.whose == kPage ? onDestroy : " end\n"));
+        writeScript("scripts/ui/Asking.lua",
+                    test::pageScript("Asking") + "function Asking.onDestroy()" + onDestroy);
+        ASSERT_NE(openPage("Closing"), nullptr) << c.name;
+        frame(0.31f);
+        if (c.whose == kPopup) show("Asking");
+        calls();
+        if (c.close == kSwitch) {
+            ASSERT_TRUE(run("gotoPageFromLUA('scripts/ui/HUD.lua', 10000)")) << c.name;
+            frame(0.31f); // black: the switch is asked
+            frame(0.01f); // carried out
+        } else {
+            root::startGame();
+            EXPECT_EQ(page_manager::getPopupCount(), 0) << c.name;
+            frame(0.01f);
+        }
+        EXPECT_EQ(mLog.countOf(c.refusal), 1u) << c.name;
+        EXPECT_EQ(page_manager::getPopupCount(), 0) << c.name;
+        EXPECT_EQ(PopupPage::getNumPopups(), 0) << c.name;
+        EXPECT_EQ(rootOf("A"), nullptr) << c.name;
+        BasePage* page = pages::getCurrentBasePage();
+        ASSERT_NE(page, nullptr) << c.name;
+        EXPECT_STREQ(page->getScriptName(), "HUD") << c.name;
+        frame(0.31f); // shown
+        calls();
+        for (int i = 0; i < 10; ++i)
+            frame(0.01f);
+        std::istringstream logged(mLog.text());
+        for (std::string line; std::getline(logged, line);)
+            EXPECT_NE(line.find("@@"), std::string::npos)
+                << c.name << ": " << line; // nothing else each frame
+        EXPECT_EQ(calls(), Calls(10, "HUD.onUpdate")) << c.name;
+        for (int i = 0; i < 2; ++i) {
+            page_manager::onEvent(EVENT_INPUT, const_cast<app::InputEvent*>(&kPress));
+            page_manager::onEvent(EVENT_INPUT, const_cast<app::InputEvent*>(&kRelease));
+            UIElement::captureInputForElem(nullptr);
+        }
+        EXPECT_EQ(calls(), Calls(2, "HUD.onButtonClicked screen.HUDRoot")) << c.name;
+    }
+    gameAPI::profile::shutdown(); // the restart started it
 }
 
 } // namespace popup_page_test

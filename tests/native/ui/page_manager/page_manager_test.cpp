@@ -25,7 +25,7 @@ struct Behaviour {
     std::vector<std::string> atlases;
     bool inputEnabled = true;
     bool failInit = false;
-    std::function<void(class TestPage*)> onInit, onUpdate, onTouch;
+    std::function<void(class TestPage*)> onInit, onUpdate, onTouch, onShutdown;
 };
 std::map<int, Behaviour> gBehaviours;
 
@@ -45,6 +45,7 @@ public:
     }
     void shutdown() override {
         call("shutdown");
+        if (behaviour.onShutdown) behaviour.onShutdown(this);
         UIElement::remove(root);
         root = nullptr;
         Page::shutdown();
@@ -317,6 +318,110 @@ TEST_F(PageManager, ClosingAPopupFromItsOwnHandlersDefersItsDeletion) {
         // Deleted at the safe point, outside its code.
         EXPECT_EQ(page_manager::getNumClosedPages(), 0) << c.name;
         EXPECT_EQ(gLivePages, 1) << c.name;
+    }
+}
+
+// Pages closed by a switch, the shutdown or a close of every popup open nothing from their
+// handlers (a page's close, a popup's close, the opener told of a close); a popup closed alone still
+// lets its page or its opener open the next. Each opened popup would open another as it closes:
+// the pushes are counted and stop at 50, so that a close which never ends shows as 50.
+TEST_F(PageManager, ClosingPagesOpenNoPopup) {
+    enum Close { kSwitch, kShutdown, kAllPopups, kOnePopup };
+    enum From { kPage, kPopup, kListener };
+    struct Case {
+        const char* name;
+        Close close;
+        From from;
+        int pushes;      // asked for
+        int popupsAfter; // standing after the close
+    } cases[] = {
+        {"the current page closing for a switch", kSwitch, kPage, 1, 0},
+        {"a popup closing for a switch", kSwitch, kPopup, 1, 0},
+        {"the opener told of a close for a switch", kSwitch, kListener, 1, 0},
+        {"the current page at the shutdown", kShutdown, kPage, 1, 0},
+        {"a popup at the shutdown", kShutdown, kPopup, 1, 0},
+        {"a popup closed with every other", kAllPopups, kPopup, 1, 0},
+        {"the opener told of a close of every popup", kAllPopups, kListener, 1, 0},
+        {"a popup closed alone", kOnePopup, kPopup, 1, 1},
+        {"the opener told of one close", kOnePopup, kListener, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int pushes = 0;
+        Popups listener;
+        auto open = [&] {
+            if (++pushes < 50) page_manager::pushPopup("TestPopup", params(20), true, &listener);
+        };
+        Behaviour opener;
+        opener.onShutdown = [&](TestPage*) { open(); };
+        gBehaviours.clear();
+        if (c.from == kPage) gBehaviours[1] = opener;
+        if (c.from == kPopup) gBehaviours[10] = gBehaviours[20] = opener;
+        if (c.from == kListener) listener.onClosed = open;
+        go(1);
+        if (c.from != kPage) page_manager::pushPopup("TestPopup", params(10), false, &listener);
+        gCalls.clear();
+        test::LogCapture log;
+        if (c.close == kSwitch) go(2);
+        if (c.close == kShutdown) page_manager::shutdown();
+        if (c.close == kAllPopups) page_manager::closePopups(true);
+        if (c.close == kOnePopup) page_manager::closePopups(false);
+        EXPECT_EQ(pushes, c.pushes) << c.name;
+        EXPECT_EQ(page_manager::getPopupCount(), c.popupsAfter) << c.name;
+        EXPECT_EQ(log.countOf("Popup TestPopup not opened: asked while the pages close"),
+                  size_t(c.pushes - c.popupsAfter))
+            << c.name;
+        if (c.close == kSwitch) { // the new page runs, under no popup
+            page_manager::update(0.1f);
+            EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "2 update"), 2) << c.name;
+        }
+        if (c.close == kShutdown) page_manager::init();
+        listener.onClosed = nullptr;
+        gBehaviours.clear();
+        page_manager::closePopups(true);
+        page_manager::update(0.0f); // the safe point deletes what closed
+    }
+}
+
+// A switch asked while a full-screen page closes (for a switch or at the shutdown) is dropped with
+// one line, and the switch under way reaches its page; one asked while a popup closes alone waits
+// for the next update.
+TEST_F(PageManager, ASwitchAskedWhileAPageClosesForAnotherIsDropped) {
+    enum Close { kSwitch, kShutdown, kOnePopup };
+    struct Case {
+        const char* name;
+        Close close;
+        bool fromPopup;
+        int pageAfter; // the current page's tag after the next update, -1 for none
+        int dropped;
+    } cases[] = {
+        {"the current page closing for a switch", kSwitch, false, 2, 1},
+        {"a popup closing for a switch", kSwitch, true, 2, 1},
+        {"the current page at the shutdown", kShutdown, false, -1, 1},
+        {"a popup closed alone", kOnePopup, true, 3, 0},
+    };
+    for (const Case& c : cases) {
+        Behaviour asking;
+        asking.onShutdown = [](TestPage*) { page_manager::setPageToGo("TestPage", params(3)); };
+        gBehaviours.clear();
+        gBehaviours[c.fromPopup ? 10 : 1] = asking;
+        go(1);
+        if (c.fromPopup) page_manager::pushPopup("TestPopup", params(10), false, nullptr);
+        test::LogCapture log;
+        if (c.close == kSwitch) go(2);
+        if (c.close == kShutdown) {
+            page_manager::shutdown();
+            EXPECT_STREQ(page_manager::getPageNameToGo(), "") << c.name;
+            page_manager::init();
+        }
+        if (c.close == kOnePopup) page_manager::closePopups(false);
+        gBehaviours.clear();
+        page_manager::update(0.1f);
+        const auto* page = static_cast<const TestPage*>(page_manager::getPage());
+        EXPECT_EQ(page ? page->tag : -1, c.pageAfter) << c.name;
+        EXPECT_EQ(log.countOf("Switch to page TestPage dropped: asked while the pages close"),
+                  size_t(c.dropped))
+            << c.name;
+        EXPECT_FALSE(page_manager::isPageSwitching()) << c.name;
     }
 }
 
