@@ -387,7 +387,8 @@ TEST_F(DownloadTest, ArchivesUnderVerificationStayOutOfTheGameData) {
     } cases[] = {
         {"full archive past a pack's count", full, false, "it declares 2050 entries, 2048 at most",
          std::string(32, 'a')},
-        {"full archive with a damaged entry", damaged, false, "validateZip: incorrect crc", digestOf(damaged)},
+        {"full archive with a damaged entry", damaged, false, "validateZip: incorrect crc",
+         digestOf(damaged)},
         {"patch", patch, true, "Couldn't remove file with name 'missing.txt'", std::string(32, 'a')},
     };
     const std::vector<std::string> probed = {"probe/full.txt", "probe/new.txt", "probe/old.txt"};
@@ -456,8 +457,9 @@ TEST_F(DownloadTest, ArchivesPastWhatAPackDeclaresAreRefusedAtTheirFirstOpen) {
                 EXPECT_EQ(gSeen.completions, std::vector<int>{0});
                 EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
             } else {
-                ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"), files().url("/files/none").c_str(),
-                                                 size, isUpdate, digest.c_str()));
+                ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"),
+                                                 files().url("/files/none").c_str(), size, isUpdate,
+                                                 digest.c_str()));
                 ASSERT_EQ(link(crafted.c_str(), root.file("storage/" + downloaded).c_str()), 0);
                 content::DownloadInfo info = content::getDownloads()[0];
                 test::LogCapture log;
@@ -470,8 +472,8 @@ TEST_F(DownloadTest, ArchivesPastWhatAPackDeclaresAreRefusedAtTheirFirstOpen) {
             EXPECT_FALSE(storedExists(downloaded + ".new"));
             // What the refusal takes, the transfer apart.
             content::resetDownloads();
-            ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"), files().url("/files/none").c_str(), size,
-                                             isUpdate, digest.c_str()));
+            ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"), files().url("/files/none").c_str(),
+                                             size, isUpdate, digest.c_str()));
             content::DownloadInfo info = content::getDownloads()[0];
             std::filesystem::remove(root.file("storage/" + downloaded));
             ASSERT_EQ(link(crafted.c_str(), root.file("storage/" + downloaded).c_str()), 0);
