@@ -317,13 +317,13 @@ bool zipRemoveFile(Archive* archive, const char* name) {
 
 namespace {
 
-// The patch's delete.txt read whole, or null with one line: its declared size and then its count
-// of lines are held to what a pack holds before anything is read or removed. Its line count (one
-// empty line after the last line feed not counted) goes to `lines`. Called with gLock held.
-char* readDeleteList(Archive* patch, zip_int64_t index, uint32_t* lines) {
+// The patch's delete.txt read whole, or null with one line: its declared size before it is read,
+// then its count of lines (one empty line after the last line feed not counted), are held to what
+// a pack holds before anything is removed. Called with gLock held.
+char* readDeleteList(Archive* patch, zip_int64_t index) {
     zip_stat_t st;
     if (zip_stat_index(patch, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-        KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer fo delete.txt file (%d)!\n", -1);
+        KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer fo delete.txt file (%d)!\n", 0);
         return nullptr;
     }
     if (st.size > kMaxDeleteListBytes) {
@@ -343,12 +343,11 @@ char* readDeleteList(Archive* patch, zip_int64_t index, uint32_t* lines) {
     const bool endsWithFeed = st.size > 0 && list[st.size - 1] == '\n';
     const uint64_t count = endsWithFeed ? feeds : feeds + 1;
     if (count > kMaxPackEntries) {
-        KIV_LOG_ERROR("Couldn't apply zip patch, its delete.txt lists %llu names, %u at most!\n",
+        KIV_LOG_ERROR("Couldn't apply zip patch, its delete.txt holds %llu lines, %u at most!\n",
                       static_cast<unsigned long long>(count), kMaxPackEntries);
         kiv_free(list);
         return nullptr;
     }
-    *lines = uint32_t(count);
     return list;
 }
 
@@ -376,8 +375,7 @@ bool zipApplyContentPatch(Archive* target, Archive* patch) {
     }
     zip_int64_t deleteIndex = 0;
     if (locate(patch, "delete.txt", &deleteIndex)) {
-        uint32_t lines = 0;
-        char* list = readDeleteList(patch, deleteIndex, &lines);
+        char* list = readDeleteList(patch, deleteIndex);
         if (!list) return false;
         // Each line removes the first entry of its name (letter case ignored) still there, the
         // last line too when it is empty.

@@ -497,7 +497,7 @@ TEST_F(DownloadTest, APatchsDeleteListPastItsPackIsRefusedBeforeItApplies) {
     std::string missing, oneMore;
     for (int i = 0; i < 1500000; ++i)
         missing += "missing/" + std::to_string(i) + ".png\n";
-    for (uint32_t i = 0; i <= file::kMaxPackEntries; ++i)
+    for (uint32_t i = 0; i < file::kMaxPackEntries; ++i)
         oneMore += "b.txt\n";
     oneMore += "b.txt";
     const struct {
@@ -507,7 +507,7 @@ TEST_F(DownloadTest, APatchsDeleteListPastItsPackIsRefusedBeforeItApplies) {
     } cases[] = {
         {"32 MiB of empty lines", std::string(32u << 20, '\n'), "its delete.txt declares 33554432 bytes"},
         {"1,500,000 missing names", missing, "its delete.txt declares"},
-        {"a name more than a pack holds", oneMore, "its delete.txt lists 2050 names, 2048 at most"},
+        {"a name more than a pack holds", oneMore, "its delete.txt holds 2049 lines, 2048 at most"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
