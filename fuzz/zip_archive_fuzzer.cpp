@@ -1,11 +1,14 @@
 // Fuzzes archive opening: the input is written as an archive file, opened over the game data and
-// then read, validated and fingerprinted the way downloaded content packs are.
+// then read, validated and fingerprinted the way downloaded content packs are. Every archive the
+// door lets through holds no more entries than a pack may: libzip read no directory past what the
+// door counted.
 #include "fuzz/fuzz_files.h"
 #include "native/core/file.h"
 #include "native/core/memory.h"
 
 #include <cstdio>
 #include <unistd.h>
+#include <zip.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
@@ -22,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fclose(f);
     file::validateZipAtPath(file::stCache, path);
     if (file::Archive* archive = file::zipOpen(file::stCache, path, false)) {
+        const zip_int64_t entries = zip_get_num_entries(archive, 0);
+        if (entries < 0 || entries > zip_int64_t(file::kMaxPackEntries)) __builtin_trap();
         SimpleString<33> md5;
         file::zipGetContentMD5(archive, md5);
         file::validateZip(archive);

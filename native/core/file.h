@@ -77,19 +77,22 @@ bool openDir(int storage, const char* path);
 const char* getNextNameInDir(); // null at the end or with no walk open
 void closeDir();
 
-// Zip archives lying over stData, newest first.
+// Zip archives lying over stData, newest first. Every archive opens as a content pack: refused,
+// before libzip reads it, unless one end record names its directory and that directory's rows are
+// what it declares, within the pack's caps.
 Archive* zipOpen(int storage, const char* path, bool useFullPath);
 // An archive for the caller alone, outside the lookup over stData and never shared; zipClose ends it.
 Archive* zipOpenPrivate(int storage, const char* path);
 bool zipClose(Archive* archive, bool commit);
 bool zipIsOpened(Archive* archive);
 bool zipIsOpenedAtPath(int storage, const char* path);
+// Refuses an empty entry (size 0 or no data), leaving the data with the caller.
 bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, bool freeData);
 bool zipRemoveFile(Archive* archive, const char* name);
-// Honours "delete.txt" in the patch. The entries are copied from the patch when the target is
-// closed: the patch stays open until then.
+// Honours "delete.txt" in the patch (refused whole past a pack's count of names). The non-empty
+// entries are copied from the patch when the target is closed: the patch stays open until then.
 bool zipApplyContentPatch(Archive* target, Archive* patch);
-bool validateZip(Archive* archive);
+bool validateZip(Archive* archive); // every file entry has data and its CRC
 bool validateZipAtPath(int storage, const char* path);
 bool zipGetContentMD5(Archive* archive, SimpleString<33>& out);
 

@@ -35,6 +35,15 @@ constexpr uint32_t kMeshCap = 16u << 20;
 // seconds). Its file, appended as it downloads, holds those bytes stored at worst, plus a header
 // and a directory row for each entry (names of at most 512 bytes: under 2.1 MiB for 2,048).
 constexpr uint32_t kMaxPackEntries = 2048;
+// A pack's central directory, refused from its end record before libzip reads a row: a row of 46
+// bytes for each entry, its name (512 bytes at most) and its extra fields (timestamps, owners, the
+// zip64 sizes: a few dozen bytes where tools write them).
+constexpr uint32_t kMaxPackNameBytes = 512;
+constexpr uint32_t kMaxPackExtraBytes = 256;
+constexpr uint32_t kMaxPackDirectoryBytes = kMaxPackEntries * (46 + kMaxPackNameBytes + kMaxPackExtraBytes);
+// A patch's delete.txt: a line for each entry of a pack, each a name and its line feed, and one
+// line more.
+constexpr uint32_t kMaxDeleteListBytes = (kMaxPackEntries + 1) * (kMaxPackNameBytes + 1);
 constexpr uint64_t kMaxPackDeclaredBytes = 1u << 30;
 constexpr uint32_t kPackCap = uint32_t(kMaxPackDeclaredBytes) + (16u << 20);
 

@@ -23,6 +23,14 @@ bool findInArchives(const char* fullPath, const char* relPath, Archive* only, Ar
 // The entry whole plus a zero byte (kiv_malloc); null on failure. Empty entries give a 1-byte block.
 // An entry whose declared size passes the reader's cap is refused with one line, unread.
 void* readEntry(Archive* archive, int64_t index, Reader reader, uint32_t* size);
+// What an archive's directory is held to before libzip reads it: a content pack's caps, or none
+// for the program's own start archives, which are not packs.
+enum class ZipKind : uint8_t { Pack, Start };
+// The one call of zip_open (zip_door.cpp): the archive at the full path, opened when exactly one
+// end record in libzip's search window names a directory inside the file and exactly its declared
+// count of rows fills exactly its declared size, within a pack's caps for a pack. Null otherwise,
+// with the reason in `refusal` (empty when there is no file or libzip refuses it).
+zip* openZip(const char* fullPath, ZipKind kind, Path& refusal);
 void openStartArchives(const Setup& setup);
 void closeAllArchives();
 void closeAllStreams();

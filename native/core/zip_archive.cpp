@@ -5,6 +5,7 @@
 #include "native/core/file_internal.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/core/zip_name_index.h"
 #include "native/tools/tools.h"
 
 #include <algorithm>
@@ -90,6 +91,8 @@ bool addSource(zip_t* archive, const char* name, zip_source_t* source) {
     return ok;
 }
 
+Archive* openArchive(int storage, const char* path, bool useFullPath, bool shared, detail::ZipKind kind);
+
 } // namespace
 
 namespace detail {
@@ -123,12 +126,16 @@ void* readEntry(Archive* archive, int64_t index, Reader reader, uint32_t* size) 
     return data;
 }
 
+// The start archives are the program's own resources, not packs: the door holds them to their
+// end records and rows, without a pack's caps.
 void openStartArchives(const Setup& setup) {
+    task::ScopedLock lock(gLock);
     gArchives.reserve(32);
     if (!setup.mainArchivePath || !*setup.mainArchivePath) return;
-    if (!zipOpen(stNone, setup.mainArchivePath, true))
+    if (!openArchive(stNone, setup.mainArchivePath, true, true, ZipKind::Start))
         KIV_LOG_ERROR("Error loading main ZIP archive at path '%s'\n!", setup.mainArchivePath);
-    if (setup.patchArchivePath && *setup.patchArchivePath && !zipOpen(stNone, setup.patchArchivePath, true))
+    if (setup.patchArchivePath && *setup.patchArchivePath &&
+        !openArchive(stNone, setup.patchArchivePath, true, true, ZipKind::Start))
         KIV_LOG_ERROR("Error loading patch ZIP archive at path '%s'\n!", setup.patchArchivePath);
 }
 
@@ -148,9 +155,9 @@ void closeAllArchives() {
 
 namespace {
 
-// Opens the archive at storage/path and lists it; a shared one is reused when already open.
-// Called with gLock held.
-Archive* openArchive(int storage, const char* path, bool useFullPath, bool shared) {
+// Opens the archive at storage/path through the door and lists it; a shared one is reused when
+// already open. Called with gLock held.
+Archive* openArchive(int storage, const char* path, bool useFullPath, bool shared, detail::ZipKind kind) {
     Path full;
     if (!getFullPath(storage, path, full)) return nullptr;
     for (OpenedArchive& record : gArchives) {
@@ -160,10 +167,13 @@ Archive* openArchive(int storage, const char* path, bool useFullPath, bool share
             return record.archive;
         }
     }
-    int error = 0;
-    zip_t* archive = zip_open(full, 0, &error);
+    Path refusal;
+    zip_t* archive = detail::openZip(full, kind, refusal);
     if (!archive) {
-        KIV_LOG_ERROR("Couldn't open zip at path '%s'\n", full.c_str());
+        if (refusal.empty())
+            KIV_LOG_ERROR("Couldn't open zip at path '%s'\n", full.c_str());
+        else
+            KIV_LOG_ERROR("Couldn't open zip at path '%s': %s\n", full.c_str(), refusal.c_str());
         return nullptr;
     }
     gArchives.push_back({archive, useFullPath, 1, full, shared, {}, 0});
@@ -174,12 +184,12 @@ Archive* openArchive(int storage, const char* path, bool useFullPath, bool share
 
 Archive* zipOpen(int storage, const char* path, bool useFullPath) {
     task::ScopedLock lock(gLock);
-    return openArchive(storage, path, useFullPath, true);
+    return openArchive(storage, path, useFullPath, true, detail::ZipKind::Pack);
 }
 
 Archive* zipOpenPrivate(int storage, const char* path) {
     task::ScopedLock lock(gLock);
-    return openArchive(storage, path, false, false);
+    return openArchive(storage, path, false, false, detail::ZipKind::Pack);
 }
 
 namespace {
@@ -234,10 +244,12 @@ bool zipIsOpenedAtPath(int storage, const char* path) {
     return false;
 }
 
-bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, bool freeData) {
-    task::ScopedLock lock(gLock);
-    // An empty entry is a valid entry: size 0 needs no data.
-    if (!archive || !name || !*name || (size > 0 && !data)) {
+namespace {
+
+// What an add takes: an archive, a name and some data; an empty entry (a directory among them) is
+// not added. Called with gLock held.
+bool addTakes(Archive* archive, const char* name, bool hasData, uint64_t size) {
+    if (!archive || !name || !*name || !hasData || size == 0) {
         KIV_LOG_ERROR("Couldn't move data to zip archive, param is invalid!\n");
         return false;
     }
@@ -246,12 +258,14 @@ bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, b
             "Couldn't move data with name '%s' to zip archive, because zip archive does not open!\n", name);
         return false;
     }
-    // libzip does not take ownership of an empty buffer.
-    if (size == 0 && freeData) {
-        free(data);
-        data = nullptr;
-        freeData = false;
-    }
+    return true;
+}
+
+} // namespace
+
+bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, bool freeData) {
+    task::ScopedLock lock(gLock);
+    if (!addTakes(archive, name, data != nullptr, size)) return false;
     zip_source_t* source = zip_source_buffer(archive, data, size, freeData ? 1 : 0);
     if (!source) {
         if (freeData) free(data);
@@ -261,32 +275,83 @@ bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, b
     return addSource(archive, name, source);
 }
 
-bool zipRemoveFile(Archive* archive, const char* name) {
-    task::ScopedLock lock(gLock);
+namespace {
+
+// Removes the entry `find` gives for the name, with the lines zipRemoveFile writes; the index of
+// the removed entry, or -1. Called with gLock held.
+template <class Find> zip_int64_t removeNamed(Archive* archive, const char* name, Find find) {
     if (!archive || !name || !*name) {
         KIV_LOG_ERROR("Couldn't remove file from zip arhive, param is invalid!\n");
-        return false;
+        return -1;
     }
     if (!findRecord(archive)) {
         KIV_LOG_ERROR(
             "Couldn't remove file with name '%s' from zip archive, because zip archive does not open!\n",
             name);
-        return false;
+        return -1;
     }
-    zip_int64_t index = 0;
-    if (!locate(archive, name, &index)) {
+    const zip_int64_t index = find(name);
+    if (index < 0) {
         KIV_LOG_ERROR("Couldn't remove file with name '%s' from zip archive, because file does not exist!\n",
                       name);
-        return false;
+        return -1;
     }
-    const int result = zip_delete(archive, index);
+    const int result = zip_delete(archive, zip_uint64_t(index));
     if (result != 0) {
         KIV_LOG_ERROR("Error '%d' was occurred while remove file with name '%s' from zip archive!\n", result,
                       name);
-        return false;
+        return -1;
     }
-    return true;
+    return index;
 }
+
+} // namespace
+
+bool zipRemoveFile(Archive* archive, const char* name) {
+    task::ScopedLock lock(gLock);
+    return removeNamed(archive, name, [archive](const char* n) {
+               zip_int64_t index = -1;
+               return locate(archive, n, &index) ? index : zip_int64_t(-1);
+           }) >= 0;
+}
+
+namespace {
+
+// The patch's delete.txt read whole, or null with one line: its declared size before it is read,
+// then its count of lines (one empty line after the last line feed not counted), are held to what
+// a pack holds before anything is removed. Called with gLock held.
+char* readDeleteList(Archive* patch, zip_int64_t index) {
+    zip_stat_t st;
+    if (zip_stat_index(patch, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer fo delete.txt file (%d)!\n", 0);
+        return nullptr;
+    }
+    if (st.size > kMaxDeleteListBytes) {
+        KIV_LOG_ERROR("Couldn't apply zip patch, its delete.txt declares %llu bytes, %u at most!\n",
+                      static_cast<unsigned long long>(st.size), kMaxDeleteListBytes);
+        return nullptr;
+    }
+    char* list = readWhole(patch, zip_uint64_t(index), st.size);
+    if (!list) {
+        KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer fo delete.txt file (%d)!\n",
+                      static_cast<int>(st.size));
+        return nullptr;
+    }
+    uint64_t feeds = 0;
+    for (const char* p = list; (p = static_cast<const char*>(memchr(p, '\n', list + st.size - p))); ++p)
+        ++feeds;
+    const bool endsWithFeed = st.size > 0 && list[st.size - 1] == '\n';
+    const uint64_t count = endsWithFeed ? feeds : feeds + 1;
+    if (count > kMaxPackEntries) {
+        KIV_LOG_ERROR("Couldn't apply zip patch, its delete.txt holds %llu lines, %u at most!\n",
+                      static_cast<unsigned long long>(count), kMaxPackEntries);
+        kiv_free(list);
+        return nullptr;
+    }
+    return list;
+}
+
+} // namespace
 
 bool zipApplyContentPatch(Archive* target, Archive* patch) {
     task::ScopedLock lock(gLock);
@@ -310,27 +375,25 @@ bool zipApplyContentPatch(Archive* target, Archive* patch) {
     }
     zip_int64_t deleteIndex = 0;
     if (locate(patch, "delete.txt", &deleteIndex)) {
-        zip_stat_t st;
-        char* list = nullptr;
-        if (zip_stat_index(patch, deleteIndex, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-            fitsCap(Reader::Document, st.size, "delete.txt"))
-            list = readWhole(patch, deleteIndex, st.size);
-        if (!list) {
-            KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer fo delete.txt file (%d)!\n",
-                          static_cast<int>(st.size));
-            return false;
-        }
+        char* list = readDeleteList(patch, deleteIndex);
+        if (!list) return false;
+        // Each line removes the first entry of its name (letter case ignored) still there, the
+        // last line too when it is empty.
+        detail::ZipNameIndex names(target);
         for (char* line = list;;) {
             char* end = strchr(line, '\n');
             if (end) *end = 0;
-            zipRemoveFile(target, line);
+            const zip_int64_t removed =
+                removeNamed(target, line, [&names](const char* n) { return names.find(n); });
+            if (removed >= 0) names.remove(removed);
             if (!end) break;
             line = end + 1;
         }
         kiv_free(list);
     }
     // Each entry is copied as it is stored, when the target is written: the patch is held open
-    // until then, and no entry is read into memory.
+    // until then, and no entry is read into memory. An empty entry (a directory among them) is not
+    // copied: the add refuses it with its line.
     OpenedArchive* targetRecord = findRecord(target);
     if (std::find(targetRecord->holds.begin(), targetRecord->holds.end(), patch) ==
         targetRecord->holds.end()) {
@@ -346,6 +409,7 @@ bool zipApplyContentPatch(Archive* target, Archive* patch) {
             return false;
         }
         if (strcmp(st.name, "delete.txt") == 0) continue;
+        if (!addTakes(target, st.name, true, (st.valid & ZIP_STAT_SIZE) ? st.size : 0)) continue;
         zip_source_t* source = zip_source_zip(target, patch, zip_uint64_t(i), 0, 0, -1);
         if (!source || !addSource(target, st.name, source)) {
             KIV_LOG_ERROR("Couldn't apply zip patch, read Error has occurred in file '%s'!\n", st.name);
@@ -387,8 +451,8 @@ bool checkEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, unsign
     return true;
 }
 
-// The directory first: the entry count, each entry within its reader's cap and their sum within
-// the pack's, before a byte is inflated; then every file entry's checksum.
+// The directory first: the entry count, each file entry holding data within its reader's cap and
+// their sum within the pack's, before a byte is inflated; then every file entry's checksum.
 bool validateArchive(zip_t* archive) {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0 || count > zip_int64_t(kMaxPackEntries)) {
@@ -407,7 +471,7 @@ bool validateArchive(zip_t* archive) {
         }
         const size_t nameLen = strlen(st.name);
         if (nameLen == 0 || st.name[nameLen - 1] == '/') continue;
-        if (!(st.valid & ZIP_STAT_SIZE)) {
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size == 0) {
             KIV_LOG_WARNING("validateZip: file has no data! file: '%s'\n", st.name);
             valid = false;
         } else if (st.size > entryCapOf(st.name)) {
@@ -451,9 +515,13 @@ bool validateZipAtPath(int storage, const char* path) {
     if (!getFullPath(storage, path, full)) return false;
     struct stat st;
     if (stat(full, &st) != 0 || !fitsCap(Reader::Pack, uint64_t(st.st_size), full)) return false;
-    int error = 0;
-    zip_t* archive = zip_open(full, 0, &error);
-    if (!archive) return false;
+    Path refusal;
+    zip_t* archive = detail::openZip(full, detail::ZipKind::Pack, refusal);
+    if (!archive) {
+        if (!refusal.empty())
+            KIV_LOG_WARNING("validateZip: zip at path '%s': %s\n", full.c_str(), refusal.c_str());
+        return false;
+    }
     const bool valid = validateArchive(archive);
     zip_discard(archive);
     return valid;

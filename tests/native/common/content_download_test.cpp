@@ -11,10 +11,14 @@
 #include "native/resources/localization.h"
 #include "native/tools/tools.h"
 #include "tests/native/common/content_harness.h"
+#include "tests/native/core/crafted_zip.h"
 #include "tests/support/game_server.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/peak_heap.h"
 #include "tests/support/random_bytes.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +373,9 @@ TEST_F(DownloadTest, ArchivesUnderVerificationStayOutOfTheGameData) {
         crowded["e" + std::to_string(i)] = "x";
     crowded["probe/full.txt"] = "unverified";
     const std::string full = zip(crowded);
+    // Its digest is right, an entry's bytes are not: refused by the check while it is open.
+    std::string damaged = zip({{"probe/full.txt", "0123456789"}});
+    damaged[damaged.find("0123456789")] = 'X';
     // A patch naming a file to delete that is not there: logged while copy and patch are open.
     const std::string patch = zip({{"probe/new.txt", "unverified"}, {"delete.txt", "missing.txt"}});
     const struct {
@@ -376,9 +383,13 @@ TEST_F(DownloadTest, ArchivesUnderVerificationStayOutOfTheGameData) {
         std::string bytes;
         bool isUpdate;
         const char* line;
+        std::string digest;
     } cases[] = {
-        {"full archive", full, false, "too many files"},
-        {"patch", patch, true, "Couldn't remove file with name 'missing.txt'"},
+        {"full archive past a pack's count", full, false, "it declares 2050 entries, 2048 at most",
+         std::string(32, 'a')},
+        {"full archive with a damaged entry", damaged, false, "validateZip: incorrect crc",
+         digestOf(damaged)},
+        {"patch", patch, true, "Couldn't remove file with name 'missing.txt'", std::string(32, 'a')},
     };
     const std::vector<std::string> probed = {"probe/full.txt", "probe/new.txt", "probe/old.txt"};
     for (const auto& c : cases) {
@@ -387,7 +398,7 @@ TEST_F(DownloadTest, ArchivesUnderVerificationStayOutOfTheGameData) {
         gProbe = LookupProbe();
         gProbe.line = c.line;
         gProbe.paths = probed;
-        ASSERT_TRUE(queue("pack", c.bytes, std::string(32, 'a'), c.isUpdate));
+        ASSERT_TRUE(queue("pack", c.bytes, c.digest, c.isUpdate));
         kiv_log_setDebugOutput(&probeLookup);
         content::startDownload();
         const bool ended = pumpBatch();
@@ -400,6 +411,145 @@ TEST_F(DownloadTest, ArchivesUnderVerificationStayOutOfTheGameData) {
             EXPECT_FALSE(file::isExists(file::stData, path.c_str())) << path;
         EXPECT_EQ(entriesAt(root, "pack.zip"), (Entries{{"probe/old.txt", "installed"}}));
     }
+}
+
+// Directories libzip would read whole, or again and again, before anything counted them (through
+// this path a million rows raised the process's peak by 1.2 GB), downloaded as a pack or as a
+// patch: each is refused at the download's first open, with the door's one line, in a fixed window
+// of the file; the installed pack stays. The biggest are laid where the transfer writes them.
+TEST_F(DownloadTest, ArchivesPastWhatAPackDeclaresAreRefusedAtTheirFirstOpen) {
+    namespace crafted = test::crafted_zip;
+    const std::string installed = install("pack.zip", {{"a.txt", "one"}});
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        const char* line;
+        bool transferred; // else laid in place of the transfer
+    };
+    const Case cases[] = {
+        {"rows_1m", [](const std::string& p) { crafted::writeRowsUnderCount(p, 1000000, 1000000); },
+         "it declares 16960 entries, 2048 at most", false},
+        {"rows_4m", [](const std::string& p) { crafted::writeRowsUnderCount(p, 4000000, 4000000); },
+         "it declares 2304 entries, 2048 at most", false},
+        {"count_100", [](const std::string& p) { crafted::writeRowsUnderCount(p, 983140, 100); },
+         "its directory declares 51123280 bytes", false},
+        {"zip64_1m", [](const std::string& p) { crafted::writeZip64UnderClassic(p, 1000000, 1000000, 3); },
+         "it declares 1000000 entries, 2048 at most", false},
+        {"end_records", [](const std::string& p) { crafted::writeManyEndRecords(p, 2000, 2900); },
+         "2900 end records name a directory inside it, one at most", true},
+    };
+    const std::string digest(32, 'a');
+    for (const Case& c : cases) {
+        const std::string crafted = scratch.file(c.name);
+        c.write(crafted);
+        const int size = int(std::filesystem::file_size(crafted));
+        for (const bool isUpdate : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (isUpdate ? " as a patch" : " as a pack"));
+            gSeen = Seen();
+            content::resetDownloads();
+            const std::string downloaded = "pack_" + digest;
+            if (c.transferred) {
+                ASSERT_TRUE(queue("pack", scratch.read(c.name), digest, isUpdate));
+                test::LogCapture log;
+                content::startDownload();
+                ASSERT_TRUE(pumpBatch());
+                EXPECT_EQ(gSeen.errors, std::vector<std::string>{"pack"});
+                EXPECT_EQ(gSeen.completions, std::vector<int>{0});
+                EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+            } else {
+                ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"),
+                                                 files().url("/files/none").c_str(), size, isUpdate,
+                                                 digest.c_str()));
+                ASSERT_EQ(link(crafted.c_str(), root.file("storage/" + downloaded).c_str()), 0);
+                content::DownloadInfo info = content::getDownloads()[0];
+                test::LogCapture log;
+                EXPECT_FALSE(content::applyDownloadData(info, size));
+                EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+            }
+            EXPECT_EQ(stored("downloadable_content/pack.zip"), installed);
+            // A patch that does not open stays until its next download, as before.
+            if (!isUpdate) EXPECT_FALSE(storedExists(downloaded));
+            EXPECT_FALSE(storedExists(downloaded + ".new"));
+            // What the refusal takes, the transfer apart.
+            content::resetDownloads();
+            ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"), files().url("/files/none").c_str(),
+                                             size, isUpdate, digest.c_str()));
+            content::DownloadInfo info = content::getDownloads()[0];
+            std::filesystem::remove(root.file("storage/" + downloaded));
+            ASSERT_EQ(link(crafted.c_str(), root.file("storage/" + downloaded).c_str()), 0);
+            test::LogCapture quiet;
+            const test::HeapPeak<bool> refused =
+                test::measureHeapPeak<bool>([&] { return content::applyDownloadData(info, size); });
+            EXPECT_TRUE(refused.measured);
+            EXPECT_FALSE(refused.result);
+            EXPECT_LT(refused.peak, 16 << 20);
+            std::filesystem::remove(root.file("storage/" + downloaded));
+        }
+        std::filesystem::remove(crafted);
+    }
+}
+
+// A patch's delete list past what a pack holds is refused before anything is applied, with one
+// line: 32 MiB of empty lines in a 33 KB patch (224 s and 33.5 million lines before), 1,500,000
+// missing names (64.6 s), and one name more than a pack's count.
+TEST_F(DownloadTest, APatchsDeleteListPastItsPackIsRefusedBeforeItApplies) {
+    const std::string installed = install("pack.zip", {{"a.txt", "one"}, {"b.txt", "two"}});
+    std::string missing, oneMore;
+    for (int i = 0; i < 1500000; ++i)
+        missing += "missing/" + std::to_string(i) + ".png\n";
+    for (uint32_t i = 0; i < file::kMaxPackEntries; ++i)
+        oneMore += "b.txt\n";
+    oneMore += "b.txt";
+    const struct {
+        const char* name;
+        std::string list;
+        const char* line;
+    } cases[] = {
+        {"32 MiB of empty lines", std::string(32u << 20, '\n'), "its delete.txt declares 33554432 bytes"},
+        {"1,500,000 missing names", missing, "its delete.txt declares"},
+        {"a name more than a pack holds", oneMore, "its delete.txt holds 2049 lines, 2048 at most"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSeen = Seen();
+        const std::string patch = zip({{"delete.txt", c.list}, {"c.txt", "three"}});
+        ASSERT_TRUE(queue("pack", patch, digestOf(zip({{"a.txt", "one"}, {"c.txt", "three"}})), true));
+        test::LogCapture log;
+        content::startDownload();
+        ASSERT_TRUE(pumpBatch());
+        EXPECT_EQ(gSeen.errors, std::vector<std::string>{"pack"});
+        EXPECT_EQ(log.countOf(c.line), 1u) << log.text().substr(0, 2000);
+        EXPECT_EQ(log.countOf("Couldn't remove file"), 0u);
+        EXPECT_LT(log.countOf("\n"), 10u) << log.text().substr(0, 2000);
+        EXPECT_EQ(stored("downloadable_content/pack.zip"), installed);
+    }
+}
+
+// A patch's empty entry and its directory are not copied: the pack's entry stays whole, no
+// directory is added, and the patched pack is the one the server announced.
+TEST_F(DownloadTest, APatchsEmptyEntriesAreNotCopied) {
+    install("pack.zip", {{"a.txt", "one"}, {"keep.plist", "kept"}});
+    const std::string patch = zip({{"a.txt", "ONE"}, {"keep.plist", ""}, {"dir/", ""}});
+    const std::string digest = digestOf(zip({{"a.txt", "ONE"}, {"keep.plist", "kept"}}));
+    ASSERT_TRUE(queue("pack", patch, digest, true));
+    test::LogCapture log;
+    content::startDownload();
+    ASSERT_TRUE(pumpBatch());
+    EXPECT_TRUE(gSeen.errors.empty()) << log.text();
+    EXPECT_EQ(gSeen.completions, std::vector<int>{1});
+    EXPECT_EQ(log.countOf("Couldn't move data to zip archive, param is invalid!"), 2u) << log.text();
+    EXPECT_EQ(entriesAt(root, "pack.zip"), (Entries{{"a.txt", "ONE"}, {"keep.plist", "kept"}}));
+    EXPECT_EQ(std::string(content::find("pack")->md5Value.c_str()), digest);
+
+    // A pack whose file entry is empty fails its check.
+    const std::string emptyEntry = zip({{"a.txt", "one"}, {"empty.txt", ""}});
+    gSeen = Seen();
+    ASSERT_TRUE(queue("pack", emptyEntry, digestOf(emptyEntry), false));
+    content::startDownload();
+    ASSERT_TRUE(pumpBatch());
+    EXPECT_EQ(gSeen.errors, std::vector<std::string>{"pack"});
+    EXPECT_EQ(log.countOf("validateZip: file has no data! file: 'empty.txt'"), 1u) << log.text();
+    EXPECT_EQ(entriesAt(root, "pack.zip"), (Entries{{"a.txt", "ONE"}, {"keep.plist", "kept"}}));
 }
 
 TEST_F(DownloadTest, ServerRecordsAreCheckedBeforeAnythingIsQueued) {

@@ -1,11 +1,15 @@
 #include "native/core/file.h"
 
+#include "native/core/zip_name_index.h"
 #include "native/tools/tools.h"
+#include "tests/native/core/crafted_zip.h"
 #include "tests/native/core/file_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/peak_heap.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <zip.h>
 
 namespace zip_archive_test {
 
@@ -110,25 +114,32 @@ TEST_F(ZipFixture, AddReplacesIgnoringCaseAndRemoveDeletes) {
         "Couldn't remove file with name 'nothing' from zip archive, because file does not exist!"));
     EXPECT_FALSE(file::zipRemoveFile(archive, ""));
     EXPECT_TRUE(log.contains("Couldn't remove file from zip arhive, param is invalid!"));
-    // A refused add leaves the data with the caller.
+    // A refused add leaves the data with the caller; an empty entry is refused.
     char kept[] = "x";
     EXPECT_FALSE(file::zipAddFile(archive, "", kept, 1, true));
-    EXPECT_TRUE(log.contains("Couldn't move data to zip archive, param is invalid!"));
+    EXPECT_FALSE(file::zipAddFile(archive, "keep", kept, 0, true));
+    EXPECT_FALSE(file::zipAddFile(archive, "keep", nullptr, 0, false));
+    EXPECT_EQ(log.countOf("Couldn't move data to zip archive, param is invalid!"), 3u);
     ASSERT_TRUE(file::zipClose(archive, true));
     EXPECT_EQ(readZip(cacheFile("d.zip")), (ZipEntries{{"Img/A.png", "new"}, {"keep", "k"}, {"added", "x"}}));
 }
 
+// Empty entries, directories among them, are not copied: the add refuses each with its line.
 TEST_F(ZipFixture, ContentPatchDeletesListedAndCopiesEntries) {
-    file::Archive* target =
-        open("t.zip", {{"a.png", "a"}, {"b.png", "b"}, {"c.png", "old c"}, {"d.png", "d"}});
-    file::Archive* patch = open(
-        "p.zip", {{"delete.txt", "a.png\nB.PNG\n"}, {"c.png", "new c"}, {"empty.txt", ""}, {"dir/", ""}});
+    file::Archive* target = open(
+        "t.zip", {{"a.png", "a"}, {"b.png", "b"}, {"c.png", "old c"}, {"d.png", "d"}, {"keep.plist", "k"}});
+    file::Archive* patch = open("p.zip", {{"delete.txt", "a.png\nB.PNG\n"},
+                                          {"c.png", "new c"},
+                                          {"empty.txt", ""},
+                                          {"keep.plist", ""},
+                                          {"dir/", ""}});
     ASSERT_NE(target, nullptr);
     ASSERT_NE(patch, nullptr);
     test::LogCapture log;
     EXPECT_TRUE(file::zipApplyContentPatch(target, patch));
     // The empty last line of delete.txt is one harmless invalid-parameter message.
     EXPECT_EQ(log.countOf("Couldn't remove file from zip arhive, param is invalid!"), 1u);
+    EXPECT_EQ(log.countOf("Couldn't move data to zip archive, param is invalid!"), 3u) << log.text();
     EXPECT_FALSE(file::zipApplyContentPatch(target, target));
     EXPECT_TRUE(log.contains("Are you stupid?! :)"));
     EXPECT_TRUE(file::zipClose(patch, false));
@@ -136,16 +147,125 @@ TEST_F(ZipFixture, ContentPatchDeletesListedAndCopiesEntries) {
     EXPECT_TRUE(log.contains("Couldn't apply zip patch, because zip patch does not exist!"));
     ASSERT_TRUE(file::zipClose(target, true));
     EXPECT_EQ(readZip(cacheFile("t.zip")),
-              (ZipEntries{{"c.png", "new c"}, {"d.png", "d"}, {"empty.txt", ""}, {"dir/", ""}}));
+              (ZipEntries{{"c.png", "new c"}, {"d.png", "d"}, {"keep.plist", "k"}}));
+}
+
+// A delete list is held to a pack's count of names before anything is removed: its declared size
+// before it is read (32 MiB of empty lines took 224 s and wrote 33.5 million lines), then its
+// lines, one empty line after the last line feed not counted. A refused patch changes nothing.
+TEST_F(ZipFixture, ADeleteListIsBoundedByItsPack) {
+    const auto lines = [](uint32_t count, const char* each) {
+        std::string text;
+        for (uint32_t i = 0; i < count; ++i)
+            text += each;
+        return text;
+    };
+    std::string missing;
+    for (int i = 0; i < 1500000; ++i)
+        missing += "missing/" + std::to_string(i) + ".png\n";
+    const uint32_t most = file::kMaxPackEntries;
+    struct Case {
+        const char* name;
+        std::string list;
+        const char* line; // the refusal's, or null when the patch applies
+        size_t lineCount; // lines written
+    };
+    const Case cases[] = {
+        {"the most names, a line feed after the last", lines(most, "gone\n"), nullptr, most},
+        {"the most names, no line feed after the last", lines(most - 1, "gone\n") + "gone", nullptr,
+         most - 1},
+        {"one empty line more", lines(most, "gone\n") + "\n", "its delete.txt holds 2049 lines, 2048 at most",
+         1},
+        {"one name more", lines(most, "gone\n") + "gone", "its delete.txt holds 2049 lines, 2048 at most", 1},
+        {"a size past a pack's list", std::string(file::kMaxDeleteListBytes + 1, 'x'),
+         "its delete.txt declares 1051138 bytes, 1051137 at most", 1},
+        {"32 MiB of empty lines", std::string(32u << 20, '\n'), "its delete.txt declares 33554432 bytes", 1},
+        {"1,500,000 missing names", missing, "its delete.txt declares", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file::Archive* target = open("t.zip", {{"a.png", "a"}, {"gone", "g"}});
+        file::Archive* patch = open("p.zip", {{"delete.txt", c.list}, {"b.png", "b"}});
+        ASSERT_NE(target, nullptr);
+        ASSERT_NE(patch, nullptr);
+        if (c.line) {
+            test::LogCapture quiet;
+            const test::HeapPeak<bool> refused =
+                test::measureHeapPeak<bool>([&] { return file::zipApplyContentPatch(target, patch); });
+            EXPECT_TRUE(refused.measured);
+            EXPECT_FALSE(refused.result);
+            EXPECT_LT(refused.peak, 2 << 20); // a refused list is not read past a pack's
+        }
+        test::LogCapture log;
+        EXPECT_EQ(file::zipApplyContentPatch(target, patch), c.line == nullptr);
+        if (c.line) {
+            EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+        }
+        EXPECT_EQ(log.countOf("\n"), c.lineCount) << log.text().substr(0, 400);
+        ASSERT_TRUE(file::zipClose(target, true));
+        ASSERT_TRUE(file::zipClose(patch, false));
+        const ZipEntries expected =
+            c.line ? ZipEntries{{"a.png", "a"}, {"gone", "g"}} : ZipEntries{{"a.png", "a"}, {"b.png", "b"}};
+        EXPECT_EQ(readZip(cacheFile("t.zip")), expected);
+    }
+}
+
+// The delete list finds each name as the scan of the archive does (zip_name_locate with
+// ZIP_FL_NOCASE): ASCII letters folded, the first of equal names first, a deleted entry not found
+// again, names not in UTF-8 read as the scan reads them.
+TEST_F(ZipFixture, TheDeleteListFindsNamesAsTheArchiveScanDoes) {
+    const test::crafted_zip::StoredEntries packs[] = {
+        {{"Img/A.png", "old"}, {"keep", "k"}, {"gone", "g"}},
+        {{"a.png", "a"}, {"b.png", "b"}, {"c.png", "old c"}, {"d.png", "d"}, {"keep.plist", "k"}},
+        {{"a/", ""}, {"a/x", "X"}, {"b.png", "B"}, {"A/X", "2"}, {"B.PNG", "3"}},
+        {{"dup", "1"}, {"DUP", "2"}, {"dup", "3"}, {"Dup", "4"}, {"x", "5"}},
+        {{"\x8e.png", "cp437"}, {"\xc3\x84.png", "utf-8"}, {"[]^_`{|}~@", "near the letters"}},
+    };
+    const char* const queries[] = {
+        "dup",          "DUP",        "dup",        "dUp",     "dup",   "dup",      "img/a.PNG",
+        "Img/A.png",    "keep",       "KEEP",       "gone",    "a/",    "A/",       "a/x",
+        "a/x",          "a/X",        "b.png",      "b.png",   "b.png", "\x8e.png", "\xc3\x84.png",
+        "\xc3\xa4.png", "[]^_`{|}~@", "{}~^_`[]|@", "missing", "",      "x",        "X"};
+    for (const auto& entries : packs) {
+        const std::string path = cacheFile("names.zip");
+        test::crafted_zip::writeStoredZip(path, entries);
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), 0, &error);
+        ASSERT_NE(archive, nullptr);
+        file::detail::ZipNameIndex index(archive);
+        for (const char* query : queries) {
+            const zip_int64_t scanned = zip_name_locate(archive, query, ZIP_FL_NOCASE);
+            EXPECT_EQ(index.find(query), scanned) << entries[0].first << " / " << query;
+            if (scanned < 0) continue;
+            ASSERT_EQ(zip_delete(archive, zip_uint64_t(scanned)), 0);
+            index.remove(scanned);
+        }
+        zip_discard(archive);
+    }
 }
 
 TEST_F(ZipFixture, ValidationChecksEveryFileEntry) {
-    file::Archive* good = open("good.zip", {{"a", "data"}, {"empty", ""}, {"dir/", ""}});
-    ASSERT_NE(good, nullptr);
-    EXPECT_TRUE(file::validateZip(good));
-    EXPECT_TRUE(file::validateZipAtPath(file::stCache, "good.zip"));
+    struct Case {
+        const char* name;
+        ZipEntries entries;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"good.zip", {{"a", "data"}, {"dir/", ""}}, true},
+        {"only_dirs.zip", {{"x/", ""}, {"x/y/", ""}}, true},
+        {"only_empty.zip", {{"empty", ""}}, false}, // a file entry without data
+        {"with_empty.zip", {{"a", "data"}, {"empty", ""}}, false},
+    };
+    for (const Case& c : cases) {
+        file::Archive* archive = open(c.name, c.entries);
+        ASSERT_NE(archive, nullptr) << c.name;
+        test::LogCapture log;
+        EXPECT_EQ(file::validateZip(archive), c.valid) << c.name;
+        EXPECT_EQ(file::validateZipAtPath(file::stCache, c.name), c.valid) << c.name;
+        EXPECT_EQ(log.countOf("validateZip: file has no data! file: 'empty'"), c.valid ? 0u : 2u) << c.name;
+        EXPECT_TRUE(file::zipClose(archive, true));
+    }
     EXPECT_FALSE(file::validateZip(nullptr));
-    EXPECT_TRUE(file::zipClose(good, true));
 
     // Corrupt the stored data of the first entry: its bytes no longer match the CRC.
     makeZip(cacheFile("bad.zip"), {{"a", "0123456789"}, {"b", "fine"}});

@@ -1,0 +1,175 @@
+// Zip files written byte by byte, holding what libzip's own writer never makes: end records and
+// directories that disagree, many end records, rows past a declared count, duplicate names. The
+// directory rows of the big ones name entries whose data is not in the file: libzip reads no
+// entry's data when it opens an archive, only its directory.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test::crafted_zip {
+
+inline void put16(std::string& out, uint64_t value) {
+    out.push_back(char(value & 0xFF));
+    out.push_back(char((value >> 8) & 0xFF));
+}
+inline void put32(std::string& out, uint64_t value) {
+    put16(out, value & 0xFFFF);
+    put16(out, (value >> 16) & 0xFFFF);
+}
+inline void put64(std::string& out, uint64_t value) {
+    put32(out, value & 0xFFFFFFFFu);
+    put32(out, value >> 32);
+}
+
+// A directory row of a stored entry of `size` bytes with that CRC whose local header is at `at`.
+inline void putRow(std::string& out, const std::string& name, uint32_t crc = 0, uint32_t size = 0,
+                   uint32_t at = 0) {
+    put32(out, 0x02014b50);
+    put16(out, 20); // made by
+    put16(out, 20); // needed
+    put16(out, 0);  // flags
+    put16(out, 0);  // stored
+    put32(out, 0);  // time, date
+    put32(out, crc);
+    put32(out, size);
+    put32(out, size);
+    put16(out, name.size());
+    put16(out, 0); // extra
+    put16(out, 0); // comment
+    put16(out, 0); // disk
+    put16(out, 0); // internal attributes
+    put32(out, 0); // external attributes
+    put32(out, at);
+    out += name;
+}
+
+// The classic end record; its fields keep the low bits of the values, as a writer that knows no
+// zip64 keeps them.
+inline std::string endRecord(uint64_t entries, uint64_t size, uint64_t offset) {
+    std::string out;
+    put32(out, 0x06054b50);
+    put32(out, 0); // disks
+    put16(out, entries & 0xFFFF);
+    put16(out, entries & 0xFFFF);
+    put32(out, size & 0xFFFFFFFFu);
+    put32(out, offset & 0xFFFFFFFFu);
+    put16(out, 0); // comment
+    return out;
+}
+
+inline std::string zip64Record(uint64_t entries, uint64_t size, uint64_t offset) {
+    std::string out;
+    put32(out, 0x06064b50);
+    put64(out, 44); // the record's size past this field
+    put16(out, 45);
+    put16(out, 45);
+    put32(out, 0); // disk
+    put32(out, 0); // the directory's disk
+    put64(out, entries);
+    put64(out, entries);
+    put64(out, size);
+    put64(out, offset);
+    return out;
+}
+
+inline std::string locator(uint64_t zip64At) {
+    std::string out;
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, zip64At);
+    put32(out, 1);
+    return out;
+}
+
+// Writes `rows` directory rows named by their number in six hexadecimal digits (52 bytes each)
+// from the file's start, in pieces; answers their bytes.
+inline uint64_t writeRows(FILE* file, uint64_t rows) {
+    std::string piece;
+    uint64_t bytes = 0;
+    char name[16];
+    for (uint64_t i = 0; i < rows; ++i) {
+        snprintf(name, sizeof(name), "%06llx", static_cast<unsigned long long>(i & 0xFFFFFF));
+        putRow(piece, name);
+        if (piece.size() >= (1u << 20) || i + 1 == rows) {
+            bytes += fwrite(piece.data(), 1, piece.size(), file);
+            piece.clear();
+        }
+    }
+    return bytes;
+}
+
+inline void writeFile(const std::string& path, uint64_t rows, const std::string& tail) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    writeRows(file, rows);
+    fwrite(tail.data(), 1, tail.size(), file);
+    ASSERT_EQ(fclose(file), 0) << path;
+}
+
+// `rows` rows under a classic end record declaring `declared` entries (its low 16 bits).
+inline void writeRowsUnderCount(const std::string& path, uint64_t rows, uint64_t declared) {
+    writeFile(path, rows, endRecord(declared, rows * 52, 0));
+}
+
+// `rows` rows, a zip64 record declaring `zip64Entries` of them, its locator, then a classic end
+// record declaring `classicEntries` with their size.
+inline void writeZip64UnderClassic(const std::string& path, uint64_t rows, uint64_t zip64Entries,
+                                   uint64_t classicEntries) {
+    writeFile(path, rows,
+              zip64Record(zip64Entries, rows * 52, 0) + locator(rows * 52) +
+                  endRecord(classicEntries, classicEntries * 52, 0));
+}
+
+// `rows` rows and `records` end records after them, each naming that directory.
+inline void writeManyEndRecords(const std::string& path, uint64_t rows, uint64_t records) {
+    std::string tail;
+    for (uint64_t i = 0; i < records; ++i)
+        tail += endRecord(rows, rows * 52, 0);
+    writeFile(path, rows, tail);
+}
+
+using StoredEntries = std::vector<std::pair<std::string, std::string>>; // name, bytes
+
+// A whole archive of stored entries in the given order, equal names allowed; names go as bytes,
+// without the UTF-8 flag. `comment` follows the end record.
+inline void writeStoredZip(const std::string& path, const StoredEntries& entries,
+                           const std::string& comment = "") {
+    std::string out, directory;
+    for (const auto& [name, data] : entries) {
+        const uint32_t crc = uint32_t(
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+        const uint32_t at = uint32_t(out.size());
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0);
+        put16(out, 0);
+        put32(out, 0);
+        put32(out, crc);
+        put32(out, data.size());
+        put32(out, data.size());
+        put16(out, name.size());
+        put16(out, 0);
+        out += name;
+        out += data;
+        putRow(directory, name, crc, uint32_t(data.size()), at);
+    }
+    const uint64_t directoryAt = out.size();
+    out += directory;
+    std::string end = endRecord(entries.size(), directory.size(), directoryAt);
+    end[20] = char(comment.size() & 0xFF);
+    end[21] = char(comment.size() >> 8);
+    out += end + comment;
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(out.data(), 1, out.size(), file);
+    ASSERT_EQ(fclose(file), 0) << path;
+}
+
+} // namespace test::crafted_zip
