@@ -331,6 +331,7 @@ void create(ErrorCallback onError) {
     if (gLuaState) {
         KIV_LOG_ERROR("already initLua!  old lua_state will be destroyed\n");
         destroy();
+        if (gLuaState) return; // a call into it runs: it stays
     }
     gErrorCallback = onError;
     gLuaState = luaL_newstate();
@@ -395,8 +396,19 @@ void create(ErrorCallback onError) {
     if (file::isExists(file::stData, "scripts/init.lua")) loadScript("scripts/init.lua", file::stData);
 }
 
+bool isCallRunning() {
+    // A coroutine runs under a resume on the main thread's stack, a finaliser under the
+    // collector's call there: the main thread's first level is active while any of them runs.
+    lua_Debug ar;
+    return gLuaState && lua_getstack(gLuaState, 0, &ar) != 0;
+}
+
 void destroy() {
     if (!gLuaState) return;
+    if (!KIV_REPORT_MSG(!isCallRunning(), "the Lua state closes while a call into it runs")) {
+        KIV_LOG_ERROR("luaKiv::destroy: a call into the Lua state is on the stack, the state stays\n");
+        return;
+    }
     installTracebackProvider(false);
     lua_close(gLuaState);
     gLuaState = nullptr;
