@@ -486,10 +486,11 @@ TEST_F(ProgramStartTest, ARefusedDeveloperRequestRestartsTheGameOnceTheScriptsCa
     static std::vector<std::string> sBoxes;
     sBoxes.clear();
     // Closed at once, as the platform's box is once it is answered.
-    platform::setShowMessageBoxCallback([](const char* title, const char* text, platform::MessageBoxCallback onClose) {
-        sBoxes.push_back(std::string(title) + ": " + text);
-        if (onClose) onClose();
-    });
+    platform::setShowMessageBoxCallback(
+        [](const char* title, const char* text, platform::MessageBoxCallback onClose) {
+            sBoxes.push_back(std::string(title) + ": " + text);
+            if (onClose) onClose();
+        });
     test::AssertCapture asserts;
     test::LogCapture lines;
     const Page* page = page_manager::getPage();

@@ -70,6 +70,43 @@ TEST_F(LuaFixture, CreateAgainReplacesTheState) {
     EXPECT_EQ(eval("leftover"), "nil");
 }
 
+// The state closes only when no call into it is on the stack: asked from a bound call, from a
+// coroutine or from a finaliser, the close is reported and the state stays; asked once the call
+// has returned, it closes.
+TEST_F(LuaFixture, TheStateDoesNotCloseUnderACallIntoIt) {
+    const struct {
+        const char* from;
+        const char* script;
+    } cases[] = {
+        {"a bound call", "closeState()"},
+        {"a bound call in a script's pcall", "pcall(closeState)"},
+        {"a coroutine", "coroutine.wrap(function() closeState() end)()"},
+        {"a finaliser",
+         "local p = newproxy(true) getmetatable(p).__gc = closeState p = nil collectgarbage()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        createState();
+        lua_State* L = luaKiv::getLuaState();
+        lua_register(L, "closeState", [](lua_State* L) -> int {
+            lua_pushboolean(L, luaKiv::isCallRunning());
+            lua_setglobal(L, "running");
+            luaKiv::destroy();
+            return 0;
+        });
+        EXPECT_FALSE(luaKiv::isCallRunning());
+        test::AssertCapture asserts;
+        ASSERT_TRUE(run(c.script)) << mLastError;
+        EXPECT_EQ(luaKiv::getLuaState(), L);
+        EXPECT_EQ(eval("running"), "true");
+        EXPECT_EQ(asserts.expressions(),
+                  std::vector<std::string>{"the Lua state closes while a call into it runs"});
+        EXPECT_FALSE(luaKiv::isCallRunning());
+        luaKiv::destroy();
+        EXPECT_EQ(luaKiv::getLuaState(), nullptr);
+    }
+}
+
 TEST_F(LuaFixture, InitScriptFromPackedContainerInAPack) {
     // A content pack opened over the data storage, its scripts packed as containers.
     test::makeZip(mDirs.file("cache/pack.zip"),
