@@ -564,6 +564,9 @@ TEST_F(LuaFixture, ALayoutTheStartDoesNotFindSendsEveryCallThroughTheFullFrame) 
         {"stateTop", &luaKiv::PrototypeLayout::stateTop, int(sizeof(void*))},
         {"valueTag", &luaKiv::PrototypeLayout::valueTag, 4},
         {"valueSize", &luaKiv::PrototypeLayout::valueSize, 8},
+        {"stateGlobal", &luaKiv::PrototypeLayout::stateGlobal, int(sizeof(void*))},
+        {"globalThreshold", &luaKiv::PrototypeLayout::globalThreshold, int(sizeof(size_t))},
+        {"globalTotal", &luaKiv::PrototypeLayout::globalTotal, int(sizeof(size_t))},
     };
     for (const auto& m : moved) {
         SCOPED_TRACE(m.field);
