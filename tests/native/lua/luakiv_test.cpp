@@ -522,12 +522,20 @@ TEST_F(LuaFixture, CallsMadeAgainFindTheirFunctionAndOnlyQuietOnesSkipTheFrame) 
          "local registry = debug.getregistry()\n"
          "for k, v in pairs(registry) do if v == 'hit' then registry[k] = 'hop' end end",
          "new 0;new 1;", false},
+        {"a method while a collection step is due",
+         [](int round) {
+             // A restarted collector's step is due at the next allocation.
+             if (round == 1) lua_gc(luaKiv::getLuaState(), LUA_GCRESTART, 0);
+             luaKiv::callLuaObjProc(sRefs[0], "hop", round);
+         },
+         "", "hop 0;hop 1;", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(run("heard = ''"));
         c.call(0);
         ASSERT_TRUE(run(c.between));
+        lua_gc(L, LUA_GCCOLLECT, 0); // no step is due unless the row makes one due
         const uint64_t fullFrames = luaKiv::getFullFrameCalls();
         c.call(1);
         EXPECT_EQ(luaKiv::getFullFrameCalls() == fullFrames, c.quick);
@@ -626,6 +634,7 @@ TEST_F(LuaFixture, AnErrorGivesTheCallbackOneTextThroughEitherFrame) {
         for (const bool text : {false, true}) {
             sErrors.clear();
             sText = text;
+            lua_gc(L, LUA_GCCOLLECT, 0); // a step due would take the full frame
             const uint64_t fullFrames = luaKiv::getFullFrameCalls();
             if (depth < 0) {
                 lua_getglobal(L, "callFails");
