@@ -30,6 +30,27 @@ struct State {
     void* next;
     uint8_t tt, marked, status;
     void* top;
+    void* base;
+    void* l_G;
+};
+// The global state up to the collector's debt: a step is due at the next allocation once
+// totalbytes reaches GCthreshold.
+struct GlobalState {
+    struct {
+        void* hash;
+        uint32_t nuse;
+        int size;
+    } strt;
+    void* frealloc;
+    void* ud;
+    uint8_t currentwhite, gcstate;
+    int sweepstrgc;
+    void *rootgc, *sweepgc, *gray, *grayagain, *weak, *tmudata;
+    struct {
+        char* buffer;
+        size_t n, buffsize;
+    } buff;
+    size_t GCthreshold, totalbytes;
 };
 struct TValue {
     union {
@@ -80,6 +101,9 @@ constexpr PrototypeLayout kLua515Layout = {
     offsetof(lua515::State, top),
     offsetof(lua515::TValue, tt),
     sizeof(lua515::TValue),
+    offsetof(lua515::State, l_G),
+    offsetof(lua515::GlobalState, GCthreshold),
+    offsetof(lua515::GlobalState, totalbytes),
 };
 
 namespace {
@@ -150,6 +174,18 @@ const void* topObjectIn(const void* L, const PrototypeLayout& layout) {
 }
 [[gnu::always_inline]] inline int topType(lua_State* L) {
     return topTypeIn(L, kLua515Layout);
+}
+
+// The collector's threshold and the bytes it counts, read through the layout.
+size_t gcThresholdIn(const void* L, const PrototypeLayout& layout) {
+    return valueAt<size_t>(valueAt<const void*>(L, layout.stateGlobal), layout.globalThreshold);
+}
+size_t gcTotalIn(const void* L, const PrototypeLayout& layout) {
+    return valueAt<size_t>(valueAt<const void*>(L, layout.stateGlobal), layout.globalTotal);
+}
+// Whether the next allocation runs a step of the collector (Lua's luaC_checkGC).
+[[gnu::always_inline]] inline bool collectionDue(lua_State* L) {
+    return gcTotalIn(L, kLua515Layout) >= gcThresholdIn(L, kLua515Layout);
 }
 
 // Whether the function on top runs nothing before its first instruction that could run the
@@ -235,7 +271,15 @@ int checkShapes(lua_State* L) {
     lua_call(L, 2, 1);
     if (!lua_istable(L, -1)) return 0;
     lua_getfield(L, -1, "n");
-    check.sound = lua_tointeger(L, -1) == 2;
+    if (lua_tointeger(L, -1) != 2) return 0;
+    // The collector's count reads as lua_gc tells it; a stopped collector's threshold is Lua's
+    // MAX_LUMEM, a restarted one's the count (a step is due at once, as after any restart).
+    const size_t total = size_t(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + size_t(lua_gc(L, LUA_GCCOUNTB, 0));
+    if (gcTotalIn(L, layout) != total) return 0;
+    lua_gc(L, LUA_GCSTOP, 0);
+    const bool stopped = gcThresholdIn(L, layout) == ~size_t(0) - 2;
+    lua_gc(L, LUA_GCRESTART, 0);
+    check.sound = stopped && gcThresholdIn(L, layout) == gcTotalIn(L, layout);
     return 0;
 }
 
@@ -331,6 +375,7 @@ void create(ErrorCallback onError) {
     if (gLuaState) {
         KIV_LOG_ERROR("already initLua!  old lua_state will be destroyed\n");
         destroy();
+        if (gLuaState) return; // a call into it runs: it stays
     }
     gErrorCallback = onError;
     gLuaState = luaL_newstate();
@@ -395,8 +440,19 @@ void create(ErrorCallback onError) {
     if (file::isExists(file::stData, "scripts/init.lua")) loadScript("scripts/init.lua", file::stData);
 }
 
+bool isCallRunning() {
+    // A coroutine runs under a resume on the main thread's stack, a finaliser under the
+    // collector's call there: the main thread's first level is active while any of them runs.
+    lua_Debug ar;
+    return gLuaState && lua_getstack(gLuaState, 0, &ar) != 0;
+}
+
 void destroy() {
     if (!gLuaState) return;
+    if (!KIV_REPORT_MSG(!isCallRunning(), "the Lua state closes while a call into it runs")) {
+        KIV_LOG_ERROR("luaKiv::destroy: a call into the Lua state is on the stack, the state stays\n");
+        return;
+    }
     installTracebackProvider(false);
     lua_close(gLuaState);
     gLuaState = nullptr;
@@ -909,6 +965,9 @@ bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, gErrorHandlerRef);
     if (lua_tocfunction(L, handler) != luaErrorHandler || !pushQuickFunction(L, call, handler)) return false;
     if (call.pushArgs) call.pushArgs(L, call.args);
+    // A collection step due now would run at the function's first allocation, where a finaliser's
+    // raise would count as the function's own error: the full frame runs it first and retries.
+    if (collectionDue(L)) return false;
     const int numArgs = call.numArgs + (call.object ? 1 : 0);
     call.status = luaProtectedCallAt(L, handler, numArgs, call.numResults);
     if (call.status != 0) logCallFailure(call, errorText(L));

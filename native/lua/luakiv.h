@@ -14,8 +14,13 @@ typedef void (*ErrorCallback)(const char* message);
 // Creates the state: libraries and bit32, the package loader, print, package.path, the
 // registries "funcs", "classes", "enums", then "scripts/init.lua" when the data storage has it.
 void create(ErrorCallback onError);
-// Closes the state, then ends what its scripts were handed (state_objects.h); nothing when none exists.
+// Closes the state, then ends what its scripts were handed (state_objects.h); nothing when none
+// exists. With a call into the state on the stack (isCallRunning) it is reported and does nothing:
+// what would close the state under a call waits for the safe point instead.
 void destroy();
+// True while a call into the state runs: a script function, a bound call, a finaliser or a
+// coroutine is on its stack.
+bool isCallRunning();
 void init();              // the application core's start: logs only
 void shutdown();          // the application core's end: logs only
 lua_State* getLuaState(); // null while no state exists

@@ -40,8 +40,9 @@ void pushMethod(lua_State* L, LuaRef object, const char* method);
 // script's __gc at an allocation, an __index function) is caught and logged there as the call's
 // own, and never longjmps out of the native code that called. A call that has no result to read
 // and whose arguments push without allocating skips that frame when its function is found by raw
-// lookups of names the frame has kept before: then nothing ahead of the script's own protected
-// call can run the collector or a metamethod.
+// lookups of names the frame has kept before and no collection step is due: then nothing ahead of
+// the script's own protected call or at its function's first allocation can run the collector or
+// a metamethod.
 struct ScriptCall {
     enum Failure { kNamed, kPlain, kObjFunc, kNamedProc, kNamedObjProc }; // how a failure is logged
     const char* table = nullptr; // table.function, or the global function
@@ -65,15 +66,17 @@ uint64_t getFullFrameCalls();
 
 // Where Lua 5.1.5 (Debian's liblua5.1) keeps a Lua function's prototype and the fields read from
 // it, as byte offsets: in its closure, in the prototype, and the text after a string's header; and
-// the state's stack top, a stack value's type tag and a stack value's size. The call skips the full
-// frame for a Lua function only when the prototype says the function makes no `arg` table before
-// its first instruction (a vararg function that never names `...`), and reads the types of what it
+// the state's stack top, a stack value's type tag and a stack value's size, and the collector's
+// threshold and count in the global state. The call skips the full frame for a Lua function only
+// when the prototype says the function makes no `arg` table before its first instruction (a vararg
+// function that never names `...`), and no collection step is due; it reads the types of what it
 // pushed from the stack.
 struct PrototypeLayout {
     size_t closureIsC, closureProto;
     size_t protoSource, protoLineDefined, protoLastLineDefined, protoNumParams, protoIsVararg;
     size_t stringText;
     size_t stateTop, valueTag, valueSize;
+    size_t stateGlobal, globalThreshold, globalTotal; // the collector's debt: a step due or not
 };
 extern const PrototypeLayout kLua515Layout;
 // True when functions of known shapes, made in L, read as the layout says.

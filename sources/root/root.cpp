@@ -2,11 +2,13 @@
 #include "sources/root/root.h"
 
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/game/effects/affector_buffer.h"
 #include "native/game/gamesprite/gamesprite.h"
+#include "native/lua/luakiv.h"
 #include "native/ui/page_manager/page_manager.h"
 #include "sources/ads/video_ads.h"
 #include "sources/gameapi/logic/attack/attack_log.h"
@@ -41,6 +43,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace root {
 namespace {
@@ -299,10 +302,12 @@ void shutdown() {
     seams::setStanding(seams::kStart, false);
 }
 
+namespace {
+
 // The pages go, the profile stops and starts again (a base kept for the restart survives it), an
 // account id a migration left pending is bound, and the HUD page is asked for. While the pages
 // module is stopped (the root's own start and stop) no page is touched.
-void startGame() {
+void restartGameSide() {
     clearErrorMessageShown();
     const bool withPages = pages::isStarted();
     if (withPages) {
@@ -317,12 +322,47 @@ void startGame() {
     page_manager::setPageToGo(GUIPage::kName, desc.toParams());
 }
 
-void stopGameSide() {
+void takeGameSideDown() {
     if (gameAPI::profile::getStarBase()) {
         page_manager::shutdown();
         page_manager::init();
     }
     gameAPI::profile::shutdown();
+}
+
+// Restarts and stops asked while a call into the script state runs (a script's own, or a message
+// box's close hook under it), in the order asked; a repeat of the last one joins it. They close
+// the pages and with them the state, so they wait for the safe point.
+using SideStep = void (*)();
+std::vector<SideStep> gPutOff;
+
+void runPutOff(void*) {
+    std::vector<SideStep> steps;
+    steps.swap(gPutOff);
+    for (SideStep step : steps)
+        step();
+}
+
+// Runs the step now, or at the safe point while a call into the script state runs.
+void runOrPutOff(SideStep step, const char* what) {
+    if (!luaKiv::isCallRunning()) {
+        step();
+        return;
+    }
+    KIV_LOG_INFO("%s asked during a script call: done once the call has returned\n", what);
+    if (!gPutOff.empty() && gPutOff.back() == step) return;
+    gPutOff.push_back(step);
+    if (gPutOff.size() == 1) luaKiv::endLater(&runPutOff, &gPutOff);
+}
+
+} // namespace
+
+void startGame() {
+    runOrPutOff(&restartGameSide, "The game's restart");
+}
+
+void stopGameSide() {
+    runOrPutOff(&takeGameSideDown, "The game side's stop");
 }
 
 } // namespace root

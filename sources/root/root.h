@@ -30,7 +30,9 @@ void destroyVaryQueues();
 constexpr const char* kHudScript = "scripts/ui/HUD.lua";
 constexpr int kHudLayer = 10000;
 
-// A restart of the game side.
+// A restart of the game side. Both close the pages and with them the script state: asked while a
+// call into that state runs, they are done in the order asked once the outermost call has
+// returned, at the safe point.
 void startGame();
 // Takes the game side down until the next restart: the pages (with a star base) and the profile.
 void stopGameSide();

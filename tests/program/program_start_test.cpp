@@ -6,6 +6,7 @@
 #include "native/app/app.h"
 #include "native/core/call_gate.h"
 #include "native/core/event.h"
+#include "native/core/platform.h"
 #include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/graphics/material.h"
@@ -19,6 +20,7 @@
 #include "native/ui/page_manager/page_manager.h"
 #include "platform/kiv_win32.h"
 #include "platform/kiv_window.h"
+#include "platform/message_box.h"
 #include "platform/window_messages.h"
 #include "proto/profile_data.pb.h"
 #include "proto/special_offers.pb.h"
@@ -42,6 +44,7 @@
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/standin/sample_server.h"
 
@@ -466,6 +469,64 @@ TEST_F(ProgramStartTest, TheEditorStartsWhereThePlayerLooks) {
     }
     render->setViewport(kWidth, kHeight);
     cameraorl::setPos(was.x, was.y, cameraorl::aForce);
+}
+
+// A page's script that asks for a developer's base without the right is refused with the box, and
+// the box's close restarts the game side once the script's call has returned to the page: the
+// script hears its answer, the pages and their script state go at the frame's end, and the frames
+// that follow run the new page on a new state until the own base's scene stands again.
+TEST_F(ProgramStartTest, ARefusedDeveloperRequestRestartsTheGameOnceTheScriptsCallReturned) {
+    if (!base()->isItMyBase()) { // the offline answer's: the stand-in's names the player
+        const int scenes = sRun->events.scenes;
+        ASSERT_EQ(runLua("requestOwnStarBase(0)"), "");
+        ASSERT_TRUE(runUntil([scenes] { return sRun->events.scenes > scenes && base(); })) << "no own base";
+    }
+    ASSERT_TRUE(base()->isItMyBase());
+    ASSERT_FALSE(base()->canManageOwnStarBase());
+    static std::vector<std::string> sBoxes;
+    sBoxes.clear();
+    // Closed at once, as the platform's box is once it is answered.
+    platform::setShowMessageBoxCallback(
+        [](const char* title, const char* text, platform::MessageBoxCallback onClose) {
+            sBoxes.push_back(std::string(title) + ": " + text);
+            if (onClose) onClose();
+        });
+    test::AssertCapture asserts;
+    test::LogCapture lines;
+    const Page* page = page_manager::getPage();
+    const uint32_t generation = luaKiv::getStateGeneration();
+    const int scenes = sRun->events.scenes;
+    // The page's next frame asks; the rest of that frame's call runs after the answer.
+    ASSERT_EQ(runLua("local update = HUD.onUpdate\n"
+                     "function HUD.onUpdate(dt)\n"
+                     "    HUD.onUpdate = update\n"
+                     "    print('@@answer ' .. tostring(dev_requestStarBase('', false, false)))\n"
+                     "    update(dt)\n"
+                     "    print('@@after the answer')\n"
+                     "end\n"),
+              "");
+    ASSERT_TRUE(runUntil([&] {
+        return page_manager::getPage() != page && page_manager::getPage() &&
+               luaKiv::getStateGeneration() != generation;
+    })) << "no restart";
+    EXPECT_EQ(sBoxes, std::vector<std::string>{"error: You have not permission for this action!"});
+    EXPECT_TRUE(lines.contains("@@answer false")) << lines.text();
+    EXPECT_TRUE(lines.contains("@@after the answer"));
+    EXPECT_NE(dynamic_cast<const GUIPage*>(page_manager::getPage()), nullptr);
+    // Frames on the new page, its own scripts' onUpdate among them, up to the own base's scene.
+    ASSERT_EQ(runLua("Frames = 0\n"
+                     "local update = HUD.onUpdate\n"
+                     "function HUD.onUpdate(dt) Frames = Frames + 1 update(dt) end\n"),
+              "");
+    ASSERT_TRUE(runUntil([scenes] { return sRun->events.scenes > scenes && base(); })) << "no own base again";
+    ASSERT_TRUE(runUntil([] { return luaText("Frames >= 3") == "true"; })) << luaText("Frames");
+    // The stand-in's base reports one record of its own at each load; nothing else is reported.
+    for (const std::string& raised : asserts.expressions())
+        EXPECT_EQ(raised, "level >= 0 && level <= maxLevel");
+    EXPECT_EQ(sBoxes.size(), 1u);
+    platform::setShowMessageBoxCallback(&kiv_win32::showMessageBox);
+    // The later cases read what the recorder notes.
+    EXPECT_EQ(runLua(kRecorder), "");
 }
 
 } // namespace

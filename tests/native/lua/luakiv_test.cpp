@@ -70,6 +70,43 @@ TEST_F(LuaFixture, CreateAgainReplacesTheState) {
     EXPECT_EQ(eval("leftover"), "nil");
 }
 
+// The state closes only when no call into it is on the stack: asked from a bound call, from a
+// coroutine or from a finaliser, the close is reported and the state stays; asked once the call
+// has returned, it closes.
+TEST_F(LuaFixture, TheStateDoesNotCloseUnderACallIntoIt) {
+    const struct {
+        const char* from;
+        const char* script;
+    } cases[] = {
+        {"a bound call", "closeState()"},
+        {"a bound call in a script's pcall", "pcall(closeState)"},
+        {"a coroutine", "coroutine.wrap(function() closeState() end)()"},
+        {"a finaliser",
+         "local p = newproxy(true) getmetatable(p).__gc = closeState p = nil collectgarbage()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        createState();
+        lua_State* L = luaKiv::getLuaState();
+        lua_register(L, "closeState", [](lua_State* L) -> int {
+            lua_pushboolean(L, luaKiv::isCallRunning());
+            lua_setglobal(L, "running");
+            luaKiv::destroy();
+            return 0;
+        });
+        EXPECT_FALSE(luaKiv::isCallRunning());
+        test::AssertCapture asserts;
+        ASSERT_TRUE(run(c.script)) << mLastError;
+        EXPECT_EQ(luaKiv::getLuaState(), L);
+        EXPECT_EQ(eval("running"), "true");
+        EXPECT_EQ(asserts.expressions(),
+                  std::vector<std::string>{"the Lua state closes while a call into it runs"});
+        EXPECT_FALSE(luaKiv::isCallRunning());
+        luaKiv::destroy();
+        EXPECT_EQ(luaKiv::getLuaState(), nullptr);
+    }
+}
+
 TEST_F(LuaFixture, InitScriptFromPackedContainerInAPack) {
     // A content pack opened over the data storage, its scripts packed as containers.
     test::makeZip(mDirs.file("cache/pack.zip"),
@@ -485,12 +522,20 @@ TEST_F(LuaFixture, CallsMadeAgainFindTheirFunctionAndOnlyQuietOnesSkipTheFrame) 
          "local registry = debug.getregistry()\n"
          "for k, v in pairs(registry) do if v == 'hit' then registry[k] = 'hop' end end",
          "new 0;new 1;", false},
+        {"a method while a collection step is due",
+         [](int round) {
+             // A restarted collector's step is due at the next allocation.
+             if (round == 1) lua_gc(luaKiv::getLuaState(), LUA_GCRESTART, 0);
+             luaKiv::callLuaObjProc(sRefs[0], "hop", round);
+         },
+         "", "hop 0;hop 1;", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(run("heard = ''"));
         c.call(0);
         ASSERT_TRUE(run(c.between));
+        lua_gc(L, LUA_GCCOLLECT, 0); // no step is due unless the row makes one due
         const uint64_t fullFrames = luaKiv::getFullFrameCalls();
         c.call(1);
         EXPECT_EQ(luaKiv::getFullFrameCalls() == fullFrames, c.quick);
@@ -527,6 +572,9 @@ TEST_F(LuaFixture, ALayoutTheStartDoesNotFindSendsEveryCallThroughTheFullFrame) 
         {"stateTop", &luaKiv::PrototypeLayout::stateTop, int(sizeof(void*))},
         {"valueTag", &luaKiv::PrototypeLayout::valueTag, 4},
         {"valueSize", &luaKiv::PrototypeLayout::valueSize, 8},
+        {"stateGlobal", &luaKiv::PrototypeLayout::stateGlobal, int(sizeof(void*))},
+        {"globalThreshold", &luaKiv::PrototypeLayout::globalThreshold, int(sizeof(size_t))},
+        {"globalTotal", &luaKiv::PrototypeLayout::globalTotal, int(sizeof(size_t))},
     };
     for (const auto& m : moved) {
         SCOPED_TRACE(m.field);
@@ -586,6 +634,7 @@ TEST_F(LuaFixture, AnErrorGivesTheCallbackOneTextThroughEitherFrame) {
         for (const bool text : {false, true}) {
             sErrors.clear();
             sText = text;
+            lua_gc(L, LUA_GCCOLLECT, 0); // a step due would take the full frame
             const uint64_t fullFrames = luaKiv::getFullFrameCalls();
             if (depth < 0) {
                 lua_getglobal(L, "callFails");

@@ -252,6 +252,57 @@ TEST_F(RootEventsTest, TheRestartAsksForTheHudPage) {
     }
 }
 
+// An error message raised during a script call (a bound call's request failing at once) takes the
+// game side down and restarts it only once the call has returned, in that order: the script's
+// state stands until then. Closed after the call, the box restarts at once.
+TEST_F(RootEventsTest, AStopOrRestartAskedDuringAScriptCallWaitsForTheCallsEnd) {
+    static bool sCloseInTheCall;
+    static bool sInitedInTheCall;
+    const struct {
+        const char* name;
+        bool closeInTheCall;
+    } cases[] = {{"the box closed in the call", true}, {"the box closed after the call", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSeen.boxes.clear();
+        if (!profile::isInited()) profile::init();
+        page_manager::init();
+        pages::init();
+        luaKiv::create(nullptr);
+        lua_State* L = luaKiv::getLuaState();
+        ASSERT_NE(L, nullptr);
+        sCloseInTheCall = c.closeInTheCall;
+        lua_register(L, "failAtOnce", [](lua_State*) -> int {
+            serverError(404);
+            if (sCloseInTheCall) closeLastBox();
+            sInitedInTheCall = profile::isInited();
+            return 0;
+        });
+        test::LogCapture log;
+        ASSERT_EQ(luaL_loadstring(L, "failAtOnce()"), 0);
+        ASSERT_EQ(luaKiv::luaProtectedCall(L, 0, 0), 0);
+        EXPECT_TRUE(sInitedInTheCall) << "the game side went under the call";
+        ASSERT_EQ(gSeen.boxes.size(), 1u);
+        EXPECT_TRUE(log.contains("The game side's stop asked during a script call"));
+        EXPECT_EQ(log.contains("The game's restart asked during a script call"), c.closeInTheCall);
+        if (!c.closeInTheCall) {
+            EXPECT_FALSE(profile::isInited()); // stopped once the call returned
+            closeLastBox();
+        }
+        EXPECT_TRUE(profile::isInited()); // restarted after the stop
+        ASSERT_NE(page_manager::getPageNameToGo(), nullptr);
+        EXPECT_STREQ(page_manager::getPageNameToGo(), "GUIPage");
+        EXPECT_FALSE(root::isErrorMessageShown());
+        luaKiv::destroy();
+        EXPECT_EQ(luaKiv::getLuaState(), nullptr);
+        // Nothing stays pending for later tests: a page without a creator is dropped.
+        page_manager::setPageToGo("OtherPage", PageParams());
+        page_manager::update(0.0f);
+        pages::shutdown();
+        page_manager::shutdown();
+    }
+}
+
 TEST_F(RootEventsTest, UpdateMessageOpensTheAddressOrRestarts) {
     const struct {
         const char* info;

@@ -231,6 +231,26 @@ TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
                "ok = pcall(ownThreeCollecting, false)\ndebug.sethook()";
     };
     const std::string callHook = hooked("c"), lineHook = hooked("l");
+    // A method that allocates before it records: the step due runs at its first allocation unless
+    // the call runs it before.
+    const std::string concatNumbers =
+        std::string(
+            "function handler:onChangeOffer(n) local s = 'n' .. n if n >= 0 then countDelivery(n) end "
+            "end\n") +
+        raisingGarbage + "ok = pcall(ownThreeCollecting, false)";
+    const std::string concatText =
+        std::string("function handler:onSecretKeyObtained(key, n) local s = key .. n "
+                    "if n >= 0 then countDelivery(n) end end\n") +
+        raisingGarbage + "ok = pcall(ownThreeCollecting, true)";
+    // A coroutine's error ends it: every later delivery would fail.
+    const std::string wrapped = std::string("handler.onChangeOffer = coroutine.wrap(function(self, n)\n"
+                                            "    while true do\n"
+                                            "        local s = 'n' .. n\n"
+                                            "        if n >= 0 then countDelivery(n) end\n"
+                                            "        self, n = coroutine.yield()\n"
+                                            "    end\n"
+                                            "end)\n") +
+                                raisingGarbage + "ok = pcall(ownThreeCollecting, false)";
     const struct {
         const char* name;
         const char* script; // sets ok to what the frame that caught the error answered
@@ -278,6 +298,24 @@ TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
          {1, 1, 1}},
         {"a __gc raising in a line hook before the method's first instruction",
          lineHook.c_str(),
+         false,
+         "",
+         true,
+         {1, 1, 1}},
+        {"a __gc raising where a method called with numbers concatenates before it records",
+         concatNumbers.c_str(),
+         false,
+         "",
+         true,
+         {1, 1, 1}},
+        {"a __gc raising where a method called with a text concatenates before it records",
+         concatText.c_str(),
+         false,
+         "",
+         true,
+         {1, 1, 1}},
+        {"a __gc raising where a coroutine.wrap method concatenates before it records",
+         wrapped.c_str(),
          false,
          "",
          true,
