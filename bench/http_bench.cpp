@@ -2,7 +2,8 @@
 // listener, which writes a file) against plain libcurl writing the same file from its callback.
 // And rounds of 200 sequential small POSTs over one kept-alive loopback connection, ours and
 // libcurl's in turn: our request transport (pooled handle, worker task per request, hand-over
-// through the task-finished event) against plain libcurl easy calls on one handle.
+// through the task-finished event) against plain libcurl easy calls on one handle, on quiet cores
+// and beside a busy loop on each of the program's cores. The program keeps to at most eight cores.
 #include "native/core/event.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
@@ -15,8 +16,11 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -103,6 +107,7 @@ void curlDownload(benchmark::State& state) {
 }
 
 constexpr int kNumPosts = 200;
+constexpr int kFrameMicroseconds = 16667;
 const char kPostBody[] = "a small request body of sixty-four bytes, as a game request is..";
 
 class PostCounter : public NetworkAPI::Listener {
@@ -148,10 +153,13 @@ public:
         for (int i = 0; i < kNumPosts; ++i) {
             mCounter.finished = false;
             if (!mApi->createRequest(&mRequest)) return false;
-            while (!mCounter.finished) { // frames without sleeping: the transport's own latency
+            // Frames that wait for a task's end rather than for the display: the transport's own
+            // latency.
+            for (;;) {
                 task::update(0.0f);
                 mApi->update(0.0f);
-                std::this_thread::yield();
+                if (mCounter.finished) break;
+                task::waitForEnd(kFrameMicroseconds);
             }
             if (!mCounter.ok) return false;
         }
@@ -221,6 +229,56 @@ private:
     std::string mAnswer;
 };
 
+constexpr int kMaxCores = 8;
+std::vector<int> gCores; // the cores the program keeps to
+
+// Keeps the program, and every thread it starts from now on, to the first kMaxCores cores it may
+// run on; answers them, empty when the affinity cannot be read or set.
+std::vector<int> keepToCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return {};
+    std::vector<int> cores;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    for (int core = 0; core < CPU_SETSIZE && int(cores.size()) < kMaxCores; ++core) {
+        if (!CPU_ISSET(core, &allowed)) continue;
+        cores.push_back(core);
+        CPU_SET(core, &kept);
+    }
+    if (sched_setaffinity(0, sizeof(kept), &kept) != 0) return {};
+    return cores;
+}
+
+// One thread spinning on each given core, at the program's own priority, while it lives.
+class BusyLoops {
+public:
+    explicit BusyLoops(const std::vector<int>& cores) {
+        for (int core : cores)
+            mThreads.emplace_back([this, core] {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(core, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+                unsigned long turns = 0;
+                while (!mStop.load(std::memory_order_relaxed))
+                    ++turns;
+                benchmark::DoNotOptimize(turns);
+            });
+    }
+    ~BusyLoops() {
+        mStop = true;
+        for (std::thread& thread : mThreads)
+            thread.join();
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::atomic<bool> mStop{false};
+    std::vector<std::thread> mThreads;
+};
+
 // Ours and libcurl's take turns round by round, each timed apart and in both orders, so that
 // both meet the same placement of their threads and the same load; the counters give the ratio.
 void postsInTurn(benchmark::State& state) {
@@ -248,6 +306,13 @@ void postsInTurn(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * 2 * kNumPosts);
 }
 
+// The same beside a busy loop on each of the program's cores: a thread that waits by spinning or
+// yielding keeps taking its share there while the one it waits for queues for the processor.
+void postsBesideLoad(benchmark::State& state) {
+    BusyLoops load(gCores);
+    postsInTurn(state);
+}
+
 void curlThreadPosts(benchmark::State& state) {
     CurlPoster curl(true);
     for (auto _ : state)
@@ -262,6 +327,7 @@ void curlThreadPosts(benchmark::State& state) {
 // few percent at most.
 constexpr int kPostRounds = 10;
 BENCHMARK(postsInTurn)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseManualTime();
+BENCHMARK(postsBesideLoad)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseManualTime();
 BENCHMARK(curlThreadPosts)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseRealTime();
 BENCHMARK(ourDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -270,6 +336,16 @@ BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // Before the server's threads and the task workers start: they keep to the same cores.
+    gCores = keepToCores();
+    if (gCores.empty()) {
+        fprintf(stderr, "the program could not keep to its cores\n");
+        return 1;
+    }
+    std::string coreList;
+    for (int core : gCores)
+        coreList += (coreList.empty() ? "" : ",") + std::to_string(core);
+    printf("kept to %zu cores: %s\n", gCores.size(), coreList.c_str());
     event::init();
     vary::init();
     vary::QueueInfo info = {24, 0.0f, 0.05f, "ENGINE_VARY_APP_QUEUE"};
@@ -285,6 +361,10 @@ int main(int argc, char** argv) {
     bench::runPasses(reporter, 5);
     const bool posts = bench::checkAtMost("200 kept-alive POSTs, ours over libcurl",
                                           reporter.counterSamples("postsInTurn", "ours_over_curl"), 1.2);
+    const std::string loaded = "200 kept-alive POSTs beside " + std::to_string(gCores.size()) +
+                               " busy loops on its cores, ours over libcurl";
+    const bool postsLoaded =
+        bench::checkAtMost(loaded.c_str(), reporter.counterSamples("postsBesideLoad", "ours_over_curl"), 2.0);
     const bool download =
         bench::checkAtMost("200 MB download, ours over libcurl",
                            bench::pairedRatios(reporter, "ourDownload", "curlDownload"), 1.1);
@@ -302,5 +382,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     task::shutdown();
     vary::shutdown();
-    return bench::exitCode(reporter, posts && download);
+    return bench::exitCode(reporter, posts && postsLoaded && download);
 }

@@ -30,7 +30,6 @@ struct Task {
 namespace {
 
 constexpr int kAppQueue = 0;
-constexpr std::chrono::microseconds kWatch(1000); // see watchForNext
 
 std::vector<Task*> gTasks;        // listed tasks in creation order
 std::vector<Task*> gAbandoned;    // removed while running; deleted once their threads end
@@ -48,9 +47,12 @@ struct Pool {
     std::condition_variable wake;
     std::deque<Task*> pending;
     std::vector<std::thread> workers;
-    int idle = 0;               // workers waiting for a task, or about to
-    std::atomic<int> queued{0}; // pending.size(), readable without the mutex
-    std::atomic<bool> stopping{false};
+    int idle = 0; // workers waiting for a task, or about to
+    bool stopping = false;
+    // Tasks ended so far, and the threads in waitForEnd that want to hear of the next.
+    std::condition_variable ended;
+    unsigned long ends = 0;
+    int endWaiters = 0;
 };
 Pool* gPool = nullptr;
 
@@ -68,18 +70,11 @@ int stateOf(const Task* task) {
     return task->ended.load(std::memory_order_acquire) ? tsFinished : tsRunning;
 }
 
-// A finished task is often answered on the main thread by the next one within microseconds, and
-// waking a sleeping thread costs more than that gap: a worker that has just finished watches the
-// queue for a short while, yielding its processor, before it sleeps on the condition variable.
-void watchForNext(Pool* pool) {
-    const auto until = std::chrono::steady_clock::now() + kWatch;
-    while (pool->queued.load(std::memory_order_relaxed) == 0 &&
-           !pool->stopping.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-}
-
 // Runs pending tasks until the pool stops and nothing is pending. A worker counts itself idle
-// before its task shows as ended, so the task the main thread starts in answer reuses it.
+// before its task shows as ended, so the task the main thread starts in answer reuses it. With
+// nothing pending it sleeps at once: a worker that spins or yields for the next task takes its
+// share of a busy machine from the threads the round trip waits for, and on a quiet one the thread
+// its end wakes is often placed on the spinner's processor and waits for it.
 void workerProc(Pool* pool) {
     std::unique_lock<std::mutex> guard(pool->mutex);
     ++pool->idle;
@@ -88,7 +83,6 @@ void workerProc(Pool* pool) {
         if (pool->pending.empty()) break;
         Task* task = pool->pending.front();
         pool->pending.pop_front();
-        pool->queued.store(int(pool->pending.size()), std::memory_order_relaxed);
         --pool->idle;
         guard.unlock();
         void* result = task->func(task->arg);
@@ -96,10 +90,13 @@ void workerProc(Pool* pool) {
         ++pool->idle;
         task->result = result;
         task->ended.store(true, std::memory_order_release); // the last touch of the record
-        if (!pool->pending.empty()) continue;
-        guard.unlock();
-        watchForNext(pool);
-        guard.lock();
+        ++pool->ends;
+        if (pool->endWaiters > 0) {
+            // Outside the mutex, so the woken thread does not block on it at once.
+            guard.unlock();
+            pool->ended.notify_all();
+            guard.lock();
+        }
     }
     --pool->idle;
 }
@@ -125,11 +122,9 @@ bool startOnWorker(Task* task) {
     {
         std::lock_guard<std::mutex> guard(gPool->mutex);
         gPool->pending.push_back(task);
-        gPool->queued.store(int(gPool->pending.size()), std::memory_order_relaxed);
         wakeIdle = gPool->idle >= int(gPool->pending.size());
         if (!wakeIdle && !startWorker(gPool)) {
             gPool->pending.pop_back();
-            gPool->queued.store(int(gPool->pending.size()), std::memory_order_relaxed);
             return false;
         }
     }
@@ -276,6 +271,28 @@ void update(float) {
     for (Task* task : gTasks)
         task->heldToNextFrame = false;
     reapAbandoned();
+}
+
+bool waitForEnd(int microseconds) {
+    if (!gInited) return false;
+    unsigned long seen = 0;
+    {
+        std::lock_guard<std::mutex> guard(gPool->mutex);
+        seen = gPool->ends;
+    }
+    // A task that ended before the count was read shows here; one that ends later moves the count.
+    {
+        ScopedLock lock(gLock);
+        for (Task* task : gTasks)
+            if (stateOf(task) != tsRunning) return true;
+    }
+    if (microseconds <= 0) return false;
+    std::unique_lock<std::mutex> guard(gPool->mutex);
+    ++gPool->endWaiters;
+    const bool ended = gPool->ended.wait_for(guard, std::chrono::microseconds(microseconds),
+                                             [&] { return gPool->ends != seen; });
+    --gPool->endWaiters;
+    return ended;
 }
 
 int _countRecords() {

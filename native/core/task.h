@@ -36,6 +36,10 @@ bool removeTask(Task* task);
 int getTaskState(Task* task);
 // Posts EVENT_TASK_FINISHED for every finished task, in creation order, and deletes it.
 void update(float dt);
+// Blocks until a task ends or the time passes, for a loop that calls update between its waits:
+// true at once when a listed task has ended and waits for update, true when one ended meanwhile
+// (perhaps one already given up), false when the time passed first. Main thread only.
+bool waitForEnd(int microseconds);
 void sleep(int milliseconds); // the calling thread sleeps
 
 int _countRecords();                  // tasks held, listed or given up and still running. Tests only.

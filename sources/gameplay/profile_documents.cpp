@@ -27,7 +27,7 @@
 namespace game {
 namespace {
 
-constexpr int kExitPollMs = 5; // between looks at the upload while the exit waits for it
+constexpr int kExitPollMs = 5; // the longest pause between looks at the upload while the exit waits
 
 GSProtocol::Request* protocolRequest(const char* path, const gs_protocol::KeyValues* args) {
     return gameAPI::protocol::makeRequest(path, args, GSProtocol::getDefaultQueue());
@@ -322,7 +322,8 @@ void ProfileDocuments::finishUpload(float maxSeconds) {
         task::update(dt);
         GSProtocol::update(dt);
         checkUploadHeld();
-        if (isUploading()) task::sleep(kExitPollMs);
+        // Woken by a transfer's end rather than after the whole pause.
+        if (isUploading()) task::waitForEnd(kExitPollMs * 1000);
     }
 }
 

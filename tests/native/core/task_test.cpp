@@ -6,11 +6,13 @@
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -317,6 +319,87 @@ TEST_F(TaskTest, BlockedTasksNeverWaitForEachOtherAndIdleWorkersAreReused) {
     task::Task* t = task::create(&recordThreadThenWait, &later);
     waitFinished(t);
     EXPECT_EQ(std::count(used.begin(), used.end(), later.ranOn), 1);
+}
+
+TEST_F(TaskTest, WaitForEndAnswersATaskThatEndedAndWakesWhenOneEnds) {
+    using Clock = std::chrono::steady_clock;
+    // Nothing listed: the whole time passes.
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(task::waitForEnd(20000));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(20));
+
+    // A running task: the time passes; once it ends, the wait wakes long before its time.
+    std::atomic<bool> gate{false};
+    task::Task* t = task::create(&waitForGate, &gate);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(task::waitForEnd(20000));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate = true;
+    });
+    start = Clock::now();
+    EXPECT_TRUE(task::waitForEnd(60 * 1000 * 1000));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+    opener.join();
+    EXPECT_EQ(task::getTaskState(t), task::tsFinished);
+
+    // Ended and not yet reported: answered at once, until the frame reports it.
+    EXPECT_TRUE(task::waitForEnd(0));
+    EXPECT_TRUE(task::waitForEnd(60 * 1000 * 1000));
+    frame();
+    ASSERT_EQ(gReported.size(), 1u);
+    EXPECT_FALSE(task::waitForEnd(0));
+}
+
+TEST_F(TaskTest, WaitForEndHearsOfATaskGivenUpWhileItRan) {
+    std::atomic<bool> gate{false};
+    task::Task* t = task::create(&waitForGate, &gate);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(task::removeTask(t));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate = true;
+    });
+    EXPECT_TRUE(task::waitForEnd(60 * 1000 * 1000));
+    opener.join();
+    frame();
+    EXPECT_TRUE(gReported.empty());
+}
+
+// Marks where its worker's processor time stood as the function returned.
+struct WorkerClock {
+    clockid_t clock{};
+    double atEnd = 0.0;
+};
+
+double secondsOn(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void* markWorkerClock(void* arg) {
+    auto* mark = static_cast<WorkerClock*>(arg);
+    pthread_getcpuclockid(pthread_self(), &mark->clock);
+    mark->atEnd = secondsOn(mark->clock);
+    return arg;
+}
+
+// A worker with nothing to run sleeps at once: one that spins or yields for the next task keeps
+// taking processor time, which on a busy machine the threads it waits for are short of.
+TEST_F(TaskTest, AWorkerWithNothingToRunTakesNoProcessorTime) {
+    constexpr int kRounds = 5;
+    double idleSeconds = 0.0;
+    for (int round = 0; round < kRounds; ++round) {
+        WorkerClock mark;
+        task::Task* t = task::create(&markWorkerClock, &mark);
+        ASSERT_NE(t, nullptr);
+        waitFinished(t);
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        idleSeconds += secondsOn(mark.clock) - mark.atEnd;
+    }
+    EXPECT_LT(idleSeconds, 0.0015) << "the workers ran " << idleSeconds * 1e3 << " ms between tasks";
 }
 
 TEST_F(TaskTest, SleepWaitsAtLeastTheGivenTime) {
