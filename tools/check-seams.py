@@ -9,8 +9,8 @@ class with a pure virtual call) fails by name unless it is a
 seams::Slot or is named in the table of what is not a seam (tools/not-seams.txt). A slot over a
 table filled entry by entry (seams::Entry) names every routine of the table in its entries.
 A slot of a table of routines set as a whole, or of a pointer to one (a class every data member
-of which holds a routine), is filled only as its test says: the test names every routine of the
-table, or the table of what is not a seam lists the routine, "Table::member", as optional with
+of which holds a routine), or of tables held in a library container or an array, is filled only
+as its test says: the test names every routine of the table, or the table of what is not a seam lists the routine, "Table::member", as optional with
 why. Interfaces held by a smart pointer or a library container count as pointers to them, and a
 class's bases are read with its members. A row of the table that matches nothing fails as stale. Results of a unit are kept in the build
 directory while none of the files it reads changes.
@@ -160,18 +160,35 @@ def missing_entries(var):
 
 def table_of(var):
     """The table of routines a slot holds as a whole or points to (a class of the product with
-    routine members, no interface), or None."""
+    routine members, no interface), or None; also one the slot holds inside a library container
+    or an array (a std::array of tables, a std::vector of pointers to them)."""
     t = var.type.get_canonical()
     if t.get_num_template_arguments() < 1:
         return None
-    held = t.get_template_argument_type(0).get_canonical()
-    if held.kind == T.POINTER:
-        held = held.get_pointee().get_canonical()
-        if held.kind == T.RECORD and abstract(held):
-            return None
-    if held.kind != T.RECORD or spelling(held).startswith(("std::", SLOT)):
+    return held_table(t.get_template_argument_type(0), 0)
+
+
+def held_table(t, depth):
+    t = t.get_canonical()
+    if depth > 6:
         return None
-    return held if is_table(held) else None
+    if t.kind == T.POINTER:
+        t = t.get_pointee().get_canonical()
+        if t.kind == T.RECORD and abstract(t):
+            return None
+    if t.kind in (T.CONSTANTARRAY, T.INCOMPLETEARRAY):
+        return held_table(t.element_type, depth + 1)
+    if t.kind != T.RECORD or spelling(t).startswith(SLOT):
+        return None
+    if spelling(t).startswith("std::"):
+        for i in range(max(t.get_num_template_arguments(), 0)):
+            argument = t.get_template_argument_type(i)
+            if argument.kind != T.INVALID:
+                inner = held_table(argument, depth + 1)
+                if inner is not None:
+                    return inner
+        return None
+    return t if is_table(t) else None
 
 
 def is_table(record):
