@@ -288,7 +288,8 @@ def scan(job):
     with their times. Virtual functions: each method of the product that is a virtual function's
     definition or overrides one, [mangled name, file, line, definition, pure, in a template, the
     methods it overrides, directly or not, as [usr, file or None outside the product]], by usr; and the virtual
-    functions the product names (a call, a member pointer, a binding) by usr, and the names of
+    functions the product names (a call, a member pointer, a binding) by usr, apart from those it
+    calls qualified (Base::f()), which reach that one function and by usr too, and the names of
     members it calls in templates, whose target is not known before instantiation."""
     path, args, roots = job
     index = ci.Index.create()
@@ -333,7 +334,7 @@ def scan(job):
                 walk(c)
 
     walk(unit.cursor)
-    virtuals, named, by_name = {}, set(), set()
+    virtuals, named, direct, by_name = {}, set(), set(), set()
     for top in unit.cursor.get_children():
         if not in_product(top):
             continue
@@ -360,13 +361,18 @@ def scan(job):
                     if c.kind != K.DECL_REF_EXPR and c.spelling:
                         by_name.add(c.spelling)
                 elif ref.kind == K.CXX_METHOD and ref.is_virtual_method():
-                    named.add(ref.get_usr())
+                    # A qualified call (Base::f() in an override) runs that one function, no
+                    # override of it: it names the function only, not what overrides it.
+                    qualified_call = c.kind == K.MEMBER_REF_EXPR and any(
+                        k.kind in (K.TYPE_REF, K.TEMPLATE_REF, K.NAMESPACE_REF) for k in c.get_children())
+                    (direct if qualified_call else named).add(ref.get_usr())
     read = {}
     for include in unit.get_includes():
         name = include.include.name
         read[name] = os.stat(name).st_mtime_ns if os.path.exists(name) else 0
     read[path] = os.stat(path).st_mtime_ns
-    return path, found, read, fatal[:3], {"virtuals": virtuals, "named": sorted(named), "byName": sorted(by_name)}
+    return path, found, read, fatal[:3], {"virtuals": virtuals, "named": sorted(named), "direct": sorted(direct),
+                                          "byName": sorted(by_name)}
 
 
 def compile_args(entry):
