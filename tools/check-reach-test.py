@@ -183,38 +183,68 @@ def unused_operator(link, table):
     return link.link(), table
 
 
-def loot_preview_call_taken_out(link, table):
-    """The attack's loot preview no longer asks the buildings to prepare their loot: the virtual
-    function and its overrides stay linked (their classes' virtual tables name them), the parse of
-    the changed unit sees nothing name them."""
-    text = read(ATTACK_INFO)
-    call = re.compile(r"^.*->prepareLoot\(\);.*$\n", re.M)
-    if not call.search(text):
-        raise SystemExit(f"{ATTACK_INFO} no longer prepares the buildings' loot")
-    copy = os.path.join(link.sources, ATTACK_INFO)
-    os.makedirs(os.path.dirname(copy), exist_ok=True)
-    with open(copy, "w", encoding="utf-8") as f:
-        f.write(call.sub("", text))
+def parsed_with_changes(link, changes):
+    """The compile commands of the build with each (source, pattern) change's source parsed from a
+    copy without the lines the pattern matches (the batch that includes it too)."""
+    copies = {}
+    for source, pattern in changes:
+        text = read(source)
+        if not pattern.search(text):
+            raise SystemExit(f"{source} no longer has the lines the case takes out")
+        copy = os.path.join(link.sources, source)
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        with open(copy, "w", encoding="utf-8") as f:
+            f.write(pattern.sub("", text))
+        copies[source] = copy
     entries = []
     for path, entry in link.compiles.items():
         entry = dict(entry)
-        if path == ATTACK_INFO:
-            entry["command"] = entry["command"].replace(entry["file"], copy)
-            entry["file"] = copy
+        if path in copies:
+            entry["command"] = entry["command"].replace(entry["file"], copies[path])
+            entry["file"] = copies[path]
         elif "/Unity/" in entry["file"]:
             with open(entry["file"], encoding="utf-8") as f:
                 batch = f.read()
-            line = f'#include "{os.path.join(ROOT, ATTACK_INFO)}"'
-            if line in batch:
+            changed = batch
+            for source, copy in copies.items():
+                changed = changed.replace(f'#include "{os.path.join(ROOT, source)}"', f'#include "{copy}"')
+            if changed != batch:
                 unit = os.path.join(link.sources, os.path.basename(entry["file"]))
                 with open(unit, "w", encoding="utf-8") as f:
-                    f.write(batch.replace(line, f'#include "{copy}"'))
+                    f.write(changed)
                 entry["command"] = entry["command"].replace(entry["file"], unit)
                 entry["file"] = unit
         entries.append(entry)
     with open(os.path.join(link.folder, "compile_commands.json"), "w", encoding="utf-8") as f:
         json.dump(entries, f)
-    return os.path.join(link.build, ORLQ + ".removed.txt"), table
+    return os.path.join(link.build, ORLQ + ".removed.txt")
+
+
+def loot_preview_call_taken_out(link, table):
+    """The attack's loot preview no longer asks the buildings to prepare their loot: the virtual
+    function and its overrides stay linked (their classes' virtual tables name them), the parse of
+    the changed unit sees nothing name them."""
+    return parsed_with_changes(link, [(ATTACK_INFO, re.compile(r"^.*->prepareLoot\(\);.*$\n", re.M))]), table
+
+
+# A call of the buildings' updateLevelParams() through the virtual, not a declaration, a definition
+# or an override's call of its base's version.
+LEVEL_DISPATCH = re.compile(r"^(?!.*(::|void |virtual )updateLevelParams\().*\bupdateLevelParams\(\);.*$\n", re.M)
+
+
+def level_dispatch_taken_out(link, table):
+    """Every call of updateLevelParams() through the virtual taken out: the overrides that call
+    their base's version (Building::updateLevelParams()) still name it, and only it."""
+    sources = []
+    for folder in ("native", "sources"):
+        for top, _, files in os.walk(os.path.join(ROOT, folder)):
+            for name in files:
+                path = os.path.relpath(os.path.join(top, name), ROOT)
+                if name.endswith((".cpp", ".h")) and LEVEL_DISPATCH.search(read(path)):
+                    sources.append(path)
+    if not sources:
+        raise SystemExit("nothing calls updateLevelParams() through the virtual any more")
+    return parsed_with_changes(link, [(path, LEVEL_DISPATCH) for path in sorted(sources)]), table
 
 
 def module_nothing_refers_to(link, table):
@@ -282,6 +312,9 @@ CASES = [
     ("the loot preview's call taken out leaves the base class's prepareLoot() unnamed too",
      loot_preview_call_taken_out, 1,
      lambda: "gameAPI::Building::prepareLoot() (sources/gameapi/logic/buildings/building.h): a virtual function"),
+    ("every dispatch of updateLevelParams() taken out, the overrides still calling their base's",
+     level_dispatch_taken_out, 1, lambda: "gameAPI::BaseTower::updateLevelParams() "
+     "(sources/gameapi/logic/buildings/defensive/defensive_buildings.cpp): a virtual function the program never names"),
     ("a row whose function the program reaches", stale_row, 1,
      lambda: "stale row: the program now reaches account_new::_save(); remove the row"),
     ("the table regenerated", regenerated, 1, lambda: f"{first_function_row()} has no reason"),

@@ -231,7 +231,8 @@ def template_instance(name):
 def virtual_functions(build, commands=None, source_roots=()):
     """(name, scope, source) of every virtual function of the product none of whose override
     chain the product names: no call, member pointer or binding names it or a function it
-    overrides, and it overrides nothing outside the product (a library calls those). Read
+    overrides, and it overrides nothing outside the product (a library calls those). A qualified
+    call (Base::f() in an override) names only the function it calls, not what overrides it. Read
     through libclang with the seam check's parse of the build's units, and its cache; a
     destructor (deleting runs it), a pure function and a member of a class template are left out.
     The units that did not parse are returned as problems."""
@@ -240,16 +241,21 @@ def virtual_functions(build, commands=None, source_roots=()):
     sys.modules[seams.__name__] = seams  # its workers find the parse by the module's name
     importlib.machinery.SourceFileLoader(seams.__name__, seams.__file__).exec_module(seams)
     results, problems, _ = seams.read_units(ROOT, os.path.abspath(build), commands, source_roots)
-    methods, named, by_name = {}, set(), set()
+    methods, named, direct, by_name = {}, set(), set(), set()
     for result in results.values():
         facts = result.get("virtuals", {})
         for usr, entry in facts.get("virtuals", {}).items():
             if usr not in methods or (entry[3] and not methods[usr][3]):
                 methods[usr] = entry
         named.update(facts.get("named", ()))
+        direct.update(facts.get("direct", ()))
         by_name.update(facts.get("byName", ()))
 
     def reached(usr):
+        # A qualified call (an override calling its base's version) reaches that function alone;
+        # a call through the virtual reaches every function that overrides the one it names.
+        if usr in direct:
+            return True
         chain, seen = [usr], set()
         while chain:
             at = chain.pop()

@@ -161,6 +161,30 @@ CASES = [
      {}, [("native/shop/shop.h", "    void (*close)() = nullptr;", "    void (*close)() = nullptr;\n"
                                   "    void (*scratchNewCall)() = nullptr;")],
      TABLE + "shop::Hooks::scratchNewCall optional: the till works without it\n", 0, "; 0 problems"),
+    ("a std::array of tables whose test leaves a member out",
+     {"native/shop/extra.cpp": '#include "native/shop/shop.h"\n#include "native/core/seams.h"\n#include <array>\n'
+                               'namespace shop {\nusing Both = std::array<Hooks, 2>;\n'
+                               'seams::Slot<Both> gBoth({"shop::setBoth", seams::kProgram, seams::kStart, "the till"},\n'
+                               '    [](const Both& all) { return all[0].price && all[1].price; });\n}\n'},
+     [], TABLE, 1, "native/shop/extra.cpp:6: the routine shop::Hooks::close of the table its slot holds is not held"),
+    ("a std::array of tables whose test names every member",
+     {"native/shop/extra.cpp": '#include "native/shop/shop.h"\n#include "native/core/seams.h"\n#include <array>\n'
+                               'namespace shop {\nusing Both = std::array<Hooks, 2>;\n'
+                               'seams::Slot<Both> gBoth({"shop::setBoth", seams::kProgram, seams::kStart, "the till"},\n'
+                               '    [](const Both& all) { return all[0].price && all[1].close; });\n}\n'},
+     [], TABLE, 0, "; 0 problems"),
+    ("a std::array of tables with a member listed as optional",
+     {"native/shop/extra.cpp": '#include "native/shop/shop.h"\n#include "native/core/seams.h"\n#include <array>\n'
+                               'namespace shop {\nusing Both = std::array<Hooks, 2>;\n'
+                               'seams::Slot<Both> gBoth({"shop::setBoth", seams::kProgram, seams::kStart, "the till"},\n'
+                               '    [](const Both& all) { return all[0].price && all[1].price; });\n}\n'},
+     [], TABLE + "shop::Hooks::close optional: a till may stay open\n", 0, "; 0 problems"),
+    ("a std::vector of pointers to tables whose test leaves a member out",
+     {"native/shop/extra.cpp": '#include "native/shop/shop.h"\n#include "native/core/seams.h"\n#include <vector>\n'
+                               'namespace shop {\nusing All = std::vector<const Calls*>;\n'
+                               'seams::Slot<All> gAll({"shop::addCalls", seams::kProgram, seams::kStart, "the till"},\n'
+                               '    [](const All& all) { return !all.empty() && all[0]->open; });\n}\n'},
+     [], TABLE, 1, "native/shop/extra.cpp:6: the routine shop::Calls::isOpen of the table its slot holds is not held"),
     ("a slot of a pointer to a table without a test",
      {"native/shop/extra.cpp": '#include "native/shop/shop.h"\n#include "native/core/seams.h"\nnamespace shop {\n'
                                'seams::Slot<const Calls*> gOther({"shop::setOther", seams::kNone, seams::kStart, '

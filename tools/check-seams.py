@@ -9,8 +9,8 @@ class with a pure virtual call) fails by name unless it is a
 seams::Slot or is named in the table of what is not a seam (tools/not-seams.txt). A slot over a
 table filled entry by entry (seams::Entry) names every routine of the table in its entries.
 A slot of a table of routines set as a whole, or of a pointer to one (a class every data member
-of which holds a routine), is filled only as its test says: the test names every routine of the
-table, or the table of what is not a seam lists the routine, "Table::member", as optional with
+of which holds a routine), or of tables held in a library container or an array, is filled only
+as its test says: the test names every routine of the table, or the table of what is not a seam lists the routine, "Table::member", as optional with
 why. Interfaces held by a smart pointer or a library container count as pointers to them, and a
 class's bases are read with its members. A row of the table that matches nothing fails as stale. Results of a unit are kept in the build
 directory while none of the files it reads changes.
@@ -160,18 +160,35 @@ def missing_entries(var):
 
 def table_of(var):
     """The table of routines a slot holds as a whole or points to (a class of the product with
-    routine members, no interface), or None."""
+    routine members, no interface), or None; also one the slot holds inside a library container
+    or an array (a std::array of tables, a std::vector of pointers to them)."""
     t = var.type.get_canonical()
     if t.get_num_template_arguments() < 1:
         return None
-    held = t.get_template_argument_type(0).get_canonical()
-    if held.kind == T.POINTER:
-        held = held.get_pointee().get_canonical()
-        if held.kind == T.RECORD and abstract(held):
-            return None
-    if held.kind != T.RECORD or spelling(held).startswith(("std::", SLOT)):
+    return held_table(t.get_template_argument_type(0), 0)
+
+
+def held_table(t, depth):
+    t = t.get_canonical()
+    if depth > 6:
         return None
-    return held if is_table(held) else None
+    if t.kind == T.POINTER:
+        t = t.get_pointee().get_canonical()
+        if t.kind == T.RECORD and abstract(t):
+            return None
+    if t.kind in (T.CONSTANTARRAY, T.INCOMPLETEARRAY):
+        return held_table(t.element_type, depth + 1)
+    if t.kind != T.RECORD or spelling(t).startswith(SLOT):
+        return None
+    if spelling(t).startswith("std::"):
+        for i in range(max(t.get_num_template_arguments(), 0)):
+            argument = t.get_template_argument_type(i)
+            if argument.kind != T.INVALID:
+                inner = held_table(argument, depth + 1)
+                if inner is not None:
+                    return inner
+        return None
+    return t if is_table(t) else None
 
 
 def is_table(record):
@@ -271,7 +288,8 @@ def scan(job):
     with their times. Virtual functions: each method of the product that is a virtual function's
     definition or overrides one, [mangled name, file, line, definition, pure, in a template, the
     methods it overrides, directly or not, as [usr, file or None outside the product]], by usr; and the virtual
-    functions the product names (a call, a member pointer, a binding) by usr, and the names of
+    functions the product names (a call, a member pointer, a binding) by usr, apart from those it
+    calls qualified (Base::f()), which reach that one function and by usr too, and the names of
     members it calls in templates, whose target is not known before instantiation."""
     path, args, roots = job
     index = ci.Index.create()
@@ -316,7 +334,7 @@ def scan(job):
                 walk(c)
 
     walk(unit.cursor)
-    virtuals, named, by_name = {}, set(), set()
+    virtuals, named, direct, by_name = {}, set(), set(), set()
     for top in unit.cursor.get_children():
         if not in_product(top):
             continue
@@ -343,13 +361,18 @@ def scan(job):
                     if c.kind != K.DECL_REF_EXPR and c.spelling:
                         by_name.add(c.spelling)
                 elif ref.kind == K.CXX_METHOD and ref.is_virtual_method():
-                    named.add(ref.get_usr())
+                    # A qualified call (Base::f() in an override) runs that one function, no
+                    # override of it: it names the function only, not what overrides it.
+                    qualified_call = c.kind == K.MEMBER_REF_EXPR and any(
+                        k.kind in (K.TYPE_REF, K.TEMPLATE_REF, K.NAMESPACE_REF) for k in c.get_children())
+                    (direct if qualified_call else named).add(ref.get_usr())
     read = {}
     for include in unit.get_includes():
         name = include.include.name
         read[name] = os.stat(name).st_mtime_ns if os.path.exists(name) else 0
     read[path] = os.stat(path).st_mtime_ns
-    return path, found, read, fatal[:3], {"virtuals": virtuals, "named": sorted(named), "byName": sorted(by_name)}
+    return path, found, read, fatal[:3], {"virtuals": virtuals, "named": sorted(named), "direct": sorted(direct),
+                                          "byName": sorted(by_name)}
 
 
 def compile_args(entry):

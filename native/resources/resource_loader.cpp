@@ -49,7 +49,11 @@ using Handlers = std::array<TypeHandlers, numResourceTypes>;
 seams::Slot<Handlers> gHandlers({"resource_loader::setTypeHandlers", seams::kProgram, seams::kStart,
                                  "the atlas, material, sound and model modules (their init)"},
                                 [](const Handlers& all) {
-                                    for (int type : {rtAtlas, rtMaterial, rtSound, rtModel, rtAnimation})
+                                    // Models and animations stay loaded: they have no unload.
+                                    for (int type : {rtAtlas, rtMaterial, rtSound})
+                                        if (!all[size_t(type)].load || !all[size_t(type)].unload)
+                                            return false;
+                                    for (int type : {rtModel, rtAnimation})
                                         if (!all[size_t(type)].load) return false;
                                     return true;
                                 });

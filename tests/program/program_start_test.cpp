@@ -18,6 +18,7 @@
 #include "native/core/plist/elem.h"
 #include "native/core/plist/plist.h"
 #include "native/ui/page_manager/page_manager.h"
+#include "native/ui/pageprerequisites/pageprerequisites.h"
 #include "platform/kiv_win32.h"
 #include "platform/kiv_window.h"
 #include "platform/message_box.h"
@@ -263,6 +264,13 @@ TEST_F(ProgramStartTest, EverySeamTheProgramFillsIsFilled) {
     EXPECT_TRUE(seams::isStanding(seams::kStart));
     EXPECT_TRUE(seams::isStanding(seams::kShell));
     EXPECT_TRUE(seams::isStanding(seams::kScene));
+    // Each page creator the program registers has its own row, so a missing one is named.
+    ASSERT_GT(pageprerequisites::getCount(), 0);
+    for (int i = 0; i < pageprerequisites::getCount(); ++i) {
+        const std::string& page = pageprerequisites::getAt(i)->getName();
+        EXPECT_NE(seams::find(("pageprerequisites::registerCreator(" + page + ")").c_str()), nullptr)
+            << "the page creator " << page << " has no row of its own";
+    }
 }
 
 // A building and a decoration bought through the scripts' helper, and a building an offer gives,

@@ -51,7 +51,9 @@ inline std::string boolArrayBytes(uint32_t count) {
 
 // The dearest binary document a byte: a dictionary of Bools with distinct 3-byte names (a member
 // record of 6 bytes), as many as fit size bytes, in ascending or descending name order. Its arena
-// field is the writer's (the table and the names) unless arenaField says another.
+// field is what the arena's packing takes, 8 + 12 bytes a member (a table slot, a name of 4 bytes
+// unaligned), unless arenaField says another; the writer's own field counts each name rounded to
+// 8, 8 + 16 bytes a member.
 inline std::string worstDictBytes(uint32_t size, bool descending = false, int64_t arenaField = -1) {
     const uint32_t count = size > 17 ? (size - 17) / 6 : 0;
     std::string out("SAS3_PBH", 8);

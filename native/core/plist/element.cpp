@@ -474,17 +474,17 @@ uint32_t Array::tableMemorySize() const {
     const uint32_t count = getNumElems();
     uint64_t size = 8 + 8 * uint64_t(count); // a load makes a table
     const bool named = getType() == tDict;
-    // Names lie unaligned in the arena; the member's block after its name may start up to 7
-    // bytes on. A block's own size is rounded to 8, a container's total too.
+    // Each name counts its length + 2 rounded to 8, each block its own rounded size, the total
+    // rounded too. The arena packs a name unaligned (length + 1) and starts the next block on 8:
+    // since each piece counts at least what it takes rounded to 8, the packing stays within this.
     for (uint32_t i = 0; i < count; ++i) {
         const Element* child = at(i);
         if (!child) continue;
-        const uint32_t block = child->getMemorySize();
-        size += block;
+        size += child->getMemorySize();
         if (named) {
             const size_t nameLen = strlen(nameOf(child));
             if (!KIV_ASSERT(nameLen < 256)) return 0;
-            size += nameLen + 1 + (block ? 7 : 0);
+            size += align8(nameLen + 2);
         }
     }
     return saturate32(align8(size));

@@ -8,15 +8,30 @@
 
 namespace {
 
-// Creators register from static initialisers: the list comes into being on first use.
-seams::Slot<std::vector<PageCreator*>>& slot() {
-    static seams::Slot<std::vector<PageCreator*>> list(
-        {"pageprerequisites::registerCreator", seams::kProgram, seams::kStart,
-         "the page classes' creators (sources/pages), each from its "
-         "static initialiser"});
+using Creators = std::vector<PageCreator*>;
+
+template <const char* name> bool registered(const Creators& list) {
+    for (const PageCreator* creator : list)
+        if (creator->getName() == name) return true;
+    return false;
+}
+constexpr char kGUIPage[] = "GUIPage";
+constexpr char kPopupPage[] = "PopupPage";
+
+// Creators register from static initialisers: the list comes into being on first use. One row for
+// each page class the program creates pages of, filled while its creator is registered.
+seams::Slot<Creators>& slot() {
+    static seams::Slot<Creators> list({
+        {{"pageprerequisites::registerCreator(GUIPage)", seams::kProgram, seams::kStart,
+          "the GUI page's creator (sources/pages/gui_page.cpp), from its static initialiser"},
+         &registered<kGUIPage>},
+        {{"pageprerequisites::registerCreator(PopupPage)", seams::kProgram, seams::kStart,
+          "the popup page's creator (sources/pages/popup_page.cpp), from its static initialiser"},
+         &registered<kPopupPage>},
+    });
     return list;
 }
-std::vector<PageCreator*>& creators() {
+Creators& creators() {
     return slot().value();
 }
 

@@ -2,6 +2,7 @@
 
 #include "native/core/file.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "tests/native/resources/resource_loader_harness.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
@@ -426,6 +427,33 @@ TEST_F(LoaderTest, ShutdownJoinsTheWorkerAndUnloadsEverything) {
 
 // unloadResource: a record the loader never saw counts as loaded (loaded outside the loader), so
 // processing unloads it; a known record just changes its wish.
+// The handlers' seam is filled once every type has its load, and every type that unloads (atlases,
+// materials, sounds) its unload; models and animations have none.
+TEST_F(LoaderTest, TheHandlersSeamIsFilledOnlyWithEveryOperationTheTypesNeed) {
+    const seams::Row* row = seams::find("resource_loader::setTypeHandlers");
+    ASSERT_NE(row, nullptr);
+    struct Case {
+        const char* what;
+        int type;
+        TypeHandlers handlers;
+        bool filled;
+    };
+    const Case cases[] = {
+        {"every operation", rtAtlas, {&loader_test::loadPlain, &loader_test::unloadPlain}, true},
+        {"a sound without its unload", rtSound, {&loader_test::loadPlain, nullptr}, false},
+        {"an atlas without its unload", rtAtlas, {&loader_test::loadPlain, nullptr}, false},
+        {"a material without its load", rtMaterial, {nullptr, &loader_test::unloadKept}, false},
+        {"a model without an unload", rtModel, {&loader_test::loadKept, nullptr}, true},
+        {"an animation without its load", rtAnimation, {}, false},
+    };
+    for (const Case& c : cases) {
+        loader_test::registerKinds();
+        ASSERT_TRUE(setTypeHandlers(c.type, c.handlers)) << c.what;
+        EXPECT_EQ(row->filled(), c.filled) << c.what;
+    }
+    loader_test::registerKinds();
+}
+
 TEST_F(LoaderTest, UnloadResourceMarksTheRecordWantedUnloaded) {
     unloadResource(rtSound, "preloaded", "", kData);
     EXPECT_EQ(getResourceState(rtSound, "preloaded", "", kData), int(rsLoaded));

@@ -119,6 +119,20 @@ TEST_F(ProfileDocumentsTest, ServerProfileIsTakenOnlyWhenItParsesAndMatchesItsDi
     }
 }
 
+// A server profile saved by another writer of the binary form (an arena field of 40: each table
+// and name rounded to 8) is saved again to the same bytes: unchanged, it is not uploaded again.
+TEST_F(ProfileDocumentsTest, AnUnchangedServerProfileFromAnotherWriterIsNotUploadedAgain) {
+    const std::string held("SAS3_PBH\x28\0\0\0\x06\x02\0\0\0\x02"
+                           "ab\x01\x01\0\0\0\x04"
+                           "cdef\x01\x02\0\0\0",
+                           35);
+    ASSERT_TRUE(accept(held, md5(held)));
+    EXPECT_EQ(serverValue("cdef"), 2);
+    ASSERT_TRUE(docs.submit());
+    EXPECT_TRUE(gSent.empty()) << "an unchanged profile went up again";
+    EXPECT_EQ(docs.getServerDigest(), md5(held));
+}
+
 // The digest goes out only once the server took the document; it is recorded once the server took
 // both. A failed half leaves the digest unknown until the retry has sent the whole upload again.
 TEST_F(ProfileDocumentsTest, TheDigestFollowsTheDocumentAndIsRecordedWhenBothAreTaken) {

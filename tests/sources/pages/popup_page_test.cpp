@@ -2,6 +2,8 @@
 // back command, delayed screen-size changes and the functions that find and close them.
 #include "sources/gameapi/profile/profile.h"
 #include "sources/pages/popup_page.h"
+#include "native/core/seams.h"
+#include "native/ui/pageprerequisites/pageprerequisites.h"
 #include "sources/root/root.h"
 #include "tests/sources/pages/page_fixture.h"
 #include "tests/support/assert_capture.h"
@@ -17,6 +19,25 @@ using Calls = std::vector<std::string>;
 
 const app::InputEvent kPress = test::input(app::ieTouchBegan, {5.0f, 5.0f});
 const app::InputEvent kRelease = test::input(app::ieTouchEnded, {5.0f, 5.0f});
+
+// The page creators' seam has a row for each page class: without one creator its row alone is
+// empty, so the program's start names the missing creator.
+TEST(PageCreatorsSeam, EachCreatorFillsItsOwnRow) {
+    const char* const kPages[] = {"GUIPage", "PopupPage"};
+    for (const char* page : kPages) {
+        PageCreator* creator = pageprerequisites::get(page);
+        ASSERT_NE(creator, nullptr) << page;
+        pageprerequisites::unregisterCreator(creator);
+        for (const char* other : kPages) {
+            const std::string row = std::string("pageprerequisites::registerCreator(") + other + ")";
+            ASSERT_NE(seams::find(row.c_str()), nullptr) << row;
+            EXPECT_EQ(seams::find(row.c_str())->filled(), std::string(other) != page)
+                << row << " without the creator of " << page;
+        }
+        pageprerequisites::registerCreator(creator);
+        EXPECT_EQ(pageprerequisites::get(page), creator) << page;
+    }
+}
 
 class PopupPageTest : public test::PageFixture {
 protected:

@@ -515,6 +515,25 @@ TEST_F(PerfManagerTest, FullZipListsRefuse) {
     EXPECT_EQ(asserts.count(), 0u);
 }
 
+// A zip the availability callback accepts counts as present: it is neither wanted nor sized nor
+// opened here; one it refuses is fetched as without it; shutdown clears the callback.
+TEST_F(PerfManagerTest, AZipTheAvailabilityCallbackAcceptsCountsAsPresent) {
+    perf_manager::setAvailabilityCallback([](const char* name) { return std::string(name) == "bundled"; });
+    EXPECT_FALSE(perf_manager::wantZip("bundled"));
+    EXPECT_FALSE(perf_manager::wantZipSize("bundled"));
+    EXPECT_FALSE(perf_manager::needDownload());
+    EXPECT_TRUE(perf_manager::hasZip("bundled"));
+    EXPECT_TRUE(perf_manager::openZipIfNotOpen("bundled"));
+    EXPECT_FALSE(perf_manager::hasZip("fetched"));
+    EXPECT_TRUE(perf_manager::wantZip("fetched"));
+    EXPECT_TRUE(perf_manager::needDownload());
+
+    perf_manager::shutdown();
+    perf_manager::init();
+    EXPECT_FALSE(perf_manager::hasZip("bundled"));
+    EXPECT_TRUE(perf_manager::wantZip("bundled"));
+}
+
 TEST(PerfManagerLevels, RatingAndNames) {
     const struct {
         float score;

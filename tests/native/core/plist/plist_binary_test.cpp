@@ -124,6 +124,42 @@ TEST(PlistBinary, HeaderCarriesTheArenaSize) {
     }
 }
 
+// Documents whose arena field is the root's memory size (each table, block and name rounded to
+// 8) load and save again byte for byte, the field included.
+TEST(PlistBinary, DocumentsWithTheirMemorySizeSaveBackByteForByte) {
+    struct Case {
+        const char* what;
+        uint32_t field;
+        Bytes root;
+    };
+    const Case cases[] = {
+        {"an Int named abc", 24, {0x06, 1, 0, 0, 0, 3, 'a', 'b', 'c', 0x01, 7, 0, 0, 0}},
+        {"Ints named ab and cdef", 40, {0x06, 2, 0,   0,   0,   2,   'a',  'b', 0x01, 1, 0, 0,
+                                        0,    4, 'c', 'd', 'e', 'f', 0x01, 2,   0,    0, 0}},
+        {"the String x named abcdef",
+         32,
+         {0x06, 1, 0, 0, 0, 6, 'a', 'b', 'c', 'd', 'e', 'f', 0x04, 1, 0, 0, 0, 'x'}},
+        {"a Dict a holding an Int b",
+         48,
+         {0x06, 1, 0, 0, 0, 1, 'a', 0x06, 1, 0, 0, 0, 1, 'b', 0x01, 9, 0, 0, 0}},
+        {"an Array of a Bool and the String ab",
+         32,
+         {0x05, 2, 0, 0, 0, 0x00, 0x01, 0x04, 0x02, 0, 0, 0, 'a', 'b'}},
+        {"an empty Data", 8, {0x03, 0, 0, 0, 0}},
+        {"an empty Array", 8, {0x05, 0, 0, 0, 0}},
+        {"a Bool named abcdefg", 32, {0x06, 1, 0, 0, 0, 7, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 0x00, 0x01}},
+    };
+    for (const Case& c : cases) {
+        const Bytes written = document(c.root, c.field);
+        test::AssertCapture capture;
+        Tree root = loadExact(written);
+        ASSERT_NE(root, nullptr) << c.what;
+        EXPECT_EQ(root->getMemorySize(), c.field) << c.what;
+        EXPECT_EQ(saveBinary(root.get()), written) << c.what;
+        EXPECT_EQ(capture.count(), 0u) << c.what;
+    }
+}
+
 TEST(PlistBinary, ReadsAnyNonZeroBoolByteAsTrue) {
     Tree root = loadExact(document({0x00, 0x02}));
     ASSERT_NE(root, nullptr);

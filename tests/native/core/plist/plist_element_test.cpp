@@ -555,23 +555,89 @@ TEST(PlistDict, RefusesUnnamedMembers) {
     EXPECT_EQ(dict->getNumElems(), 0u);
 }
 
-TEST(PlistElement, MemorySizeCoversTablesBlocksAndNames) {
-    auto dict = make<Dict>();
-    dict->addValue(newInt("abc", 1));
-    EXPECT_EQ(dict->getMemorySize(), 24u); // align8(8 + 8 + 4): the name unaligned
-
-    auto array = make<Array>();
-    Bool* flag = Element::create<Bool>(nullptr, nullptr);
-    flag->setValue(true);
-    array->addValue(flag);
-    String* text = Element::create<String>(nullptr, nullptr);
-    text->setString("ab", -1);
-    array->addValue(text);
-    EXPECT_EQ(array->getMemorySize(), 32u); // align8(8 + 16 + align8(3 + 4))
-
+// Each container counts its table, each block its size + 4, each member's name its length + 2,
+// each rounded to 8: rows whose figure differs from one that counts a name as it packs.
+TEST(PlistElement, MemorySizeCountsEachPieceRoundedToEight) {
+    struct Case {
+        const char* what;
+        void (*fill)(Elem root); // fills a Dict root, or an Array root when array is set
+        bool array;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"an Int named abc", [](Elem d) { d.addInt("abc", 1); }, false, 24},
+        {"Ints named ab and cdef",
+         [](Elem d) {
+             d.addInt("ab", 1);
+             d.addInt("cdef", 2);
+         },
+         false, 40},
+        {"the String x named abcdef", [](Elem d) { d.addString("abcdef", "x"); }, false, 32},
+        {"a Dict a holding an Int b", [](Elem d) { d.addDict("a").addInt("b", 1); }, false, 48},
+        {"an Array of a Bool and the String ab",
+         [](Elem a) {
+             a.addBool(nullptr, true);
+             a.addString(nullptr, "ab");
+         },
+         true, 32},
+        {"a name of 6 bytes, a block of 8", [](Elem d) { d.addData("abcdef", "1234", 4); }, false, 32},
+        {"a name of 7 bytes", [](Elem d) { d.addBool("abcdefg", true); }, false, 32},
+        {"an empty Dict", [](Elem) {}, false, 8},
+    };
+    for (const Case& c : cases) {
+        Owned<Element> root(Element::create(c.array ? tArray : tDict, nullptr, nullptr));
+        c.fill(Elem(root.get()));
+        EXPECT_EQ(root->getMemorySize(), c.size) << c.what;
+    }
     EXPECT_EQ(make<Data>()->getMemorySize(), 8u);
     EXPECT_EQ(make<Array>()->getMemorySize(), 8u);
     EXPECT_EQ(make<Float>()->getMemorySize(), 0u);
+}
+
+// The arena packs names unaligned and starts each table and block on 8: a loaded tree's pieces
+// all fit an arena of the figure, names of every length and blocks of every size among them.
+TEST(PlistElement, ALoadFitsAnArenaOfTheMemorySize) {
+    Owned<Element> root(Element::create(tDict, nullptr, nullptr));
+    Elem dict(root.get());
+    for (int length = 1; length <= 40; ++length) {
+        const std::string name(size_t(length), char('a' + length % 26));
+        Elem member = dict.addDict((name + "d").c_str());
+        member.addInt(name.c_str(), length);
+        member.addString((name + "s").c_str(), std::string(size_t(length % 13), 'x').c_str());
+        member.addArray((name + "a").c_str());
+        dict.addBool(name.c_str(), true);
+    }
+    uint32_t size = 0;
+    void* saved = save(root.get(), true, &size);
+    ASSERT_NE(saved, nullptr);
+    const uint32_t figure = root->getMemorySize();
+    ArenaRef ref{int32_t(figure)};
+    Owned<Element> back(load(saved, size, ref.arena));
+    kiv_free(saved);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getAllocator(), ref.arena);
+    // Every name and block of the tree lies in the arena.
+    std::vector<const Element*> walk = {back.get()};
+    uint32_t pieces = 0;
+    while (!walk.empty()) {
+        const Element* element = walk.back();
+        walk.pop_back();
+        if (element->getName()) {
+            EXPECT_TRUE(ref.arena->owns(element->getName())) << element->getName();
+            ++pieces;
+        }
+        if (element->getType() == tData || element->getType() == tString) {
+            EXPECT_TRUE(ref.arena->owns(static_cast<const Data*>(element)->getData()));
+            ++pieces;
+        }
+        if (element->getType() == tArray || element->getType() == tDict) {
+            const Array* container = static_cast<const Array*>(element);
+            for (uint32_t i = 0; i < container->getNumElems(); ++i)
+                walk.push_back(container->getValue(i));
+        }
+    }
+    EXPECT_EQ(pieces, 40u * 6);
+    EXPECT_GE(ref.arena->getFreeSize(), 0);
 }
 
 // A built subtree is placed below the container it joins: one that would nest deeper than the

@@ -61,7 +61,10 @@ void Headquarters::loadHeroes(const game_logic::builds::Build& info) {
             Process* process = Process::create(Process::HeroRepair, mStarBase, this);
             if (!process) continue;
             auto* repair = static_cast<HeroRepairProcess*>(process);
-            repair->init(hero->getType(), hero->getFinishRepairTimestamp());
+            if (!repair->start(hero->getType(), hero->getFinishRepairTimestamp())) {
+                Process::destroy(process);
+                continue;
+            }
             repair->setHeroId(hero->getCloneUID());
             mHeroRepairProcesses.push_back(process);
             hero->setRepairProcess(repair);
