@@ -17,9 +17,11 @@ enum ELogLevel {
     numLogLevels
 };
 
-// Lines one site writes in a second at most; past it "(N more like this from FILE:LINE)" is written
-// when the site next writes, after each frame's update, and when the log lock goes.
-constexpr int kLogSiteLinesPerSecond = 5;
+// Lines one site writes in a second at most: room for the program's own bursts (a line for each
+// module it starts, each config it loads), while a loop over outside data stays a few lines. Past
+// it "(N more like this from FILE:LINE)" is written when the site next writes, after each frame's
+// update, and when the log lock goes.
+constexpr int kLogSiteLinesPerSecond = 64;
 // Sites told apart at once; a site that finds no room shares one count with the others past it.
 constexpr int kLogSites = 256;
 

@@ -36,7 +36,7 @@ TEST(FrameLogFlush, TheFramesUpdateWritesTheHeldCountOnceTheSecondIsOver) {
     }
     prerequisites::shutdown();
     kiv_log_setClock(nullptr);
-    EXPECT_EQ(seen, "(10 more like this from frame.cpp:3)\n");
+    EXPECT_EQ(seen, "(" + std::to_string(2 * kLogSiteLinesPerSecond) + " more like this from frame.cpp:3)\n");
 }
 
 } // namespace

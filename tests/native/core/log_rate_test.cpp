@@ -101,9 +101,9 @@ TEST_F(LogRate, ASiteIsItsFileAndLineOrItsScriptPosition) {
     struct Case {
         const char* name;
         int level;
-        const char* first; // the file argument of the first 5 lines
+        const char* first; // the file argument of the first kLogSiteLinesPerSecond lines
         int firstLine;
-        const char* second; // of the next 5
+        const char* second; // of the next as many
         int secondLine;
         int written;
     };
@@ -143,7 +143,7 @@ TEST_F(LogRate, AHeldPrintDropsItsValuesAndItsEndOfLine) {
     for (int i = 0; i < kLogSiteLinesPerSecond; ++i)
         expected += " > s.lua > [3]:  a b\n";
     expected += " * other.cpp > g() [1]:  after\n";
-    expected += "(10 more like this from s.lua > [3])\n";
+    expected += "(" + std::to_string(2 * kLogSiteLinesPerSecond) + " more like this from s.lua > [3])\n";
     EXPECT_EQ(log.text(), expected);
     EXPECT_EQ(log.countOf("a b\n"), size_t(3 * kLogSiteLinesPerSecond));
 }
@@ -155,7 +155,7 @@ TEST_F(LogRate, TheCountIsWrittenOnceTheSecondIsOver) {
         for (int i = 0; i < 2 * kLogSiteLinesPerSecond; ++i)
             kiv_log(elWarning, "w.cpp", "f", 9, "again\n");
     };
-    const char* const kCount = "(5 more like this from w.cpp:9)\n";
+    const std::string kCount = "(" + std::to_string(kLogSiteLinesPerSecond) + " more like this from w.cpp:9)\n";
     {
         testing::internal::CaptureStdout();
         logTen();
@@ -259,7 +259,8 @@ TEST_F(LogRate, HeldReportsAreCountedButStillObserved) {
     const std::string text = log.text();
     EXPECT_EQ(countIn(text, "at line 41 with"), size_t(kLogSiteLinesPerSecond));
     EXPECT_EQ(countIn(text, "Additional info:"), size_t(kLogSiteLinesPerSecond + 1));
-    EXPECT_EQ(countIn(text, "(995 more like this from game/loader.cpp:41)\n"), 1u) << text;
+    const std::string held = std::to_string(kReports - kLogSiteLinesPerSecond);
+    EXPECT_EQ(countIn(text, "(" + held + " more like this from game/loader.cpp:41)\n"), 1u) << text;
     EXPECT_EQ(log.countOf("at line 41 with expresion 'entry < cap'"), size_t(kReports));
     EXPECT_EQ(log.countOf("Additional info:"), size_t(kReports + 1)) << "a report's lines count as one";
     luaKiv::setTracebackProvider(nullptr);
@@ -292,12 +293,14 @@ NoHeap logWithNoHeap(uint32_t size) {
         kiv_free(memory);
         return kHeapGave;
     }
+    char count[64];
+    snprintf(count, sizeof(count), "(%d more like this from oom.cpp:5)\n", 1000 - kLogSiteLinesPerSecond);
     for (int i = 0; i < 1000; ++i)
         kiv_log(elError, "oom.cpp", "f", 5, "again %d\n", i);
     gNow += kSecond;
     kiv_log_flushHeld();
     const bool written = strstr(gSeen, "kiv_malloc fail to allocate data with size") != nullptr &&
-                         strstr(gSeen, "(995 more like this from oom.cpp:5)\n") != nullptr &&
+                         strstr(gSeen, count) != nullptr &&
                          gOutOfMemoryNotices == 1;
     return written ? kWritten : kNotWritten;
 }
