@@ -155,7 +155,8 @@ TEST_F(LogRate, TheCountIsWrittenOnceTheSecondIsOver) {
         for (int i = 0; i < 2 * kLogSiteLinesPerSecond; ++i)
             kiv_log(elWarning, "w.cpp", "f", 9, "again\n");
     };
-    const std::string kCount = "(" + std::to_string(kLogSiteLinesPerSecond) + " more like this from w.cpp:9)\n";
+    const std::string kCount =
+        "(" + std::to_string(kLogSiteLinesPerSecond) + " more like this from w.cpp:9)\n";
     {
         testing::internal::CaptureStdout();
         logTen();
@@ -300,8 +301,7 @@ NoHeap logWithNoHeap(uint32_t size) {
     gNow += kSecond;
     kiv_log_flushHeld();
     const bool written = strstr(gSeen, "kiv_malloc fail to allocate data with size") != nullptr &&
-                         strstr(gSeen, count) != nullptr &&
-                         gOutOfMemoryNotices == 1;
+                         strstr(gSeen, count) != nullptr && gOutOfMemoryNotices == 1;
     return written ? kWritten : kNotWritten;
 }
 
