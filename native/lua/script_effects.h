@@ -13,13 +13,32 @@ namespace luaKiv {
 
 // The most effects a state's scripts hold that no sprite, template, sound or composite took: a
 // script hands an effect over soon after making it, and the largest builds of the tests hold
-// 2,000 at once. Past it the factories and clones answer nil, with one line each time it is reached.
+// 2,000 at once. Past it the factories and clones answer nil, with one line each time it is
+// reached; what counts changes as effects are made, taken and ended, so a refusal walks nothing.
 constexpr size_t kMaxLooseScriptEffects = 8192;
 
+// Whether the current state's scripts may be given one more effect: false at the cap, with one
+// line each time it is reached. It reads the count the effects keep and walks nothing.
+bool roomForScriptEffect();
+
+namespace detail {
 // Makes the effect reachable from scripts and keeps it until the state closes; null passes. An
-// effect past the cap is ended at once and null comes back.
-GameSprite::Affector* scriptSpriteEffect(GameSprite::Affector* affector);
-GameSound::Affector* scriptSoundEffect(GameSound::Affector* affector);
+// effect past the cap is ended at once and null comes back. Reached through the doors below.
+GameSprite::Affector* keepSpriteEffect(GameSprite::Affector* affector);
+GameSound::Affector* keepSoundEffect(GameSound::Affector* affector);
+} // namespace detail
+
+// The door of every factory and clone: asks for room first, then calls make (the new effect, or
+// null) and keeps what it gives. Past the cap nothing is made and null comes back.
+template <class Make> GameSprite::Affector* makeScriptSpriteEffect(Make&& make) {
+    if (!roomForScriptEffect()) return nullptr;
+    return detail::keepSpriteEffect(make());
+}
+template <class Make> GameSound::Affector* makeScriptSoundEffect(Make&& make) {
+    if (!roomForScriptEffect()) return nullptr;
+    return detail::keepSoundEffect(make());
+}
+
 // Ends an effect a script handed over and the taker refused (a full sprite, a full template, a
 // full sound): the script's effect no one took, never one another owner holds.
 void endRefusedSpriteEffect(GameSprite::Affector* affector);
