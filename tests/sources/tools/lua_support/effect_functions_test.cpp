@@ -3,6 +3,7 @@
 #include "tests/sources/tools/lua_support/effects_script_fixture.h"
 
 #include "native/lua/script_effects.h"
+#include "tests/support/cap_row.h"
 
 #include <string>
 
@@ -90,6 +91,86 @@ TEST_F(EffectFunctionsTest, EffectsNoOneTookStopAtTheCap) {
     ASSERT_TRUE(run("for i = 2, #held do destroyAffector(held[i]) end destroyAffector(extra) held = nil"));
     EXPECT_EQ(luaKiv::looseScriptEffects(), 0u);
     ASSERT_TRUE(run("assert(createAlphaAffector(0, 1, 0, 1) ~= nil)"));
+}
+
+// The global Lua function's answer: true when it returned true.
+bool callGlobal(const char* name) {
+    lua_State* L = luaKiv::getLuaState();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name);
+    const bool ok = lua_pcall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
+    lua_settop(L, top);
+    return ok;
+}
+
+// Every effect factory and clone at the effects' cap, filled from empty: a refusal reads a count
+// and makes nothing (test::checkCapRow); before, it walked both effect lists.
+TEST_F(EffectFunctionsTest, EveryEffectFactoryRefusesBeforeItMakes) {
+    struct Case {
+        const char* name;
+        const char* make;        // a Lua expression; held[1] is a sprite effect
+        const char* makeAndFree; // a Lua function body: true when it made
+        const char* cleanup;
+    };
+    const char* const kSpriteMakeAndFree =
+        "destroyAffector(held[#held]) held[#held] = createAlphaAffector(0, 2, 0, 1) return held[#held] ~= nil";
+    const char* const kDestroyAll = "for i = 1, #held do destroyAffector(held[i]) end";
+    const Case cases[] = {
+        {"sprite effects", "createAlphaAffector(0, 2, 0, 1)", kSpriteMakeAndFree, kDestroyAll},
+        {"clones", "held[1]:clone()",
+         "destroyAffector(held[#held]) held[#held] = held[1]:clone() return held[#held] ~= nil", kDestroyAll},
+        // Only a sound ends a sound effect: a sprite effect is freed and made beside them.
+        {"sound effects", "createVolumeAffector(0, 1, 0.5, 1)",
+         "destroyAffector(held[1]) held[1] = createAlphaAffector(0, 2, 0, 1) return held[1] ~= nil",
+         "destroyAffector(held[1])"},
+    };
+    for (const Case& c : cases) {
+        const std::string functions = std::string("function makeAndFree() ") + c.makeAndFree +
+                                      " end function refuse() return " + c.make + " == nil end";
+        ASSERT_TRUE(run(functions.c_str()));
+        const std::string fill =
+            std::string("held = {createAlphaAffector(0, 2, 0, 1)} while #held < 100000 do local o = ") + c.make +
+            " if o == nil then break end held[#held + 1] = o end count = #held";
+        const int room = int(luaKiv::kMaxLooseScriptEffects - luaKiv::looseScriptEffects());
+        const test::CapRow row{
+            c.name,
+            [&] {
+                EXPECT_TRUE(run(fill.c_str()));
+                lua_State* L = luaKiv::getLuaState();
+                lua_getglobal(L, "count");
+                const int count = int(lua_tointeger(L, -1));
+                lua_pop(L, 1);
+                return count;
+            },
+            [] { EXPECT_TRUE(callGlobal("makeAndFree")); },
+            [] { return callGlobal("refuse"); },
+            [] {
+                lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
+                vary::update(0.0f);
+            },
+            "no more are made",
+        };
+        test::checkCapRow(row, room);
+        ASSERT_TRUE(run((std::string(c.cleanup) + " held = nil").c_str()));
+        lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
+    }
+}
+
+// Effects made and ended one after another cost the same each however many a state has made:
+// 150,000 take about what 8,192 take, times their count.
+TEST_F(EffectFunctionsTest, EffectsMadeAndEndedCostTheSameEach) {
+    ASSERT_TRUE(run("function makeAndEnd(n) for i = 1, n do destroyAffector(createAlphaAffector(0, 2, 0, 1)) end end"));
+    const auto makeAndEnd = [](int count) {
+        return [count] {
+            lua_State* L = luaKiv::getLuaState();
+            lua_getglobal(L, "makeAndEnd");
+            lua_pushinteger(L, count);
+            EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0);
+        };
+    };
+    EXPECT_TRUE(test::costRatioBelow(2.0, test::Work{makeAndEnd(8192), 8192.0},
+                                     test::Work{makeAndEnd(150000), 150000.0}));
+    EXPECT_EQ(luaKiv::looseScriptEffects(), 0u);
 }
 
 // An effect its taker refuses (a full game sprite, a template past its effects) ends at once:
