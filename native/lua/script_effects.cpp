@@ -96,8 +96,8 @@ void forget(std::vector<ObjectHandle>& list, const void* object) {
         }
 }
 
-} // namespace
-
+// Whether the current state's scripts may be given one more effect: false at the cap, with one
+// line each time it is reached. It reads the count the effects keep and walks nothing.
 bool roomForScriptEffect() {
     if (looseCount() < kMaxLooseScriptEffects) {
         gCapTold = false;
@@ -111,23 +111,21 @@ bool roomForScriptEffect() {
     return false;
 }
 
-GameSprite::Affector* detail::keepSpriteEffect(GameSprite::Affector* affector) {
+} // namespace
+
+GameSprite::Affector* detail::makeSpriteEffect(GameSprite::Affector* (*make)(void* context), void* context) {
+    if (!roomForScriptEffect()) return nullptr;
+    GameSprite::Affector* affector = make(context);
     if (!affector) return nullptr;
-    if (!roomForScriptEffect()) {
-        affector->destroy();
-        return nullptr;
-    }
     keep(gSpriteEffects, affector->attachToScripts());
     affector->countAsLoose();
     return affector;
 }
 
-GameSound::Affector* detail::keepSoundEffect(GameSound::Affector* affector) {
+GameSound::Affector* detail::makeSoundEffect(GameSound::Affector* (*make)(void* context), void* context) {
+    if (!roomForScriptEffect()) return nullptr;
+    GameSound::Affector* affector = make(context);
     if (!affector) return nullptr;
-    if (!roomForScriptEffect()) {
-        affector->release();
-        return nullptr;
-    }
     GameSound::setAffectorEndObserver(&onSoundEffectEnded);
     keep(gSoundEffects, attachObject(affector));
     if (affector->getRefCount() == 1) affector->countAsLoose();

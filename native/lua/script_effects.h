@@ -8,6 +8,7 @@
 #include "native/game/gamesprite/gamesprite.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace luaKiv {
 
@@ -17,26 +18,24 @@ namespace luaKiv {
 // reached; what counts changes as effects are made, taken and ended, so a refusal walks nothing.
 constexpr size_t kMaxLooseScriptEffects = 8192;
 
-// Whether the current state's scripts may be given one more effect: false at the cap, with one
-// line each time it is reached. It reads the count the effects keep and walks nothing.
-bool roomForScriptEffect();
-
 namespace detail {
-// Makes the effect reachable from scripts and keeps it until the state closes; null passes. An
-// effect past the cap is ended at once and null comes back. Reached through the doors below.
-GameSprite::Affector* keepSpriteEffect(GameSprite::Affector* affector);
-GameSound::Affector* keepSoundEffect(GameSound::Affector* affector);
+// The doors' bodies: make(context) is called only once there is room.
+GameSprite::Affector* makeSpriteEffect(GameSprite::Affector* (*make)(void* context), void* context);
+GameSound::Affector* makeSoundEffect(GameSound::Affector* (*make)(void* context), void* context);
 } // namespace detail
 
-// The door of every factory and clone: asks for room first, then calls make (the new effect, or
-// null) and keeps what it gives. Past the cap nothing is made and null comes back.
+// The one door of every factory and clone (nothing else keeps an effect for the scripts): asks for
+// room first, then calls make (the new effect, or null) and keeps what it gives until the state
+// closes. Past the cap nothing is made and null comes back.
 template <class Make> GameSprite::Affector* makeScriptSpriteEffect(Make&& make) {
-    if (!roomForScriptEffect()) return nullptr;
-    return detail::keepSpriteEffect(make());
+    using Fn = std::remove_reference_t<Make>;
+    return detail::makeSpriteEffect([](void* fn) -> GameSprite::Affector* { return (*static_cast<Fn*>(fn))(); },
+                                    const_cast<void*>(static_cast<const void*>(&make)));
 }
 template <class Make> GameSound::Affector* makeScriptSoundEffect(Make&& make) {
-    if (!roomForScriptEffect()) return nullptr;
-    return detail::keepSoundEffect(make());
+    using Fn = std::remove_reference_t<Make>;
+    return detail::makeSoundEffect([](void* fn) -> GameSound::Affector* { return (*static_cast<Fn*>(fn))(); },
+                                   const_cast<void*>(static_cast<const void*>(&make)));
 }
 
 // Ends an effect a script handed over and the taker refused (a full sprite, a full template, a

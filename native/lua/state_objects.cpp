@@ -77,18 +77,23 @@ bool StateClass::hasRoom(const char* factory) {
     return false;
 }
 
-ObjectHandle handToState(StateClass& cls, void* object, const char* factory) {
-    if (!object) return {};
+// Lists the object make gave with the current state. make may itself have filled the class (a
+// make that hands others of its class): then the object is ended and nothing is listed.
+void* detail::makeForState(StateClass& cls, const char* factory, void* (*make)(void* context), void* context) {
+    if (!cls.hasRoom(factory)) return nullptr;
+    void* object = make(context);
+    if (!object) return nullptr;
     const ObjectHandle handle = attachObject(object);
-    if (!handle.isSet()) return {}; // an ended object
+    if (!handle.isSet()) return nullptr; // an ended object
     if (!cls.hasRoom(factory)) {
         Access::end(cls, object);
-        return {};
+        return nullptr;
     }
-    if (!countObject(handle, Access::group(cls))) return handle; // listed already: the same object handed again
-    if (gEntries.size() >= 2 * size_t(liveTotal()) + 64) dropDeadEntries();
-    gEntries.push_back(Entry{handle, ++gHanded, Access::group(cls)});
-    return handle;
+    if (countObject(handle, Access::group(cls))) {
+        if (gEntries.size() >= 2 * size_t(liveTotal()) + 64) dropDeadEntries();
+        gEntries.push_back(Entry{handle, ++gHanded, Access::group(cls)});
+    } // else listed already: make gave an object the state holds
+    return object;
 }
 
 uint64_t getStateMark() {

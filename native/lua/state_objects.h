@@ -11,6 +11,7 @@
 #include "native/core/object_handles.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace luaKiv {
 
@@ -44,23 +45,19 @@ private:
     bool mCapLogged = false; // since the class last had room
 };
 
-// The door of every factory: asks the class for room first, then calls make (the new object, or
-// null) and hands what it gives to the current state. Past the cap nothing is made, attached or
-// retired, and null comes back.
-template <class Make> auto makeForState(StateClass& cls, const char* factory, Make&& make) -> decltype(make());
+namespace detail {
+// makeForState's body: make(context) is called only once the class has room.
+void* makeForState(StateClass& cls, const char* factory, void* (*make)(void* context), void* context);
+} // namespace detail
 
-// Lists an object that exists already with the current state's scripts; the handle scripts reach it
-// by. Past the class's cap the object is ended at once and the handle is unset, with the class's
-// line. A factory makes through makeForState instead, which refuses before it makes.
-ObjectHandle handToState(StateClass& cls, void* object, const char* factory);
-// The typed door: the object, or null when refused.
-template <class T> T* handToState(StateClass& cls, T* object, const char* factory) {
-    return object && handToState(cls, static_cast<void*>(object), factory).isSet() ? object : nullptr;
-}
-
+// The one door of every factory (nothing else lists an object with a state): asks the class for
+// room first, then calls make (the new object, or null) and hands what it gives to the current
+// state. Past the cap nothing is made, attached or retired, and null comes back.
 template <class Make> auto makeForState(StateClass& cls, const char* factory, Make&& make) -> decltype(make()) {
-    if (!cls.hasRoom(factory)) return nullptr;
-    return handToState(cls, make(), factory);
+    using Fn = std::remove_reference_t<Make>;
+    void* context = const_cast<void*>(static_cast<const void*>(&make));
+    return static_cast<decltype(make())>(detail::makeForState(
+        cls, factory, [](void* fn) -> void* { return (*static_cast<Fn*>(fn))(); }, context));
 }
 
 // Where the list stands: objects handed from here on are listed after the mark.

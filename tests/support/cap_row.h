@@ -18,10 +18,11 @@ namespace test {
 struct CapRow {
     const char* name;
     std::function<int()> fill;         // from empty to the cap: the makes it took
-    std::function<void()> makeAndFree; // at the cap: frees one, then makes one again
+    std::function<void()> makeAndFree; // at the cap: frees one (or all), then makes back to the cap
     std::function<bool()> refuse;      // at the cap: one make, true when it was refused
     std::function<void()> flush;       // the frame's flush: what was retired is freed
     const char* line;                  // part of the refusal's line
+    double makes = 1.0;                // the makes one makeAndFree does (a refill from empty: the cap)
 };
 
 inline void checkCapRow(const CapRow& row, int cap) {
@@ -50,7 +51,7 @@ inline void checkCapRow(const CapRow& row, int cap) {
     EXPECT_EQ(log.countOf(row.line), 1u) << "said once for the whole reach\n" << log.text().substr(0, 2000);
     // A refusal at least 60 times a make when it walked what the state holds; about half a make
     // or less when it reads a count.
-    EXPECT_TRUE(costRatioBelow(3.0, Work{row.makeAndFree, 1.0}, Work{[&] { row.refuse(); }, 1.0}));
+    EXPECT_TRUE(costRatioBelow(3.0, Work{row.makeAndFree, row.makes}, Work{[&] { row.refuse(); }, 1.0}));
 }
 
 } // namespace test

@@ -4,6 +4,7 @@
 #include "native/core/vary.h"
 #include "native/game/gamesound/gamesoundtemplate.h"
 #include "native/game/gamesprite/gamesprite.h"
+#include "native/game/gamesprite/gamespritetemplate.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
@@ -200,6 +201,7 @@ struct ScriptCap {
     const char* make;
     const char* free;
     const char* line;
+    const char* refused = nullptr; // the make at the cap, when not make (a name no make takes)
 };
 
 // Each capped factory of the engine's script classes, filled from empty: a refusal at the cap
@@ -222,15 +224,19 @@ TEST_F(StateObjects, EveryCappedFactoryRefusesBeforeItMakes) {
         {{"material clones", "red:clone('')", "Material_release(o:getName())",
           "Max number of materials reached"},
          -1},
+        {{"sprite templates", "GameSpriteTemplate_create(nextName(), 1)", "GameSpriteTemplate_remove(o)",
+          "templates are held at most", "GameSpriteTemplate_create('refused', 1)"},
+         int(kMaxTemplates) - GameSpriteTemplate::getCount()},
     };
     Material* frames[] = {mMaterial};
     ASSERT_EQ(AnimSprite::addFramesStorage(frames, 1), 0);
     for (const Case& c : cases) {
         const ScriptCap& f = c.factory;
         script(std::string("red = Material:get('red')\n") +
+               "n = 0 function nextName() n = n + 1 return 't' .. n end\n" +
                "function isMade(o) return o ~= nil and (o.isValid == nil or o:isValid()) end\n" +
                "function makeAndFree() local o = held[#held] " + f.free + " held[#held] = " + f.make +
-               " return isMade(held[#held]) end\n" + "function refuse() return not isMade(" + f.make + ") end");
+               " return isMade(held[#held]) end\n" + "function refuse() return not isMade(" + (f.refused ? f.refused : f.make) + ") end");
         const test::CapRow row{
             f.name,
             [&] {
@@ -248,6 +254,8 @@ TEST_F(StateObjects, EveryCappedFactoryRefusesBeforeItMakes) {
             f.line,
         };
         test::checkCapRow(row, c.cap >= 0 ? c.cap : int(kMaxMaterials) - Material::getMaterialsCount());
+        // Freed as the script frees them: clones and templates are a registry's and outlive the state.
+        script(std::string("for i = 1, #held do local o = held[i] ") + f.free + " end held = nil");
         newState();
     }
     AnimSprite::removeAllFramesStorages();
