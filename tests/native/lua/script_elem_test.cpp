@@ -233,8 +233,11 @@ TEST_F(ElemTest, NewDictsEndAtTheCapWithNil) {
     const luaKiv::StateClass* documents = luaKiv::findStateClass("documents");
     ASSERT_NE(documents, nullptr);
     const uint32_t before = documents->liveCount();
-    ASSERT_TRUE(run("held = {} while true do local d = plist_createNewDict() if not d then break end "
-                    "held[#held + 1] = d end made = #held"));
+    // Bounded past the cap, so that a factory that never answers nil fails here rather than loop.
+    const std::string loop = "held = {} for i = 1, " + std::to_string(documents->getCap() - before + 100) +
+                             " do local d = plist_createNewDict() if not d then break end "
+                             "held[#held + 1] = d end made = #held";
+    ASSERT_TRUE(run(loop));
     EXPECT_EQ(eval("made"), std::to_string(documents->getCap() - before));
     EXPECT_EQ(documents->liveCount(), documents->getCap());
     EXPECT_EQ(eval("type(plist_createNewDict())"), "nil");

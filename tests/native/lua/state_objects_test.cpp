@@ -217,7 +217,13 @@ TEST_F(StateObjects, EveryCappedFactoryRefusesBeforeItMakes) {
          cap("sprites")},
         {{"anim sprites", "AnimSprite:create(0, 1)", "AnimSprite.remove(o)", "AnimSprite.create: this script state"},
          cap("sprites")},
+        {{"sprites of a material got each time", "Sprite:create(Material:get('red'), 1)", "o:destroy()",
+          "Sprite.create: this script state"},
+         cap("sprites")},
         {{"documents", "plist_createNewDict()", "o:clear()", "plist_createNewDict: this script state"},
+         cap("documents")},
+        {{"loaded documents", "plist_loadFromFile('doc.plist', 1)", "o:clear()",
+          "plist_loadFromFile: this script state"},
          cap("documents")},
         {{"sounds", "GameSound_create('click')", "GameSound_remove(o)", "GameSound_create: this script state"},
          cap("sounds")},
@@ -250,7 +256,12 @@ TEST_F(StateObjects, EveryCappedFactoryRefusesBeforeItMakes) {
             },
             [] { EXPECT_TRUE(callGlobal("makeAndFree")); },
             [] { return callGlobal("refuse"); },
-            [] { lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0); },
+            // Twice: a userdata with __gc (every class's value) is freed by the collection after
+            // the one that finalised it.
+            [] {
+                lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
+                lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
+            },
             f.line,
         };
         test::checkCapRow(row, c.cap >= 0 ? c.cap : int(kMaxMaterials) - Material::getMaterialsCount());

@@ -186,7 +186,12 @@ TEST_F(WallsFixture, AWallPastTheCapIsRefusedBeforeItIsMade) {
             EXPECT_EQ(fill(), WallsHelper::kMaxWalls);
         },
         [add] { return !add(); },
-        [L] { lua_gc(L, LUA_GCCOLLECT, 0); },
+        // Twice: a userdata with __gc (obj:getGamePosition()'s) is freed by the collection after
+        // the one that finalised it.
+        [L] {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            lua_gc(L, LUA_GCCOLLECT, 0);
+        },
         "walls follow the cursor, no more are added",
         double(WallsHelper::kMaxWalls),
     };
