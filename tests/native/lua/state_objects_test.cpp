@@ -195,6 +195,16 @@ bool callGlobal(const char* name) {
     return ok;
 }
 
+// The global Lua function's number (-1 for an error).
+int callCount(const char* name) {
+    lua_State* L = luaKiv::getLuaState();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name);
+    const int count = lua_pcall(L, 0, 1, 0) == 0 ? int(lua_tointeger(L, -1)) : -1;
+    lua_settop(L, top);
+    return count;
+}
+
 // A capped factory a script calls: make (a Lua expression) and free (of the value o).
 struct ScriptCap {
     const char* name;
@@ -215,7 +225,7 @@ TEST_F(StateObjects, EveryCappedFactoryRefusesBeforeItMakes) {
     const Case cases[] = {
         {{"sprites", "Sprite:create(red, 1)", "o:destroy()", "Sprite.create: this script state"},
          cap("sprites")},
-        {{"anim sprites", "AnimSprite:create(0, 1)", "AnimSprite.remove(o)", "AnimSprite.create: this script state"},
+        {{"anim sprites", "AnimSprite:create(0, 1)", "AnimSprite:remove(o)", "AnimSprite.create: this script state"},
          cap("sprites")},
         {{"sprites of a material got each time", "Sprite:create(Material:get('red'), 1)", "o:destroy()",
           "Sprite.create: this script state"},
@@ -241,20 +251,14 @@ TEST_F(StateObjects, EveryCappedFactoryRefusesBeforeItMakes) {
         script(std::string("red = Material:get('red')\n") +
                "n = 0 function nextName() n = n + 1 return 't' .. n end\n" +
                "function isMade(o) return o ~= nil and (o.isValid == nil or o:isValid()) end\n" +
-               "function makeAndFree() local o = held[#held] " + f.free + " held[#held] = " + f.make +
-               " return isMade(held[#held]) end\n" + "function refuse() return not isMade(" + (f.refused ? f.refused : f.make) + ") end");
+               "function fill() held = {} while #held < 100000 do local o = " + f.make +
+               " if not isMade(o) then break end held[#held + 1] = o end return #held end\n" +
+               "function clear() for i = 1, #held do local o = held[i] " + f.free + " end held = {} end\n" +
+               "function refuse() return not isMade(" + (f.refused ? f.refused : f.make) + ") end");
         const test::CapRow row{
             f.name,
-            [&] {
-                script(std::string("held = {} while #held < 100000 do local o = ") + f.make +
-                       " if not isMade(o) then break end held[#held + 1] = o end count = #held");
-                lua_State* L = luaKiv::getLuaState();
-                lua_getglobal(L, "count");
-                const int count = int(lua_tointeger(L, -1));
-                lua_pop(L, 1);
-                return count;
-            },
-            [] { EXPECT_TRUE(callGlobal("makeAndFree")); },
+            [] { return callCount("fill"); },
+            [] { EXPECT_EQ(callCount("clear"), 0); },
             [] { return callGlobal("refuse"); },
             // Twice: a userdata with __gc (every class's value) is freed by the collection after
             // the one that finalised it.
@@ -266,7 +270,7 @@ TEST_F(StateObjects, EveryCappedFactoryRefusesBeforeItMakes) {
         };
         test::checkCapRow(row, c.cap >= 0 ? c.cap : int(kMaxMaterials) - Material::getMaterialsCount());
         // Freed as the script frees them: clones and templates are a registry's and outlive the state.
-        script(std::string("for i = 1, #held do local o = held[i] ") + f.free + " end held = nil");
+        callCount("clear");
         newState();
     }
     AnimSprite::removeAllFramesStorages();

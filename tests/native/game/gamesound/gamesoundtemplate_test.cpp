@@ -325,19 +325,15 @@ TEST_F(Templates, WorkerPreloadWhileSoundPlays) {
 // said once and costs less than a template made (test::checkCapRow).
 TEST_F(Templates, ATemplatePastTheCapIsRefusedBeforeItIsMade) {
     GameSoundTemplate::removeAll();
-    int made = 0;
     const test::CapRow row{
         "sound templates",
-        [&] {
+        [] {
+            int made = 0;
             while (made < 100000 && GameSoundTemplate::create("single", ("t" + std::to_string(made)).c_str()))
                 ++made;
             return made;
         },
-        [&] {
-            const std::string last = "t" + std::to_string(made - 1);
-            GameSoundTemplate::remove(last.c_str());
-            EXPECT_NE(GameSoundTemplate::create("single", last.c_str()), nullptr);
-        },
+        [] { GameSoundTemplate::removeAll(); },
         [] { return GameSoundTemplate::create("single", "refused") == nullptr; },
         [] {},
         "Limit reached",

@@ -286,17 +286,17 @@ TEST_F(PageManager, APopupPastTheQueuesCapIsRefusedBeforeItsPageIsMade) {
         page_manager::pushPopup("TestPopup", params(10), false, nullptr);
         return page_manager::getPopupCount() > before;
     };
-    int made = 0;
     const test::CapRow row{
         "popups",
         [&] {
+            int made = 0;
             while (made < 1000 && push())
                 ++made;
             return made;
         },
-        [&] {
-            page_manager::closePopup(page_manager::getPopup(page_manager::getPopupCount() - 1));
-            EXPECT_TRUE(push());
+        [] {
+            page_manager::closePopups(true);
+            gCalls.clear();
         },
         [&] {
             const int pages = gLivePages;
@@ -304,6 +304,7 @@ TEST_F(PageManager, APopupPastTheQueuesCapIsRefusedBeforeItsPageIsMade) {
         },
         [] { page_manager::update(0.0f); },
         "gPopups.canAdd()",
+        [] { return gLivePages; },
     };
     test::checkCapRow(row, page_manager::kMaxPopups);
     gCalls.clear();

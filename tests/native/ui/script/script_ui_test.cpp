@@ -326,57 +326,60 @@ bool callGlobal(lua_State* L, const char* name) {
     return ok;
 }
 
+// The global Lua function's number (-1 for an error).
+int callCount(lua_State* L, const char* name) {
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name);
+    const int count = lua_pcall(L, 0, 1, 0) == 0 ? int(lua_tointeger(L, -1)) : -1;
+    lua_settop(L, top);
+    return count;
+}
+
 // The interface's capped factories, filled from empty: the state's elements and one element's
-// children. A refused element is neither made nor retired until the flush (test::checkCapRow).
+// children. A refused element is neither made nor retired to wait for the flush (test::checkCapRow).
 TEST_F(ScriptUI, EveryCappedFactoryRefusesBeforeItMakes) {
     struct Case {
         const char* name;
-        const char* setup;       // Lua: made before the fill
-        const char* fill;        // Lua: fills from empty, count = what it made
-        const char* makeAndFree; // Lua function body, true when it made
-        const char* refuse;      // Lua function body, true when refused
+        const char* setup;  // Lua: made before the fill
+        const char* fill;   // Lua function body: fills from empty, answers what it made
+        const char* clear;  // Lua function body: frees what fill made
+        const char* refuse; // Lua function body, true when refused
         int cap;
         const char* line;
     };
     const Case cases[] = {
         {"elements", "",
          "held = {} while #held < 100000 do local e = UIElement_create('e', false) if e == nil then break end "
-         "held[#held + 1] = e end count = #held",
-         "UIElement:remove(held[#held]) held[#held] = UIElement_create('e', false) return held[#held] ~= nil",
+         "held[#held + 1] = e end return #held",
+         "for i = 1, #held do UIElement:remove(held[i]) end held = {}",
          "return UIElement_create('e', false) == nil", int(luaKiv::findStateClass("interface elements")->getCap()),
          "UIElement_create: this script state"},
         {"children", "parent = UIElement_create('p', false) extra = UIElement_create('x', false)",
-         "count = 0 while count < 100000 do local e = UIElement_create('c', false) parent:addChild(e) "
-         "if e:getParent() == nil then UIElement:remove(e) break end count = count + 1 last = e end",
-         "parent:removeChild(last) parent:addChild(last) return last:getParent() ~= nil",
-         "parent:addChild(extra) return extra:getParent() == nil", UIElement::kMaxChildren,
-         "children at most"},
+         "local count = 0 while count < 100000 do local e = UIElement_create('c', false) parent:addChild(e) "
+         "if e:getParent() == nil then UIElement:remove(e) break end count = count + 1 end return count",
+         "parent:removeChildren(true)", "parent:addChild(extra) return extra:getParent() == nil",
+         UIElement::kMaxChildren, "children at most"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(run(c.setup));
-        ASSERT_TRUE(run((std::string("function makeAndFree() ") + c.makeAndFree + " end function refuse() " +
-                         c.refuse + " end")
+        ASSERT_TRUE(run((std::string("function fill() ") + c.fill + " end function clear() " + c.clear +
+                         " end function refuse() " + c.refuse + " end")
                             .c_str()));
         const test::CapRow row{
             c.name,
-            [&] {
-                EXPECT_TRUE(run(c.fill));
-                lua_getglobal(L, "count");
-                const int count = int(lua_tointeger(L, -1));
-                lua_pop(L, 1);
-                return count;
-            },
-            [this] { EXPECT_TRUE(callGlobal(L, "makeAndFree")); },
+            [this] { return callCount(L, "fill"); },
+            [this] { EXPECT_EQ(callCount(L, "clear"), 0); },
             [this] { return callGlobal(L, "refuse"); },
             [this] {
+                lua_gc(L, LUA_GCCOLLECT, 0);
                 lua_gc(L, LUA_GCCOLLECT, 0);
                 UIElement::flushRemoved();
             },
             c.line,
+            [] { return UIElement::getNumRetired(); },
         };
         test::checkCapRow(row, c.cap);
-        ASSERT_TRUE(run("if held then for i = 1, #held do UIElement:remove(held[i]) end end held = nil "
-                        "if parent then UIElement:remove(parent) UIElement:remove(extra) end parent = nil"));
+        ASSERT_TRUE(run("clear() if parent then UIElement:remove(parent) UIElement:remove(extra) end parent = nil"));
         UIElement::flushRemoved();
     }
 }

@@ -160,7 +160,7 @@ TEST_F(WallsFixture, AWallWhoseObjectIsGoneIsSkipped) {
 
 // The helper's walls, filled from empty: a wall past the cap is refused before its ground
 // rectangle is made, keeps nothing, is said once and costs less than a wall made
-// (test::checkCapRow; a wall is freed only with all of them, so the make is a refill).
+// (test::checkCapRow).
 TEST_F(WallsFixture, AWallPastTheCapIsRefusedBeforeItIsMade) {
     ASSERT_TRUE(run("function add() WallsHelper:addWall(obj:getGamePosition(), wallSprite, Vec2(0, 0)) end"));
     lua_State* L = luaKiv::getLuaState();
@@ -181,10 +181,7 @@ TEST_F(WallsFixture, AWallPastTheCapIsRefusedBeforeItIsMade) {
     const test::CapRow row{
         "walls",
         fill,
-        [&] {
-            walls->clearAll();
-            EXPECT_EQ(fill(), WallsHelper::kMaxWalls);
-        },
+        [walls] { walls->clearAll(); },
         [add] { return !add(); },
         // Twice: a userdata with __gc (obj:getGamePosition()'s) is freed by the collection after
         // the one that finalised it.
@@ -193,7 +190,6 @@ TEST_F(WallsFixture, AWallPastTheCapIsRefusedBeforeItIsMade) {
             lua_gc(L, LUA_GCCOLLECT, 0);
         },
         "walls follow the cursor, no more are added",
-        double(WallsHelper::kMaxWalls),
     };
     test::checkCapRow(row, WallsHelper::kMaxWalls);
 }

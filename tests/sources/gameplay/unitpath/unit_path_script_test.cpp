@@ -134,7 +134,7 @@ TEST_F(PathFixture, CreatePathPastTheCapIsRefusedBeforeItMakes) {
     ASSERT_TRUE(run("function make() return createPath(Vec2(1, 1), 2, 1, 0, nil) end "
                     "function fill() held = {} while #held < 100000 do local p = make() "
                     "if p == nil then break end held[#held + 1] = p end return #held end "
-                    "function makeAndFree() held[#held]:destroy() held[#held] = make() return held[#held] ~= nil end "
+                    "function clear() for i = 1, #held do held[i]:destroy() end held = {} end "
                     "function refuse() return make() == nil end"));
     lua_State* L = luaKiv::getLuaState();
     const auto call = [L](const char* name) {
@@ -147,13 +147,16 @@ TEST_F(PathFixture, CreatePathPastTheCapIsRefusedBeforeItMakes) {
     const test::CapRow row{
         "paths",
         [&] { return call("fill"); },
-        [&] { EXPECT_EQ(call("makeAndFree"), 1); },
+        [&] { EXPECT_EQ(call("clear"), 0); },
         [&] { return call("refuse") == 1; },
-        [L] { lua_gc(L, LUA_GCCOLLECT, 0); },
+        [L] {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            lua_gc(L, LUA_GCCOLLECT, 0);
+        },
         "createPath: this script state",
     };
     test::checkCapRow(row, Path::kMaxLivePaths - Path::liveCount());
-    ASSERT_TRUE(run("for i = 1, #held do held[i]:destroy() end held = nil collectgarbage()"));
+    EXPECT_EQ(call("clear"), 0);
 }
 
 // Paths a script made and dropped end with its state, as at a page switch: after the cap's worth

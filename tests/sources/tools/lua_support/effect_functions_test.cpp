@@ -103,55 +103,63 @@ bool callGlobal(const char* name) {
     return ok;
 }
 
+// The global Lua function's number (-1 for an error).
+int callCount(const char* name) {
+    lua_State* L = luaKiv::getLuaState();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name);
+    const int count = lua_pcall(L, 0, 1, 0) == 0 ? int(lua_tointeger(L, -1)) : -1;
+    lua_settop(L, top);
+    return count;
+}
+
 // Every effect factory and clone at the effects' cap, filled from empty: a refusal reads a count
-// and makes nothing (test::checkCapRow); before, it walked both effect lists.
+// and makes nothing (test::checkCapRow); before, it walked both effect lists. Sound effects end
+// only on a sound or with their state: their row frees them by a new state.
 TEST_F(EffectFunctionsTest, EveryEffectFactoryRefusesBeforeItMakes) {
     struct Case {
         const char* name;
-        const char* make;        // a Lua expression; held[1] is a sprite effect
-        const char* makeAndFree; // a Lua function body: true when it made
-        const char* cleanup;
+        const char* make; // a Lua expression; held[1] is a sprite effect
+        bool ends;        // destroyAffector ends it; else it ends with its state
     };
-    const char* const kSpriteMakeAndFree =
-        "destroyAffector(held[#held]) held[#held] = createAlphaAffector(0, 2, 0, 1) return held[#held] ~= nil";
-    const char* const kDestroyAll = "for i = 1, #held do destroyAffector(held[i]) end";
     const Case cases[] = {
-        {"sprite effects", "createAlphaAffector(0, 2, 0, 1)", kSpriteMakeAndFree, kDestroyAll},
-        {"clones", "held[1]:clone()",
-         "destroyAffector(held[#held]) held[#held] = held[1]:clone() return held[#held] ~= nil", kDestroyAll},
-        // Only a sound ends a sound effect: a sprite effect is freed and made beside them.
-        {"sound effects", "createVolumeAffector(0, 1, 0.5, 1)",
-         "destroyAffector(held[1]) held[1] = createAlphaAffector(0, 2, 0, 1) return held[1] ~= nil",
-         "destroyAffector(held[1])"},
+        {"sprite effects", "createAlphaAffector(0, 2, 0, 1)", true},
+        {"clones", "held[1]:clone()", true},
+        {"sound effects", "createVolumeAffector(0, 1, 0.5, 1)", false},
     };
     for (const Case& c : cases) {
-        const std::string functions = std::string("function makeAndFree() ") + c.makeAndFree +
-                                      " end function refuse() return " + c.make + " == nil end";
+        const std::string functions =
+            std::string("function fill() held = {createAlphaAffector(0, 2, 0, 1)} while #held < 100000 do "
+                        "local o = ") +
+            c.make + " if o == nil then break end held[#held + 1] = o end return #held end " +
+            "function clear() for i = 1, #held do destroyAffector(held[i]) end held = {} end " +
+            "function refuse() return " + c.make + " == nil end";
         ASSERT_TRUE(run(functions.c_str()));
-        const std::string fill =
-            std::string("held = {createAlphaAffector(0, 2, 0, 1)} while #held < 100000 do local o = ") + c.make +
-            " if o == nil then break end held[#held + 1] = o end count = #held";
+        const auto clear = [&] {
+            if (c.ends) {
+                EXPECT_EQ(callCount("clear"), 0);
+                return;
+            }
+            luaKiv::destroy();
+            luaKiv::create(nullptr);
+            ASSERT_EQ(luaL_dostring(luaKiv::getLuaState(), test::kMapScript), 0);
+            ASSERT_TRUE(run(functions.c_str()));
+        };
         const int room = int(luaKiv::kMaxLooseScriptEffects - luaKiv::looseScriptEffects());
         const test::CapRow row{
             c.name,
-            [&] {
-                EXPECT_TRUE(run(fill.c_str()));
-                lua_State* L = luaKiv::getLuaState();
-                lua_getglobal(L, "count");
-                const int count = int(lua_tointeger(L, -1));
-                lua_pop(L, 1);
-                return count;
-            },
-            [] { EXPECT_TRUE(callGlobal("makeAndFree")); },
+            [] { return callCount("fill"); },
+            clear,
             [] { return callGlobal("refuse"); },
             [] {
+                lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
                 lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
                 vary::update(0.0f);
             },
             "no more are made",
         };
         test::checkCapRow(row, room);
-        ASSERT_TRUE(run((std::string(c.cleanup) + " held = nil").c_str()));
+        clear();
         lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
     }
 }
