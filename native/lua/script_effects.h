@@ -29,8 +29,9 @@ GameSound::Affector* makeSoundEffect(GameSound::Affector* (*make)(void* context)
 // closes. Past the cap nothing is made and null comes back.
 template <class Make> GameSprite::Affector* makeScriptSpriteEffect(Make&& make) {
     using Fn = std::remove_reference_t<Make>;
-    return detail::makeSpriteEffect([](void* fn) -> GameSprite::Affector* { return (*static_cast<Fn*>(fn))(); },
-                                    const_cast<void*>(static_cast<const void*>(&make)));
+    return detail::makeSpriteEffect(
+        [](void* fn) -> GameSprite::Affector* { return (*static_cast<Fn*>(fn))(); },
+        const_cast<void*>(static_cast<const void*>(&make)));
 }
 template <class Make> GameSound::Affector* makeScriptSoundEffect(Make&& make) {
     using Fn = std::remove_reference_t<Make>;

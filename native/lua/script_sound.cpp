@@ -52,7 +52,8 @@ luaKiv::StateClass gScriptSounds("sounds", 8192, "far above what a battle's walk
 
 // The new sound's reference belongs to the script.
 GameSound* create(const char* name) {
-    return luaKiv::makeForState(gScriptSounds, "GameSound_create", [&] { return GameSound::create(name, nullptr); });
+    return luaKiv::makeForState(gScriptSounds, "GameSound_create",
+                                [&] { return GameSound::create(name, nullptr); });
 }
 
 // The script gives its reference back: its values of the sound read as gone from then on, so

@@ -4,8 +4,8 @@
 // lua_close and with no state left, so no end calls into the closed state: each live object ends by
 // its class's rule, and what an owner outside the state holds lives on with that owner. Within a
 // state each class holds at most its cap of live objects; past it the factory answers nil before it
-// makes anything, with one line each time the cap is reached. What native code makes, even during a script call, is not
-// listed. Main thread only.
+// makes anything, with one line each time the cap is reached. What native code makes, even during
+// a script call, is not listed. Main thread only.
 #pragma once
 
 #include "native/core/object_handles.h"
@@ -53,7 +53,8 @@ void* makeForState(StateClass& cls, const char* factory, void* (*make)(void* con
 // The one door of every factory (nothing else lists an object with a state): asks the class for
 // room first, then calls make (the new object, or null) and hands what it gives to the current
 // state. Past the cap nothing is made, attached or retired, and null comes back.
-template <class Make> auto makeForState(StateClass& cls, const char* factory, Make&& make) -> decltype(make()) {
+template <class Make>
+auto makeForState(StateClass& cls, const char* factory, Make&& make) -> decltype(make()) {
     using Fn = std::remove_reference_t<Make>;
     void* context = const_cast<void*>(static_cast<const void*>(&make));
     return static_cast<decltype(make())>(detail::makeForState(

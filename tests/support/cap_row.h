@@ -17,11 +17,11 @@ namespace test {
 
 struct CapRow {
     const char* name;
-    std::function<int()> fill;    // from empty: makes until refused, answers the makes
-    std::function<void()> clear;  // frees what fill made, back to empty
-    std::function<bool()> refuse; // at the cap: one make, true when it was refused
-    std::function<void()> flush;  // the frame's flush: what was retired is freed
-    const char* line;             // part of the refusal's line
+    std::function<int()> fill;              // from empty: makes until refused, answers the makes
+    std::function<void()> clear;            // frees what fill made, back to empty
+    std::function<bool()> refuse;           // at the cap: one make, true when it was refused
+    std::function<void()> flush;            // the frame's flush: what was retired is freed
+    const char* line;                       // part of the refusal's line
     std::function<int()> retired = nullptr; // what waits for the flush, where something can
 };
 

@@ -16,7 +16,7 @@
 namespace {
 
 std::vector<GameSpriteTemplate*> gTemplates; // by name
-CapNotice gFullNotice;                        // said once each time the list is full
+CapNotice gFullNotice;                       // said once each time the list is full
 
 std::vector<GameSpriteTemplate*>::iterator lowerBound(const char* name) {
     return std::lower_bound(

@@ -215,10 +215,12 @@ template <class Make> GameSound::Affector* scriptSoundAffector(Make&& make) {
     });
 }
 GameSound::Affector* speed(float s, float e, float from, float to) {
-    return scriptSoundAffector([&]() -> SoundRampAffector* { return new (std::nothrow) SpeedAffector(s, e, from, to); });
+    return scriptSoundAffector(
+        [&]() -> SoundRampAffector* { return new (std::nothrow) SpeedAffector(s, e, from, to); });
 }
 GameSound::Affector* volume(float s, float e, float from, float to) {
-    return scriptSoundAffector([&]() -> SoundRampAffector* { return new (std::nothrow) VolumeAffector(s, e, from, to); });
+    return scriptSoundAffector(
+        [&]() -> SoundRampAffector* { return new (std::nothrow) VolumeAffector(s, e, from, to); });
 }
 
 // An effect that a game sprite, a template or a composite holds is theirs to end.

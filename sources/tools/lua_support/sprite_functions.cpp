@@ -101,7 +101,7 @@ void removeAllParticles() { vary::clearQueue(kParticlesQueue); }
 
 Sprite* createSprite(const char* materialName, int layer, glm::vec2 position) {
     if (!materialName) return nullptr; // the converter has warned
-    bool made = false; // false: refused at the state's cap, nothing made
+    bool made = false;                 // false: refused at the state's cap, nothing made
     Sprite* sp = luaKiv::makeScriptSprite("tools_createSprite", [&] {
         made = true;
         return tools::createSprite(materialName, layer, math::Vec2{position.x, position.y}, 0, 0, true);
@@ -126,9 +126,9 @@ Sprite* createTextSprite(const char* text, int maxWidth, int layer, glm::vec2 po
                          const char* fontName, int fontSize, int color, int, int maxHeight, bool centred) {
     if (!text || !fontName) return nullptr; // the converter has warned
     return luaKiv::makeScriptSprite("tools_createTextSprite", [&] {
-        Sprite* sprite =
-            tools::createText(text, maxWidth, layer, math::Vec2{position.x, position.y}, uint16_t(spriteFlags),
-                              fontName, fontSize, uint32_t(color), 1, maxHeight, centred);
+        Sprite* sprite = tools::createText(text, maxWidth, layer, math::Vec2{position.x, position.y},
+                                           uint16_t(spriteFlags), fontName, fontSize, uint32_t(color), 1,
+                                           maxHeight, centred);
         if (!sprite) KIV_LOG_ERROR("could not render text '%s' with fontName '%s'\n", text, fontName);
         return sprite;
     });

@@ -349,11 +349,11 @@ TEST_F(ScriptUI, EveryCappedFactoryRefusesBeforeItMakes) {
     };
     const Case cases[] = {
         {"elements", "",
-         "held = {} while #held < 100000 do local e = UIElement_create('e', false) if e == nil then break end "
-         "held[#held + 1] = e end return #held",
+         "held = {} while #held < 100000 do local e = UIElement_create('e', false) "
+         "if e == nil then break end held[#held + 1] = e end return #held",
          "for i = 1, #held do UIElement:remove(held[i]) end held = {}",
-         "return UIElement_create('e', false) == nil", int(luaKiv::findStateClass("interface elements")->getCap()),
-         "UIElement_create: this script state"},
+         "return UIElement_create('e', false) == nil",
+         int(luaKiv::findStateClass("interface elements")->getCap()), "UIElement_create: this script state"},
         {"children", "parent = UIElement_create('p', false) extra = UIElement_create('x', false)",
          "local count = 0 while count < 100000 do local e = UIElement_create('c', false) parent:addChild(e) "
          "if e:getParent() == nil then UIElement:remove(e) break end count = count + 1 end return count",
@@ -379,7 +379,8 @@ TEST_F(ScriptUI, EveryCappedFactoryRefusesBeforeItMakes) {
             [] { return UIElement::getNumRetired(); },
         };
         test::checkCapRow(row, c.cap);
-        ASSERT_TRUE(run("clear() if parent then UIElement:remove(parent) UIElement:remove(extra) end parent = nil"));
+        ASSERT_TRUE(
+            run("clear() if parent then UIElement:remove(parent) UIElement:remove(extra) end parent = nil"));
         UIElement::flushRemoved();
     }
 }

@@ -167,7 +167,8 @@ TEST_F(EffectFunctionsTest, EveryEffectFactoryRefusesBeforeItMakes) {
 // Effects made and ended one after another cost the same each however many a state has made:
 // 150,000 take about what 8,192 take, times their count.
 TEST_F(EffectFunctionsTest, EffectsMadeAndEndedCostTheSameEach) {
-    ASSERT_TRUE(run("function makeAndEnd(n) for i = 1, n do destroyAffector(createAlphaAffector(0, 2, 0, 1)) end end"));
+    ASSERT_TRUE(run(
+        "function makeAndEnd(n) for i = 1, n do destroyAffector(createAlphaAffector(0, 2, 0, 1)) end end"));
     const auto makeAndEnd = [](int count) {
         return [count] {
             lua_State* L = luaKiv::getLuaState();
