@@ -154,4 +154,18 @@ size_t looseScriptEffects() {
     return looseCount();
 }
 
+void endLooseScriptSoundEffects(bool (*keep)(const GameSound::Affector* affector, void* context),
+                                void* context) {
+    std::vector<ObjectHandle> sounds;
+    sounds.swap(gSoundEffects);
+    for (ObjectHandle handle : sounds) {
+        auto* affector = static_cast<GameSound::Affector*>(resolveHandle(handle));
+        if (!affector) continue;
+        if (affector->getRefCount() == 1 && !keep(affector, context))
+            affector->release(); // the script's reference, the last
+        else
+            gSoundEffects.push_back(handle);
+    }
+}
+
 } // namespace luaKiv

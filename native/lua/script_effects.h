@@ -47,5 +47,9 @@ void endRefusedSoundEffect(GameSound::Affector* affector);
 size_t liveScriptSpriteEffects();
 // The effects the cap counts: alive, made by scripts, and taken by no one.
 size_t looseScriptEffects();
+// Ends the sound effects only the scripts hold, as the state's close does, but those keep answers
+// true for: a test probe for suites that run many factories in one state.
+void endLooseScriptSoundEffects(bool (*keep)(const GameSound::Affector* affector, void* context),
+                                void* context);
 
 } // namespace luaKiv
