@@ -1,6 +1,7 @@
 #include "native/graphics/material.h"
 
 #include "native/core/app_state.h"
+#include "native/core/cap_notice.h"
 #include "native/core/critical_section.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
@@ -25,6 +26,7 @@ namespace {
 using Lock = task::ScopedLock;
 
 constinit SimpleArray<Material*, kMaxMaterials> gMaterials;
+CapNotice gFullNotice; // said once each time the list is full
 task::CriticalSection* gMaterialsLock = nullptr;
 seams::Slot<Material::MaterialHook>
     gMaterialHook({"Material::setMaterialHook", seams::kNone, seams::kStart,
@@ -178,9 +180,11 @@ Material* Material::create(Texture* texture, const char* name, Texture* texture2
         return existing;
     }
     if (!gMaterials.canAdd()) {
-        KIV_LOG_ERROR("Fail to create material with name '%s'! Max number of materials reached!\n", name);
+        if (gFullNotice.tell())
+            KIV_LOG_ERROR("Fail to create material with name '%s'! Max number of materials reached!\n", name);
         return nullptr;
     }
+    gFullNotice.room();
     Material* material = new Material(name, texture, texture2);
     gMaterials.insert(material, gMaterials.begin() + lowerBound(name));
     luaKiv::attachObject(material);
@@ -307,6 +311,7 @@ void Material::remove(Material* material) {
                       material->getName());
     else
         gMaterials.remove(index, true);
+    gFullNotice.room();
     luaKiv::detachObject(material);
     delete material;
 }

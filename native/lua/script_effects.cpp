@@ -61,34 +61,19 @@ void dropTakenSpriteEffects() {
     });
 }
 
-// The sound effects only the script holds: no sound runs them.
-size_t looseSoundEffects() {
-    return size_t(std::count_if(gSoundEffects.begin(), gSoundEffects.end(), [](ObjectHandle h) {
-        const auto* affector = static_cast<GameSound::Affector*>(resolveHandle(h));
-        return affector && affector->getRefCount() == 1;
-    }));
+// The effects the cap counts, as their classes keep the count. A template's end lets go of its
+// effects without telling anyone: the sound effects are recounted then, once.
+size_t looseCount() {
+    if (GameSound::Affector::isLooseCountStale()) {
+        for (ObjectHandle h : gSoundEffects)
+            if (auto* affector = static_cast<GameSound::Affector*>(resolveHandle(h)))
+                affector->recountLoose(affector->getRefCount() == 1);
+        GameSound::Affector::markLooseCountFresh();
+    }
+    return GameSprite::Affector::getLooseCount() + GameSound::Affector::getLooseCount();
 }
 
 bool gCapTold = false; // the refusal's line was written since the cap was last reached
-
-// Whether one more effect stays within the cap. The lists are walked only when they reach it, so a
-// make costs a walk of at most the cap's entries, and none below it.
-bool roomForOneMore() {
-    if (gSpriteEffects.size() + gSoundEffects.size() < kMaxLooseScriptEffects) {
-        gCapTold = false;
-        return true;
-    }
-    if (looseScriptEffects() < kMaxLooseScriptEffects) {
-        gCapTold = false;
-        return true;
-    }
-    if (!gCapTold)
-        KIV_LOG_WARNING(
-            "Affector: the script holds %zu effects no sprite, template or sound took; no more are made\n",
-            kMaxLooseScriptEffects);
-    gCapTold = true;
-    return false;
-}
 
 void keep(std::vector<ObjectHandle>& list, ObjectHandle handle) {
     if (!handle.isSet()) return;
@@ -111,26 +96,39 @@ void forget(std::vector<ObjectHandle>& list, const void* object) {
         }
 }
 
+// Whether the current state's scripts may be given one more effect: false at the cap, with one
+// line each time it is reached. It reads the count the effects keep and walks nothing.
+bool roomForScriptEffect() {
+    if (looseCount() < kMaxLooseScriptEffects) {
+        gCapTold = false;
+        return true;
+    }
+    if (!gCapTold)
+        KIV_LOG_WARNING(
+            "Affector: the script holds %zu effects no sprite, template or sound took; no more are made\n",
+            kMaxLooseScriptEffects);
+    gCapTold = true;
+    return false;
+}
+
 } // namespace
 
-GameSprite::Affector* scriptSpriteEffect(GameSprite::Affector* affector) {
+GameSprite::Affector* detail::makeSpriteEffect(GameSprite::Affector* (*make)(void* context), void* context) {
+    if (!roomForScriptEffect()) return nullptr;
+    GameSprite::Affector* affector = make(context);
     if (!affector) return nullptr;
-    if (!roomForOneMore()) {
-        affector->destroy();
-        return nullptr;
-    }
     keep(gSpriteEffects, affector->attachToScripts());
+    affector->countAsLoose();
     return affector;
 }
 
-GameSound::Affector* scriptSoundEffect(GameSound::Affector* affector) {
+GameSound::Affector* detail::makeSoundEffect(GameSound::Affector* (*make)(void* context), void* context) {
+    if (!roomForScriptEffect()) return nullptr;
+    GameSound::Affector* affector = make(context);
     if (!affector) return nullptr;
-    if (!roomForOneMore()) {
-        affector->release();
-        return nullptr;
-    }
     GameSound::setAffectorEndObserver(&onSoundEffectEnded);
     keep(gSoundEffects, attachObject(affector));
+    if (affector->getRefCount() == 1) affector->countAsLoose();
     return affector;
 }
 
@@ -153,8 +151,21 @@ size_t liveScriptSpriteEffects() {
 }
 
 size_t looseScriptEffects() {
-    dropTakenSpriteEffects();
-    return gSpriteEffects.size() + looseSoundEffects();
+    return looseCount();
+}
+
+void endLooseScriptSoundEffects(bool (*keep)(const GameSound::Affector* affector, void* context),
+                                void* context) {
+    std::vector<ObjectHandle> sounds;
+    sounds.swap(gSoundEffects);
+    for (ObjectHandle handle : sounds) {
+        auto* affector = static_cast<GameSound::Affector*>(resolveHandle(handle));
+        if (!affector) continue;
+        if (affector->getRefCount() == 1 && !keep(affector, context))
+            affector->release(); // the script's reference, the last
+        else
+            gSoundEffects.push_back(handle);
+    }
 }
 
 } // namespace luaKiv

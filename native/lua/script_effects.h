@@ -8,18 +8,37 @@
 #include "native/game/gamesprite/gamesprite.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace luaKiv {
 
 // The most effects a state's scripts hold that no sprite, template, sound or composite took: a
 // script hands an effect over soon after making it, and the largest builds of the tests hold
-// 2,000 at once. Past it the factories and clones answer nil, with one line each time it is reached.
+// 2,000 at once. Past it the factories and clones answer nil, with one line each time it is
+// reached; what counts changes as effects are made, taken and ended, so a refusal walks nothing.
 constexpr size_t kMaxLooseScriptEffects = 8192;
 
-// Makes the effect reachable from scripts and keeps it until the state closes; null passes. An
-// effect past the cap is ended at once and null comes back.
-GameSprite::Affector* scriptSpriteEffect(GameSprite::Affector* affector);
-GameSound::Affector* scriptSoundEffect(GameSound::Affector* affector);
+namespace detail {
+// The doors' bodies: make(context) is called only once there is room.
+GameSprite::Affector* makeSpriteEffect(GameSprite::Affector* (*make)(void* context), void* context);
+GameSound::Affector* makeSoundEffect(GameSound::Affector* (*make)(void* context), void* context);
+} // namespace detail
+
+// The one door of every factory and clone (nothing else keeps an effect for the scripts): asks for
+// room first, then calls make (the new effect, or null) and keeps what it gives until the state
+// closes. Past the cap nothing is made and null comes back.
+template <class Make> GameSprite::Affector* makeScriptSpriteEffect(Make&& make) {
+    using Fn = std::remove_reference_t<Make>;
+    return detail::makeSpriteEffect(
+        [](void* fn) -> GameSprite::Affector* { return (*static_cast<Fn*>(fn))(); },
+        const_cast<void*>(static_cast<const void*>(&make)));
+}
+template <class Make> GameSound::Affector* makeScriptSoundEffect(Make&& make) {
+    using Fn = std::remove_reference_t<Make>;
+    return detail::makeSoundEffect([](void* fn) -> GameSound::Affector* { return (*static_cast<Fn*>(fn))(); },
+                                   const_cast<void*>(static_cast<const void*>(&make)));
+}
+
 // Ends an effect a script handed over and the taker refused (a full sprite, a full template, a
 // full sound): the script's effect no one took, never one another owner holds.
 void endRefusedSpriteEffect(GameSprite::Affector* affector);
@@ -28,5 +47,9 @@ void endRefusedSoundEffect(GameSound::Affector* affector);
 size_t liveScriptSpriteEffects();
 // The effects the cap counts: alive, made by scripts, and taken by no one.
 size_t looseScriptEffects();
+// Ends the sound effects only the scripts hold, as the state's close does, but those keep answers
+// true for: a test probe for suites that run many factories in one state.
+void endLooseScriptSoundEffects(bool (*keep)(const GameSound::Affector* affector, void* context),
+                                void* context);
 
 } // namespace luaKiv

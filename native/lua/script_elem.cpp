@@ -109,19 +109,29 @@ luaKiv::StateClass
                      "far above what a page keeps: its settings, its lists and its popups' information",
                      "Elem:clear", &endScriptDocument);
 
-ScriptElem ownedTree(plist::Element* root, const char* factory) {
-    if (!root || !luaKiv::handToState(gScriptDocuments, root, factory)) return ScriptElem{};
+// The tree make gives, made once the state has room for one more document and handed to it; an
+// invalid element, with nothing made, at the cap.
+template <class Make> ScriptElem ownedTree(const char* factory, Make&& make) {
+    plist::Element* root = luaKiv::makeForState(gScriptDocuments, factory, make);
+    if (!root) return ScriptElem{};
     return ScriptElem(plist::Elem(root), luaKiv::findObjectHandle(root));
 }
 
-ScriptElem plistCreateNewDict() {
+// A new document, or nil for none (past the cap), as the other classes' factories answer.
+struct NewDocument {
+    ScriptElem elem;
+};
+
+NewDocument plistCreateNewDict() {
     // Charged as what scripts keep, piece by piece as the script fills it.
-    return ownedTree(plist::createKeptOnHeap(plist::tDict, plist::Kept::scripts), "plist_createNewDict");
+    return {ownedTree("plist_createNewDict",
+                      [] { return plist::createKeptOnHeap(plist::tDict, plist::Kept::scripts); })};
 }
 
 ScriptElem plistLoadFromFile(const char* path, int storage) {
     if (!isScriptPath(storage, path)) return ScriptElem{};
-    return ownedTree(tools::loadPlistFromFile(path, storage, plist::Kept::scripts), "plist_loadFromFile");
+    return ownedTree("plist_loadFromFile",
+                     [&] { return tools::loadPlistFromFile(path, storage, plist::Kept::scripts); });
 }
 
 bool plistSaveToFile(const char* path, int storage, plist::Elem root, bool binary) {
@@ -139,6 +149,15 @@ std::string plistElemToString(plist::Elem elem) {
 }
 
 } // namespace
+
+template <> struct luaKiv::ToLua<NewDocument> {
+    static int push(lua_State* L, const NewDocument& document) {
+        if (document.elem.get().isValid()) return toLua(L, document.elem);
+        lua_pushnil(L);
+        return 1;
+    }
+};
+template <> struct luaKiv::LuaKind<NewDocument> { static constexpr const char* kKind = "o:Elem"; };
 
 KIV_LUA_FUNCTION(plist_createNewDict, &plistCreateNewDict);
 KIV_LUA_FUNCTION(plist_loadFromFile, &plistLoadFromFile);

@@ -156,7 +156,7 @@ void removeGameSprite(GameSprite* g) {
 // Affectors
 
 GameSprite::Affector* cloneAffector(GameSprite::Affector& a) {
-    return luaKiv::scriptSpriteEffect(a.clone());
+    return luaKiv::makeScriptSpriteEffect([&] { return a.clone(); });
 }
 
 bool updateAffector(GameSprite::Affector& a, GameSprite* g, float dt) {

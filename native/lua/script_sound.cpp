@@ -34,7 +34,7 @@ bool addAffector(GameSound& s, Affector* affector) {
 }
 
 Affector* cloneAffector(Affector& affector) {
-    return luaKiv::scriptSoundEffect(affector.clone());
+    return luaKiv::makeScriptSoundEffect([&] { return affector.clone(); });
 }
 
 // After the state's close the script's reference is given back: a one-shot that plays plays on
@@ -52,7 +52,8 @@ luaKiv::StateClass gScriptSounds("sounds", 8192, "far above what a battle's walk
 
 // The new sound's reference belongs to the script.
 GameSound* create(const char* name) {
-    return luaKiv::handToState(gScriptSounds, GameSound::create(name, nullptr), "GameSound_create");
+    return luaKiv::makeForState(gScriptSounds, "GameSound_create",
+                                [&] { return GameSound::create(name, nullptr); });
 }
 
 // The script gives its reference back: its values of the sound read as gone from then on, so

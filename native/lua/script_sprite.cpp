@@ -70,7 +70,7 @@ Sprite* createSprite(Material* material, int layer) {
         KIV_LOG_WARNING("Sprite.create: no material\n");
         return nullptr;
     }
-    return luaKiv::scriptSprite(Sprite::create(material, layer), "Sprite.create");
+    return luaKiv::makeScriptSprite("Sprite.create", [&] { return Sprite::create(material, layer); });
 }
 
 void removeSprite(Sprite* sprite) {
@@ -84,7 +84,7 @@ void adjustColor(Sprite* sprite, float hue, float saturation, float brightness) 
 // AnimSprite
 
 // clang-format off
-AnimSprite* createAnim(int storageId, int layer) { return luaKiv::scriptSprite(AnimSprite::create(storageId, layer), "AnimSprite.create"); }
+AnimSprite* createAnim(int storageId, int layer) { return luaKiv::makeScriptSprite("AnimSprite.create", [&] { return AnimSprite::create(storageId, layer); }); }
 void removeAnim(AnimSprite* s) { if (luaKiv::scriptMayDestroy(s, "AnimSprite.remove")) AnimSprite::remove(s); }
 void changeFrames(AnimSprite& s, int id, bool force) { s.changeFrames(id, force); }
 int getFrameStorageId(AnimSprite& s) { return s.getFrameStorageId(); }

@@ -17,13 +17,15 @@ namespace luaKiv {
 // holds is destroyed, and one a game sprite holds is left to it (Sprite::leaveToOwner).
 extern StateClass gScriptSprites;
 
-// A sprite the script function `factory` made, marked as the scripts' own (Sprite::handToScripts)
-// and listed with its state; null stays null, and past the state's cap the sprite is destroyed and
-// the answer is null.
-template <class T> T* scriptSprite(T* sprite, const char* factory) {
-    if (!sprite) return nullptr;
-    sprite->handToScripts();
-    return handToState(gScriptSprites, sprite, factory);
+// The sprite factories' door: once the state has room for one more, the sprite make gives (null
+// stays null), marked as the scripts' own (Sprite::handToScripts) and listed with its state. At
+// the state's cap make is not called and the answer is null.
+template <class Make> auto makeScriptSprite(const char* factory, Make&& make) -> decltype(make()) {
+    return makeForState(gScriptSprites, factory, [&]() -> decltype(make()) {
+        auto* sprite = make();
+        if (sprite) sprite->handToScripts();
+        return sprite;
+    });
 }
 
 // Whether the sprite is the scripts' own, which a script may give to a game sprite. A refusal is

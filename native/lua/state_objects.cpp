@@ -13,7 +13,6 @@ struct StateObjectsAccess {
     static uint8_t group(const StateClass& cls) { return cls.mGroup; }
     static void setGroup(StateClass& cls, uint8_t group) { cls.mGroup = group; }
     static bool& capLogged(StateClass& cls) { return cls.mCapLogged; }
-    static const char* freedBy(const StateClass& cls) { return cls.mFreedBy; }
     static void end(const StateClass& cls, void* object) { cls.mEnd(object); }
 };
 
@@ -64,27 +63,38 @@ uint32_t StateClass::liveCount() const {
     return mGroup ? getCountedObjects(mGroup) : 0;
 }
 
-ObjectHandle handToState(StateClass& cls, void* object, const char* factory) {
-    if (!object) return {};
-    const ObjectHandle handle = attachObject(object);
-    if (!handle.isSet()) return {}; // an ended object
-    const uint8_t group = Access::group(cls);
-    if (cls.liveCount() >= cls.getCap()) {
-        if (!Access::capLogged(cls))
-            KIV_LOG_WARNING(
-                "%s: this script state holds %u live %s, the most it may (%s); none is made until "
-                "one is freed with %s\n",
-                factory ? factory : "", unsigned(cls.getCap()), cls.getName(), cls.getReason(),
-                Access::freedBy(cls));
-        Access::capLogged(cls) = true;
-        Access::end(cls, object);
-        return {};
+bool StateClass::hasRoom(const char* factory) {
+    if (liveCount() < mCap) {
+        mCapLogged = false;
+        return true;
     }
-    Access::capLogged(cls) = false;
-    if (!countObject(handle, group)) return handle; // listed already: the same object handed again
-    if (gEntries.size() >= 2 * size_t(liveTotal()) + 64) dropDeadEntries();
-    gEntries.push_back(Entry{handle, ++gHanded, group});
-    return handle;
+    if (!mCapLogged)
+        KIV_LOG_WARNING(
+            "%s: this script state holds %u live %s, the most it may (%s); none is made until one is "
+            "freed with %s\n",
+            factory ? factory : "", unsigned(mCap), mName, mWhy, mFreedBy);
+    mCapLogged = true;
+    return false;
+}
+
+// Lists the object make gave with the current state. make may itself have filled the class (a
+// make that hands others of its class): then the object is ended and nothing is listed.
+void* detail::makeForState(StateClass& cls, const char* factory, void* (*make)(void* context),
+                           void* context) {
+    if (!cls.hasRoom(factory)) return nullptr;
+    void* object = make(context);
+    if (!object) return nullptr;
+    const ObjectHandle handle = attachObject(object);
+    if (!handle.isSet()) return nullptr; // an ended object
+    if (!cls.hasRoom(factory)) {
+        Access::end(cls, object);
+        return nullptr;
+    }
+    if (countObject(handle, Access::group(cls))) {
+        if (gEntries.size() >= 2 * size_t(liveTotal()) + 64) dropDeadEntries();
+        gEntries.push_back(Entry{handle, ++gHanded, Access::group(cls)});
+    } // else listed already: make gave an object the state holds
+    return object;
 }
 
 uint64_t getStateMark() {

@@ -3,14 +3,15 @@
 // handle, never by its pointer, with its class. The list is walked when the state closes, after
 // lua_close and with no state left, so no end calls into the closed state: each live object ends by
 // its class's rule, and what an owner outside the state holds lives on with that owner. Within a
-// state each class holds at most its cap of live objects; past it the factory answers nil, with one
-// line each time the cap is reached. What native code makes, even during a script call, is not
-// listed. Main thread only.
+// state each class holds at most its cap of live objects; past it the factory answers nil before it
+// makes anything, with one line each time the cap is reached. What native code makes, even during
+// a script call, is not listed. Main thread only.
 #pragma once
 
 #include "native/core/object_handles.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace luaKiv {
 
@@ -29,6 +30,9 @@ public:
     uint32_t getCap() const { return mCap; }
     const char* getReason() const { return mWhy; }
     uint32_t liveCount() const; // live objects of the class the current state was handed
+    // Whether the current state may be handed one more: false at the cap, with one line naming the
+    // factory, the class and the reason each time the cap is reached. Costs a count's read.
+    bool hasRoom(const char* factory);
 
 private:
     friend struct StateObjectsAccess;
@@ -41,13 +45,20 @@ private:
     bool mCapLogged = false; // since the class last had room
 };
 
-// Lists the object the factory hands to the current state's scripts; the handle scripts reach it
-// by. Past the class's cap the object is ended at once and the handle is unset (the factory answers
-// nil), with one line naming the factory, the class and the reason each time the cap is reached.
-ObjectHandle handToState(StateClass& cls, void* object, const char* factory);
-// The typed door: the object, or null when refused.
-template <class T> T* handToState(StateClass& cls, T* object, const char* factory) {
-    return object && handToState(cls, static_cast<void*>(object), factory).isSet() ? object : nullptr;
+namespace detail {
+// makeForState's body: make(context) is called only once the class has room.
+void* makeForState(StateClass& cls, const char* factory, void* (*make)(void* context), void* context);
+} // namespace detail
+
+// The one door of every factory (nothing else lists an object with a state): asks the class for
+// room first, then calls make (the new object, or null) and hands what it gives to the current
+// state. Past the cap nothing is made, attached or retired, and null comes back.
+template <class Make>
+auto makeForState(StateClass& cls, const char* factory, Make&& make) -> decltype(make()) {
+    using Fn = std::remove_reference_t<Make>;
+    void* context = const_cast<void*>(static_cast<const void*>(&make));
+    return static_cast<decltype(make())>(detail::makeForState(
+        cls, factory, [](void* fn) -> void* { return (*static_cast<Fn*>(fn))(); }, context));
 }
 
 // Where the list stands: objects handed from here on are listed after the mark.

@@ -27,6 +27,7 @@ void removeFromPlaying(GameSound* sound) {
 } // namespace
 
 GameSound::Affector::~Affector() {
+    setLoose(false);
     if (gDestroyObserver) gDestroyObserver(this);
 }
 
@@ -224,5 +225,6 @@ bool GameSound::addAffector(Affector* affector) {
     if (!affector || !mAffectors.canAdd()) return false;
     mAffectors.add(affector);
     affector->retain();
+    affector->onTaken();
     return true;
 }

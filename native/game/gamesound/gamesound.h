@@ -8,6 +8,7 @@
 #include "native/tools/ref_count.h"
 #include "native/tools/simple_array.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class GameSoundGroup;
@@ -35,9 +36,39 @@ public:
     // Animates a sound: retained by the sound, released when it ends or the sound goes.
     class Affector : public RefCount {
     public:
+        Affector() = default;
+        Affector(const Affector& other) : RefCount(other) {} // a copy is no script's yet
         ~Affector() override;
         virtual bool update(GameSound* sound, float dt) = 0; // false: ended
         virtual Affector* clone() const = 0;                 // an independent copy, count 1
+
+        // Counted among the effects only a script holds, from its make for a script until a sound
+        // or a template takes it or it ends: the scripts' cap reads the count without a walk.
+        void countAsLoose() { setLoose(true); }
+        // A sound or a template retained it, or let it go (a template's end tells no one: the
+        // count is marked stale, and its reader recounts once).
+        void onTaken() { setLoose(false); }
+        void onLetGo() {
+            if (mForScripts) msLooseStale = true;
+        }
+        bool isCountedLoose() const { return mLoose; }
+        // After a recount: whether only the script holds it.
+        void recountLoose(bool loose) { setLoose(loose); }
+        static size_t getLooseCount() { return msLoose; }
+        static bool isLooseCountStale() { return msLooseStale; }
+        static void markLooseCountFresh() { msLooseStale = false; }
+
+    private:
+        void setLoose(bool loose) {
+            if (loose) mForScripts = true;
+            if (loose == mLoose) return;
+            mLoose = loose;
+            loose ? ++msLoose : --msLoose;
+        }
+        bool mLoose = false;
+        bool mForScripts = false; // a script has held it
+        static inline size_t msLoose = 0;
+        static inline bool msLooseStale = false;
     };
 
     // Told when a sound or an affector goes away (scripts drop their handles to it).

@@ -1,5 +1,6 @@
 #include "native/game/gamesound/gamesoundtemplate.h"
 
+#include "native/core/cap_notice.h"
 #include "native/core/log.h"
 #include "native/core/plist/elem.h"
 #include "native/core/plist/element.h"
@@ -20,6 +21,7 @@ namespace {
 
 SimpleArray<GameSoundTemplate::TemplateType, GameSoundTemplate::kMaxTypes> msTypes;
 SimpleArray<GameSoundTemplate*, GameSoundTemplate::kMaxTemplates> msTemplates;
+CapNotice gFullNotice; // said once each time the list is full
 
 const GameSoundTemplate::TemplateType* findType(const char* type) {
     for (const GameSoundTemplate::TemplateType& t : msTypes)
@@ -95,10 +97,12 @@ GameSoundTemplate* GameSoundTemplate::create(const char* type, const char* name)
         return nullptr;
     }
     if (!msTemplates.canAdd()) {
-        KIV_LOG_ERROR("Couldn't create Game Sound Template with name '%s'! Limit reached: '%d'!\n", name,
-                      int(kMaxTemplates));
+        if (gFullNotice.tell())
+            KIV_LOG_ERROR("Couldn't create Game Sound Template with name '%s'! Limit reached: '%d'!\n", name,
+                          int(kMaxTemplates));
         return nullptr;
     }
+    gFullNotice.room();
     GameSoundTemplate* templ = kind->create(name);
     if (!templ) {
         KIV_LOG_ERROR("Couldn't create Game Sound Template with name '%s'. Wrong creator for type '%s'!\n",
@@ -120,12 +124,14 @@ void GameSoundTemplate::remove(const char* name) {
         return;
     }
     msTemplates.removeValue(templ, true);
+    gFullNotice.room();
     destroyTemplate(templ);
 }
 
 void GameSoundTemplate::removeAll() {
     SimpleArray<GameSoundTemplate*, kMaxTemplates> copy = msTemplates;
     msTemplates.clear();
+    gFullNotice.room();
     for (GameSoundTemplate* templ : copy)
         destroyTemplate(templ);
 }
@@ -158,6 +164,7 @@ bool GameSoundTemplate::loadAll(plist::Elem templates) {
             }
             break;
         }
+        if (!kept && !msTemplates.canAdd()) continue; // the full list said so once
         if (!kept) {
             KIV_LOG_ERROR("Couldn't load Game Sound Template from plist! Unknown template type: '%s'!\n!\n",
                           name ? name : "");
@@ -202,8 +209,10 @@ GameSoundTemplate::GameSoundTemplate(const char* name) {
 }
 
 GameSoundTemplate::~GameSoundTemplate() {
-    for (GameSound::Affector* affector : mAffectors)
+    for (GameSound::Affector* affector : mAffectors) {
+        affector->onLetGo();
         affector->release();
+    }
     mAffectors.clear();
 }
 
@@ -228,6 +237,7 @@ bool GameSoundTemplate::addAffector(GameSound::Affector* affector) {
     }
     mAffectors.add(affector);
     affector->retain();
+    affector->onTaken();
     return true;
 }
 

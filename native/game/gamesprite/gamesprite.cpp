@@ -10,6 +10,7 @@ int GameSprite::msDefaultQueue = 0;
 GameSprite* GameSprite::msFirstLive = nullptr;
 
 GameSprite::Affector::~Affector() {
+    setLoose(false);
     if (mAttached) luaKiv::detachObject(this);
 }
 

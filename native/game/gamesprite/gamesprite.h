@@ -10,6 +10,7 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstddef>
 #include <cstdint>
 
 class Sprite;
@@ -42,7 +43,14 @@ public:
         virtual Affector* clone() const = 0;
         // Owned by a game sprite or a template: nobody else may hand it on.
         bool isAdopted() const { return mAdopted; }
-        void adopt() { mAdopted = true; }
+        void adopt() {
+            mAdopted = true;
+            setLoose(false);
+        }
+        // Counted among the effects a script holds that no one took, from its make for a script
+        // until it is adopted or ends: the scripts' cap reads the count without a walk.
+        void countAsLoose() { setLoose(!mAdopted); }
+        static size_t getLooseCount() { return msLoose; }
         // Makes it reachable from scripts. Done when it is first pushed to a script, so effects only
         // native code sees never touch the handle table.
         luaKiv::ObjectHandle attachToScripts();
@@ -53,8 +61,15 @@ public:
         }
 
     private:
+        void setLoose(bool loose) {
+            if (loose == mLoose) return;
+            mLoose = loose;
+            loose ? ++msLoose : --msLoose;
+        }
         bool mAdopted = false;
         bool mAttached = false;
+        bool mLoose = false;
+        static inline size_t msLoose = 0;
     };
 
     // A listener that goes away is cleared from every game sprite that would have told it.

@@ -1,5 +1,6 @@
 #include "native/game/gamesprite/gamespritetemplate.h"
 
+#include "native/core/cap_notice.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/core/vary.h"
@@ -15,6 +16,7 @@
 namespace {
 
 std::vector<GameSpriteTemplate*> gTemplates; // by name
+CapNotice gFullNotice;                       // said once each time the list is full
 
 std::vector<GameSpriteTemplate*>::iterator lowerBound(const char* name) {
     return std::lower_bound(
@@ -37,10 +39,12 @@ GameSpriteTemplate* GameSpriteTemplate::create(const char* name, int16_t layer, 
         return nullptr;
     }
     if (gTemplates.size() >= kMaxTemplates) {
-        KIV_LOG_ERROR("Couldn't create Game Sprite Template '%s': %u templates are held at most\n", name,
-                      kMaxTemplates);
+        if (gFullNotice.tell())
+            KIV_LOG_ERROR("Couldn't create Game Sprite Template '%s': %u templates are held at most\n", name,
+                          kMaxTemplates);
         return nullptr;
     }
+    gFullNotice.room();
     auto* recipe = new GameSpriteTemplate(name, layer, gameSpriteFlags, queue);
     gTemplates.insert(at, recipe);
     return recipe;
@@ -67,6 +71,7 @@ void GameSpriteTemplate::removeByName(const char* name) {
     if (index < 0) return;
     GameSpriteTemplate* recipe = gTemplates[size_t(index)];
     gTemplates.erase(gTemplates.begin() + index);
+    gFullNotice.room();
     delete recipe;
 }
 

@@ -225,10 +225,13 @@ void UIElement::addChild(UIElement* child) {
         return;
     }
     if (child->mParent != this && mNumChildren >= kMaxChildren) {
-        KIV_LOG_WARNING("UI element '%s' not added to '%s': an element holds %d children at most\n",
-                        child->getName(), getName(), kMaxChildren);
+        if (!mChildrenCapTold)
+            KIV_LOG_WARNING("UI element '%s' not added to '%s': an element holds %d children at most\n",
+                            child->getName(), getName(), kMaxChildren);
+        mChildrenCapTold = true;
         return;
     }
+    mChildrenCapTold = false;
     if (child->mParent) child->mParent->removeChild(child);
     for (const UIElement* e = this; e; e = e->mParent)
         if (!KIV_REPORT_MSG(e != child, "parent != child")) return;
@@ -262,6 +265,7 @@ void UIElement::removeChild(UIElement* child) {
     else
         mLastChild = child->mPrev;
     --mNumChildren;
+    mChildrenCapTold = false;
     child->mParent = nullptr;
     child->mNext = nullptr;
     child->mPrev = nullptr;

@@ -200,6 +200,7 @@ private:
     UIElement* mFirstChild = nullptr;
     UIElement* mLastChild = nullptr;
     int mNumChildren = 0;
+    bool mChildrenCapTold = false; // since it last took a child
     UIProp* mProps = nullptr;
     SimpleString<64> mName;
     math::Vec2 mPosition{0.0f, 0.0f};

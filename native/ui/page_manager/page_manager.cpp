@@ -4,6 +4,7 @@
 #include "native/common/notification.h"
 #include "native/core/assert.h"
 #include "native/core/call_gate.h"
+#include "native/core/cap_notice.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/seams.h"
@@ -27,6 +28,7 @@ struct PopupRecord {
 
 Page* gPage = nullptr;
 std::vector<PopupRecord> gPopups;
+CapNotice gPopupsFullNotice;
 SimpleString<page_manager::kMaxPageNameLength + 1> gPageNameToGo;
 PageParams gPendingParams;
 PageParams gLastParams;
@@ -90,6 +92,7 @@ void destroyPage(Page*& page) {
 void closeAt(size_t index) {
     PopupRecord record = gPopups[index];
     gPopups.erase(gPopups.begin() + std::ptrdiff_t(index));
+    gPopupsFullNotice.room();
     const std::string name = record.page->getName();
     destroyPage(record.page);
     if (record.listener) {
@@ -212,7 +215,11 @@ void pushPopup(const char* name, const PageParams& params, bool pauseBelow, Popu
         KIV_LOG_WARNING("Popup %s not opened: asked while the pages close\n", name ? name : "");
         return;
     }
-    if (!KIV_REPORT_MSG(int(gPopups.size()) < kMaxPopups, "gPopups.canAdd()")) return;
+    if (int(gPopups.size()) >= kMaxPopups) { // reported once each time the queue fills
+        if (gPopupsFullNotice.tell()) KIV_REPORT_MSG(false, "gPopups.canAdd()");
+        return;
+    }
+    gPopupsFullNotice.room();
     Page* page = createPage(name, params);
     if (!page) return;
     if (!KIV_REPORT_MSG(int(gPopups.size()) < kMaxPopups, "gPopups.canAdd()")) { // its init pushed more

@@ -22,8 +22,8 @@ luaKiv::StateClass gScriptElements("interface elements", 8192,
 
 // UIElement_create and UIElement.create.
 UIElement* createElement(const char* name, bool inScreenSpace) {
-    return luaKiv::handToState(gScriptElements, ui_script::lend(UIElement::create(name, inScreenSpace)),
-                               "UIElement_create");
+    return luaKiv::makeForState(gScriptElements, "UIElement_create",
+                                [&] { return ui_script::lend(UIElement::create(name, inScreenSpace)); });
 }
 
 } // namespace

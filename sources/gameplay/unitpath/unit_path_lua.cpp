@@ -31,8 +31,8 @@ luaKiv::StateClass
 // Nil once the state holds kMaxLivePaths: a script that never destroys its paths is held to the
 // cap, with one line each time it reaches it.
 Path* createPath(math::Vec2 position, float speed, int attackRange, int walkerType, GameLuaObject* owner) {
-    return luaKiv::handToState(gScriptPaths, new Path(position, speed, attackRange, walkerType, owner),
-                               "createPath");
+    return luaKiv::makeForState(gScriptPaths, "createPath",
+                                [&] { return new Path(position, speed, attackRange, walkerType, owner); });
 }
 
 void destroy(Path& path) {

@@ -84,15 +84,19 @@ bool hasUsableTimes(const Affector* affector) {
     return true;
 }
 
-// The effect as the script gets it: reachable from scripts, and kept until the state closes. An
-// effect whose times are no numbers is refused.
-Affector* forScript(Affector* affector) {
-    if (affector && !hasUsableTimes(affector)) {
-        KIV_LOG_WARNING("Affector: refused an effect whose time is not a number\n");
-        affector->destroy();
-        return nullptr;
-    }
-    return luaKiv::scriptSpriteEffect(affector);
+// The effect as the script gets it: made once the scripts have room for it (make is called only
+// then), reachable from scripts and kept until the state closes. An effect whose times are no
+// numbers is refused.
+template <class Make> Affector* forScript(Make&& make) {
+    return luaKiv::makeScriptSpriteEffect([&]() -> Affector* {
+        Affector* affector = make();
+        if (affector && !hasUsableTimes(affector)) {
+            KIV_LOG_WARNING("Affector: refused an effect whose time is not a number\n");
+            affector->destroy();
+            return nullptr;
+        }
+        return affector;
+    });
 }
 
 using O = ObjectArg;
@@ -101,116 +105,122 @@ using Tmpl = GameSpriteTemplate*;
 
 // clang-format off
 Affector* advancedRocket(float s, float e, float angle, GameLuaObject* from, vec2 fromOffset, GameLuaObject* to, vec2 toOffset) {
-    return forScript(AdvancedRocketTrajectoryAffector::create(s, e, angle, from, fromOffset, to, toOffset));
+    return forScript([&] { return AdvancedRocketTrajectoryAffector::create(s, e, angle, from, fromOffset, to, toOffset); });
 }
-Affector* alpha(float s, float e, float from, float to) { return forScript(new AlphaAffector(s, e, from, to)); }
+Affector* alpha(float s, float e, float from, float to) { return forScript([&] { return new AlphaAffector(s, e, from, to); }); }
 // The script passes alpha B before alpha A.
 Affector* alphaSine(float s, float e, float alphaB, float alphaA, float frequency) {
-    return forScript(new AlphaAffectorSineStyle(s, e, alphaA, alphaB, frequency));
+    return forScript([&] { return new AlphaAffectorSineStyle(s, e, alphaA, alphaB, frequency); });
 }
-Affector* blink(float s, float e, float on, float off, float interval) { return forScript(new BlinkAffector(s, e, on, off, interval)); }
-Affector* brightness(float s, float e, float from, float to) { return forScript(new BrightnessAffector(s, e, from, to)); }
+Affector* blink(float s, float e, float on, float off, float interval) { return forScript([&] { return new BlinkAffector(s, e, on, off, interval); }); }
+Affector* brightness(float s, float e, float from, float to) { return forScript([&] { return new BrightnessAffector(s, e, from, to); }); }
 Affector* emitter(float s, float e, GameSpriteTemplate* recipe, float interval, float randomInterval, short layerOffset) {
-    return forScript(EmitterAffector::create(s, e, recipe, interval, randomInterval, layerOffset));
+    return forScript([&] { return EmitterAffector::create(s, e, recipe, interval, randomInterval, layerOffset); });
 }
-Affector* floatY(float s, float e, float period, float offset, float amplitude) { return forScript(new FloatAffector(s, e, period, offset, amplitude)); }
+Affector* floatY(float s, float e, float period, float offset, float amplitude) { return forScript([&] { return new FloatAffector(s, e, period, offset, amplitude); }); }
 Affector* floatVec(float s, float e, float period, float offsetX, float amplitudeX, float offsetY, float amplitudeY) {
-    return forScript(new FloatVecAffector(s, e, period, offsetX, amplitudeX, offsetY, amplitudeY));
+    return forScript([&] { return new FloatVecAffector(s, e, period, offsetX, amplitudeX, offsetY, amplitudeY); });
 }
-Affector* followLayer(float s, float e, GameLuaObject* target, int layerOffset) { return forScript(FollowLayerAffector::create(s, e, target, layerOffset)); }
-Affector* followPosition(float s, float e, GameLuaObject* target, vec2 offset) { return forScript(FollowPositionAffector::create(s, e, target, offset, -1)); }
+Affector* followLayer(float s, float e, GameLuaObject* target, int layerOffset) { return forScript([&] { return FollowLayerAffector::create(s, e, target, layerOffset); }); }
+Affector* followPosition(float s, float e, GameLuaObject* target, vec2 offset) { return forScript([&] { return FollowPositionAffector::create(s, e, target, offset, -1); }); }
 Affector* followPositionAndLayer(float s, float e, GameLuaObject* target, vec2 offset, int layerOffset) {
-    return forScript(FollowPositionAffector::create(s, e, target, offset, layerOffset));
+    return forScript([&] { return FollowPositionAffector::create(s, e, target, offset, layerOffset); });
 }
 Affector* followShade(float s, float e, AnimSprite* target, vec2 speed, GameLuaObject* owner, vec2 offset) {
-    return forScript(FollowShadeAffector::create(s, e, target, speed, owner, offset));
+    return forScript([&] { return FollowShadeAffector::create(s, e, target, speed, owner, offset); });
 }
-Affector* followSprite(float s, float e, Sprite* target, vec2 offset) { return forScript(FollowSpriteAffector::create(s, e, target, offset, false)); }
-Affector* followSpriteRotate(float s, float e, Sprite* target, vec2 offset) { return forScript(FollowSpriteAffector::create(s, e, target, offset, true)); }
-Affector* followSpriteLayer(float s, float e, Sprite* target, int layerOffset) { return forScript(FollowLayerAffector::create(s, e, target, layerOffset)); }
+Affector* followSprite(float s, float e, Sprite* target, vec2 offset) { return forScript([&] { return FollowSpriteAffector::create(s, e, target, offset, false); }); }
+Affector* followSpriteRotate(float s, float e, Sprite* target, vec2 offset) { return forScript([&] { return FollowSpriteAffector::create(s, e, target, offset, true); }); }
+Affector* followSpriteLayer(float s, float e, Sprite* target, int layerOffset) { return forScript([&] { return FollowLayerAffector::create(s, e, target, layerOffset); }); }
 Affector* followedRectEmitter(float s, float e, GameSpriteTemplate* recipe, float interval, float randomInterval, vec2 offset, vec2 size,
                               int layerOffset, GameLuaObject* followed, float followStart, float followEnd) {
-    return forScript(RectEmitterAffector::createFollowingObject(s, e, recipe, interval, randomInterval, offset, size, layerOffset, followed,
-                                                      followStart, followEnd));
+    return forScript([&] { return RectEmitterAffector::createFollowingObject(s, e, recipe, interval, randomInterval, offset, size, layerOffset, followed,
+                                                      followStart, followEnd); });
 }
 Affector* followedSpriteEmitter(float s, float e, GameSpriteTemplate* recipe, float interval, float randomInterval, int layerOffset,
                                 float followStart, float followEnd) {
-    return forScript(RectEmitterAffector::createFollowingSprite(s, e, recipe, interval, randomInterval, layerOffset, followStart, followEnd));
+    return forScript([&] { return RectEmitterAffector::createFollowingSprite(s, e, recipe, interval, randomInterval, layerOffset, followStart, followEnd); });
 }
 Affector* grenade(float s, float e, float height, GameLuaObject* from, vec2 fromOffset, GameLuaObject* to, vec2 toOffset) {
-    return forScript(GrenadeTrajectoryAffector::create(s, e, height, from, fromOffset, to, toOffset));
+    return forScript([&] { return GrenadeTrajectoryAffector::create(s, e, height, from, fromOffset, to, toOffset); });
 }
 Affector* loopAnother(float time, float interval, float randomInterval, Affector* affector) {
-    return forScript(LoopAnotherAffector::create(time, interval, randomInterval, affector));
+    return forScript([&] { return LoopAnotherAffector::create(time, interval, randomInterval, affector); });
 }
 Affector* moveBetween(float s, float e, GamePosition* from, vec2 fromOffset, GamePosition* to, vec2 toOffset) {
-    return forScript(MoveFromObjectToObjectAffector::create(s, e, from, fromOffset, to, toOffset, false));
+    return forScript([&] { return MoveFromObjectToObjectAffector::create(s, e, from, fromOffset, to, toOffset, false); });
 }
 Affector* moveBetweenAccel(float s, float e, GamePosition* from, vec2 fromOffset, GamePosition* to, vec2 toOffset) {
-    return forScript(MoveFromObjectToObjectAffector::create(s, e, from, fromOffset, to, toOffset, true));
+    return forScript([&] { return MoveFromObjectToObjectAffector::create(s, e, from, fromOffset, to, toOffset, true); });
 }
 Affector* multiRocket(float s, float e, float height, GameLuaObject* from, vec2 fromOffset, GameLuaObject* to, vec2 toOffset) {
-    return forScript(MultiRocketTrajectoryAffector::create(s, e, height, from, fromOffset, to, toOffset));
+    return forScript([&] { return MultiRocketTrajectoryAffector::create(s, e, height, from, fromOffset, to, toOffset); });
 }
-Affector* position(float s, float e, vec2 from, vec2 to) { return forScript(new PositionAffector(s, e, from, to)); }
-Affector* randomPosition(float delay, vec2 position, vec2 range) { return forScript(new RandomPositionAffector(delay, position, range)); }
-Affector* randomPositionOffset(float delay, vec2 offset, vec2 range) { return forScript(new RandomPositionOffsetAffector(delay, offset, range)); }
+Affector* position(float s, float e, vec2 from, vec2 to) { return forScript([&] { return new PositionAffector(s, e, from, to); }); }
+Affector* randomPosition(float delay, vec2 position, vec2 range) { return forScript([&] { return new RandomPositionAffector(delay, position, range); }); }
+Affector* randomPositionOffset(float delay, vec2 offset, vec2 range) { return forScript([&] { return new RandomPositionOffsetAffector(delay, offset, range); }); }
 Affector* randomProportionScale(float s, float e, float minimum, float maximum, float factor) {
-    return forScript(new RandomScaleAffector(s, e, vec2(minimum, 1.0f), vec2(maximum, 1.0f), vec2(factor, 1.0f), true));
+    return forScript([&] { return new RandomScaleAffector(s, e, vec2(minimum, 1.0f), vec2(maximum, 1.0f), vec2(factor, 1.0f), true); });
 }
-Affector* randomRotate(float s, float e, float baseTurn, float randomTurn) { return forScript(new RandomRotateAffector(s, e, baseTurn, randomTurn)); }
+Affector* randomRotate(float s, float e, float baseTurn, float randomTurn) { return forScript([&] { return new RandomRotateAffector(s, e, baseTurn, randomTurn); }); }
 Affector* randomScale(float s, float e, vec2 minimum, vec2 maximum, vec2 factor) {
-    return forScript(new RandomScaleAffector(s, e, minimum, maximum, factor, false));
+    return forScript([&] { return new RandomScaleAffector(s, e, minimum, maximum, factor, false); });
 }
 Affector* randomVelocity(float s, float e, vec2 velocity, vec2 randomVelocity, vec2 acceleration, vec2 randomAcceleration,
                          float accelerationStart, float accelerationEnd) {
-    return forScript(new VelocityAffector(s, e, velocity, randomVelocity, acceleration, randomAcceleration, accelerationStart, accelerationEnd));
+    return forScript([&] { return new VelocityAffector(s, e, velocity, randomVelocity, acceleration, randomAcceleration, accelerationStart, accelerationEnd); });
 }
 Affector* rectEmitter(float s, float e, GameSpriteTemplate* recipe, float interval, float randomInterval, vec2 offset, vec2 size,
                       int layer, short layerSpread, float angle, float angleSpread) {
-    return forScript(RectEmitterAffector::create(s, e, recipe, interval, randomInterval, offset, size, layer, layerSpread, angle, angleSpread));
+    return forScript([&] { return RectEmitterAffector::create(s, e, recipe, interval, randomInterval, offset, size, layer, layerSpread, angle, angleSpread); });
 }
-Affector* rotate(float s, float e, float from, float to) { return forScript(new RotateAffector(s, e, from, to)); }
-Affector* rotateOnTrajectory(float s, float e, float angleOffset, vec2 previous) { return forScript(new RotateOnTrajectoryAffector(s, e, angleOffset, previous)); }
-Affector* scale(float s, float e, vec2 from, vec2 to) { return forScript(new ScaleAffector(s, e, from, to)); }
-Affector* scalePulse(float s, float e, vec2 a, vec2 b, float period) { return forScript(new ScalePulseAffector(s, e, a, b, period)); }
+Affector* rotate(float s, float e, float from, float to) { return forScript([&] { return new RotateAffector(s, e, from, to); }); }
+Affector* rotateOnTrajectory(float s, float e, float angleOffset, vec2 previous) { return forScript([&] { return new RotateOnTrajectoryAffector(s, e, angleOffset, previous); }); }
+Affector* scale(float s, float e, vec2 from, vec2 to) { return forScript([&] { return new ScaleAffector(s, e, from, to); }); }
+Affector* scalePulse(float s, float e, vec2 a, vec2 b, float period) { return forScript([&] { return new ScalePulseAffector(s, e, a, b, period); }); }
 Affector* sequence(float firstDelay, Affector* first, float secondDelay, Affector* second) {
-    return forScript(SequenceAffector::create(firstDelay, first, secondDelay, second));
+    return forScript([&] { return SequenceAffector::create(firstDelay, first, secondDelay, second); });
 }
-Affector* setColor(float delay, unsigned color) { return forScript(new SetColorAffector(delay, color)); }
-Affector* setFrame(float delay, int frame) { return forScript(new SetFrameAffector(delay, frame)); }
-Affector* setHue(float delay, float hue) { return forScript(new SetHueAffector(delay, hue)); }
-Affector* setVisible(float delay, bool visible) { return forScript(new SetVisibleAffector(delay, visible)); }
+Affector* setColor(float delay, unsigned color) { return forScript([&] { return new SetColorAffector(delay, color); }); }
+Affector* setFrame(float delay, int frame) { return forScript([&] { return new SetFrameAffector(delay, frame); }); }
+Affector* setHue(float delay, float hue) { return forScript([&] { return new SetHueAffector(delay, hue); }); }
+Affector* setVisible(float delay, bool visible) { return forScript([&] { return new SetVisibleAffector(delay, visible); }); }
 Affector* stretchObjectAndSprite(float s, float e, GameLuaObject* a, vec2 offsetA, Sprite* b, vec2 offsetB) {
-    return forScript(StretchSpriteBetweenSpritesAffector::create(s, e, a, offsetA, b, offsetB));
+    return forScript([&] { return StretchSpriteBetweenSpritesAffector::create(s, e, a, offsetA, b, offsetB); });
 }
 Affector* stretchWithOverlap(float s, float e, GameLuaObject* a, vec2 offsetA, vec2 overlapA, GameLuaObject* b, vec2 offsetB, vec2 overlapB) {
-    return forScript(StretchSpriteBetweenPointsWithOverlapAffector::create(s, e, a, offsetA, overlapA, b, offsetB, overlapB));
+    return forScript([&] { return StretchSpriteBetweenPointsWithOverlapAffector::create(s, e, a, offsetA, overlapA, b, offsetB, overlapB); });
 }
 Affector* stretchSprites(float s, float e, Sprite* a, vec2 offsetA, Sprite* b, vec2 offsetB) {
-    return forScript(StretchSpriteBetweenSpritesAffector::create(s, e, a, offsetA, b, offsetB));
+    return forScript([&] { return StretchSpriteBetweenSpritesAffector::create(s, e, a, offsetA, b, offsetB); });
 }
-Affector* updateLayer(float s, float e, int layerOffset) { return forScript(new UpdateLayerAffector(s, e, layerOffset)); }
+Affector* updateLayer(float s, float e, int layerOffset) { return forScript([&] { return new UpdateLayerAffector(s, e, layerOffset); }); }
 Affector* velocity(float s, float e, vec2 velocity, vec2 acceleration, float accelerationStart, float accelerationEnd, bool offsetMode) {
-    return forScript(new VelocityAffector(s, e, velocity, acceleration, accelerationStart, accelerationEnd, offsetMode));
+    return forScript([&] { return new VelocityAffector(s, e, velocity, acceleration, accelerationStart, accelerationEnd, offsetMode); });
 }
 // clang-format on
 
-// Sound effects come from the heap; the script holds the new effect's reference.
-GameSound::Affector* scriptSoundAffector(SoundRampAffector* affector) {
-    if (affector &&
-        !(isTime(affector->getTimeRange().getStart()) && isTime(affector->getTimeRange().getEnd()))) {
-        KIV_LOG_WARNING("Affector: refused a sound effect whose time is not a number\n");
-        affector->release();
-        return nullptr;
-    }
-    return luaKiv::scriptSoundEffect(affector);
+// Sound effects come from the heap, made once the scripts have room; the script holds the new
+// effect's reference.
+template <class Make> GameSound::Affector* scriptSoundAffector(Make&& make) {
+    return luaKiv::makeScriptSoundEffect([&]() -> GameSound::Affector* {
+        SoundRampAffector* affector = make();
+        if (affector &&
+            !(isTime(affector->getTimeRange().getStart()) && isTime(affector->getTimeRange().getEnd()))) {
+            KIV_LOG_WARNING("Affector: refused a sound effect whose time is not a number\n");
+            affector->release();
+            return nullptr;
+        }
+        return affector;
+    });
 }
 GameSound::Affector* speed(float s, float e, float from, float to) {
-    return scriptSoundAffector(new (std::nothrow) SpeedAffector(s, e, from, to));
+    return scriptSoundAffector(
+        [&]() -> SoundRampAffector* { return new (std::nothrow) SpeedAffector(s, e, from, to); });
 }
 GameSound::Affector* volume(float s, float e, float from, float to) {
-    return scriptSoundAffector(new (std::nothrow) VolumeAffector(s, e, from, to));
+    return scriptSoundAffector(
+        [&]() -> SoundRampAffector* { return new (std::nothrow) VolumeAffector(s, e, from, to); });
 }
 
 // An effect that a game sprite, a template or a composite holds is theirs to end.

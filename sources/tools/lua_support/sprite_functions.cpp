@@ -68,10 +68,12 @@ const char* getCreateAnimFramesGroupError() {
 }
 
 AnimSprite* createAnimSprite(int storageId, int layer, glm::vec2 position) {
-    Sprite* sprite =
-        tools::createAnimSprite(storageId, layer, math::Vec2{position.x, position.y}, 0, 0, true);
-    KIV_REPORT_MSG(sprite, "sprite || ignoreAssert");
-    return luaKiv::scriptSprite(static_cast<AnimSprite*>(sprite), "createAnimSprite");
+    return luaKiv::makeScriptSprite("createAnimSprite", [&] {
+        Sprite* sprite =
+            tools::createAnimSprite(storageId, layer, math::Vec2{position.x, position.y}, 0, 0, true);
+        KIV_REPORT_MSG(sprite, "sprite || ignoreAssert");
+        return static_cast<AnimSprite*>(sprite);
+    });
 }
 
 GameSpriteTemplate* createTemplate(const char* name, short layer, int queue) {
@@ -99,8 +101,13 @@ void removeAllParticles() { vary::clearQueue(kParticlesQueue); }
 
 Sprite* createSprite(const char* materialName, int layer, glm::vec2 position) {
     if (!materialName) return nullptr; // the converter has warned
-    Sprite* sp = tools::createSprite(materialName, layer, math::Vec2{position.x, position.y}, 0, 0, true);
-    if (KIV_REPORT(sp)) return luaKiv::scriptSprite(sp, "tools_createSprite");
+    bool made = false;                 // false: refused at the state's cap, nothing made
+    Sprite* sp = luaKiv::makeScriptSprite("tools_createSprite", [&] {
+        made = true;
+        return tools::createSprite(materialName, layer, math::Vec2{position.x, position.y}, 0, 0, true);
+    });
+    if (!made) return nullptr;
+    if (KIV_REPORT(sp)) return sp;
     luaKiv::TracebackText text;
     text.appendTruncated("createSprite failed: ");
     text.appendTruncated(materialName);
@@ -118,11 +125,13 @@ Sprite* createSprite(const char* materialName, int layer, glm::vec2 position) {
 Sprite* createTextSprite(const char* text, int maxWidth, int layer, glm::vec2 position, int spriteFlags,
                          const char* fontName, int fontSize, int color, int, int maxHeight, bool centred) {
     if (!text || !fontName) return nullptr; // the converter has warned
-    Sprite* sprite =
-        tools::createText(text, maxWidth, layer, math::Vec2{position.x, position.y}, uint16_t(spriteFlags),
-                          fontName, fontSize, uint32_t(color), 1, maxHeight, centred);
-    if (!sprite) KIV_LOG_ERROR("could not render text '%s' with fontName '%s'\n", text, fontName);
-    return luaKiv::scriptSprite(sprite, "tools_createTextSprite");
+    return luaKiv::makeScriptSprite("tools_createTextSprite", [&] {
+        Sprite* sprite = tools::createText(text, maxWidth, layer, math::Vec2{position.x, position.y},
+                                           uint16_t(spriteFlags), fontName, fontSize, uint32_t(color), 1,
+                                           maxHeight, centred);
+        if (!sprite) KIV_LOG_ERROR("could not render text '%s' with fontName '%s'\n", text, fontName);
+        return sprite;
+    });
 }
 
 void destroySprite(Sprite* sprite) {

@@ -1,5 +1,6 @@
 #include "native/core/plist/element.h"
 #include "native/lua/script_elem.h"
+#include "native/lua/state_objects.h"
 #include "native/lua/script_time.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
@@ -226,6 +227,23 @@ TEST_F(ElemTest, LentElementsLiveAsLongAsTheirOwner) {
     plist::Element::release(free);
 }
 
+// plist_createNewDict past the documents' cap answers nil, as every other class's factory does, so
+// a loop that makes until refused ends at the cap.
+TEST_F(ElemTest, NewDictsEndAtTheCapWithNil) {
+    const luaKiv::StateClass* documents = luaKiv::findStateClass("documents");
+    ASSERT_NE(documents, nullptr);
+    const uint32_t before = documents->liveCount();
+    // Bounded past the cap, so that a factory that never answers nil fails here rather than loop.
+    const std::string loop = "held = {} for i = 1, " + std::to_string(documents->getCap() - before + 100) +
+                             " do local d = plist_createNewDict() if not d then break end "
+                             "held[#held + 1] = d end made = #held";
+    ASSERT_TRUE(run(loop));
+    EXPECT_EQ(eval("made"), std::to_string(documents->getCap() - before));
+    EXPECT_EQ(documents->liveCount(), documents->getCap());
+    EXPECT_EQ(eval("type(plist_createNewDict())"), "nil");
+    ASSERT_TRUE(run("for i = 1, #held do held[i]:clear() end held = nil"));
+}
+
 // What a script makes is charged as what scripts keep, piece by piece as it fills it: with the
 // ledger's total set low, making and filling dicts is refused with one line once the scripts'
 // share of it would pass, and the room comes back when the script frees them (Elem:clear) or its
@@ -244,7 +262,7 @@ TEST_F(ElemTest, MadeDocumentsAreChargedUntilFreed) {
                     "  held = {}\n"
                     "  for i = 1, 100000 do\n"
                     "    local d = plist_createNewDict()\n"
-                    "    if not d:isValid() then return i end\n"
+                    "    if d == nil then return i end\n"
                     "    held[#held + 1] = d\n"
                     "    for j = 1, members do\n"
                     "      if not d:addInt('member' .. j, j):isValid() then return i end\n"

@@ -4,6 +4,7 @@
 #include "native/core/vary.h"
 #include "native/game/gamesound/gamesoundtemplate.h"
 #include "native/game/gamesprite/gamesprite.h"
+#include "native/game/gamesprite/gamespritetemplate.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
@@ -12,6 +13,7 @@
 #include "native/lua/script_gamesprite.h"
 #include "native/lua/state_objects.h"
 #include "tests/native/lua/lua_fixture.h"
+#include "tests/support/cap_row.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/leak_check.h"
 #include "tests/support/log_capture.h"
@@ -143,9 +145,8 @@ TEST_F(StateObjects, WhatIsMadeAndDroppedEndsWithTheState) {
     AnimSprite::removeAllFramesStorages();
 }
 
-// Past each class's cap the factory refuses (nil; a document factory gives an invalid element, as
-// a failed load does) with one line each time the cap is reached, and makes again once one is
-// freed.
+// Past each class's cap the factory refuses (nil) with one line each time the cap is reached, and
+// makes again once one is freed.
 TEST_F(StateObjects, EachClassIsHeldToItsCapWithinAState) {
     struct Case {
         const char* stateClass;
@@ -158,7 +159,7 @@ TEST_F(StateObjects, EachClassIsHeldToItsCapWithinAState) {
         {"sprites", "Sprite:create(Material:get('red'), 1)", "held[1]:destroy()",
          "Sprite.create: this script state", "function(o) return o == nil end"},
         {"documents", "plist_createNewDict()", "held[1]:clear()", "plist_createNewDict: this script state",
-         "function(o) return not o:isValid() end"},
+         "function(o) return o == nil end"},
         {"sounds", "GameSound_create('click')", "GameSound_remove(held[1])",
          "GameSound_create: this script state", "function(o) return o == nil end"},
     };
@@ -182,6 +183,99 @@ TEST_F(StateObjects, EachClassIsHeldToItsCapWithinAState) {
         script(std::string("assert(not refused(") + c.makeOne + "))");
         newState();
     }
+}
+
+// The global Lua function's answer: true when it returned true.
+bool callGlobal(const char* name) {
+    lua_State* L = luaKiv::getLuaState();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name);
+    const bool ok = lua_pcall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
+    lua_settop(L, top);
+    return ok;
+}
+
+// The global Lua function's number (-1 for an error).
+int callCount(const char* name) {
+    lua_State* L = luaKiv::getLuaState();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name);
+    const int count = lua_pcall(L, 0, 1, 0) == 0 ? int(lua_tointeger(L, -1)) : -1;
+    lua_settop(L, top);
+    return count;
+}
+
+// A capped factory a script calls: make (a Lua expression) and free (of the value o).
+struct ScriptCap {
+    const char* name;
+    const char* make;
+    const char* free;
+    const char* line;
+    const char* refused = nullptr; // the make at the cap, when not make (a name no make takes)
+};
+
+// Each capped factory of the engine's script classes, filled from empty: a refusal at the cap
+// makes nothing, costs less than a make and is said once (test::checkCapRow).
+TEST_F(StateObjects, EveryCappedFactoryRefusesBeforeItMakes) {
+    const auto cap = [](const char* cls) { return int(luaKiv::findStateClass(cls)->getCap()); };
+    struct Case {
+        ScriptCap factory;
+        int cap; // -1: as many as there is room for
+    };
+    const Case cases[] = {
+        {{"sprites", "Sprite:create(red, 1)", "o:destroy()", "Sprite.create: this script state"},
+         cap("sprites")},
+        {{"anim sprites", "AnimSprite:create(0, 1)", "AnimSprite:remove(o)",
+          "AnimSprite.create: this script state"},
+         cap("sprites")},
+        {{"sprites of a material got each time", "Sprite:create(Material:get('red'), 1)", "o:destroy()",
+          "Sprite.create: this script state"},
+         cap("sprites")},
+        {{"documents", "plist_createNewDict()", "o:clear()", "plist_createNewDict: this script state"},
+         cap("documents")},
+        {{"loaded documents", "plist_loadFromFile('doc.plist', 1)", "o:clear()",
+          "plist_loadFromFile: this script state"},
+         cap("documents")},
+        {{"sounds", "GameSound_create('click')", "GameSound_remove(o)",
+          "GameSound_create: this script state"},
+         cap("sounds")},
+        {{"material clones", "red:clone('')", "Material_release(o:getName())",
+          "Max number of materials reached"},
+         -1},
+        {{"sprite templates", "GameSpriteTemplate_create(nextName(), 1)", "GameSpriteTemplate_remove(o)",
+          "templates are held at most", "GameSpriteTemplate_create('refused', 1)"},
+         int(kMaxTemplates) - GameSpriteTemplate::getCount()},
+    };
+    Material* frames[] = {mMaterial};
+    ASSERT_EQ(AnimSprite::addFramesStorage(frames, 1), 0);
+    for (const Case& c : cases) {
+        const ScriptCap& f = c.factory;
+        script(std::string("red = Material:get('red')\n") +
+               "n = 0 function nextName() n = n + 1 return 't' .. n end\n" +
+               "function isMade(o) return o ~= nil and (o.isValid == nil or o:isValid()) end\n" +
+               "function fill() held = {} while #held < 100000 do local o = " + f.make +
+               " if not isMade(o) then break end held[#held + 1] = o end return #held end\n" +
+               "function clear() for i = 1, #held do local o = held[i] " + f.free + " end held = {} end\n" +
+               "function refuse() return not isMade(" + (f.refused ? f.refused : f.make) + ") end");
+        const test::CapRow row{
+            f.name,
+            [] { return callCount("fill"); },
+            [] { EXPECT_EQ(callCount("clear"), 0); },
+            [] { return callGlobal("refuse"); },
+            // Twice: a userdata with __gc (every class's value) is freed by the collection after
+            // the one that finalised it.
+            [] {
+                lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
+                lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
+            },
+            f.line,
+        };
+        test::checkCapRow(row, c.cap >= 0 ? c.cap : int(kMaxMaterials) - Material::getMaterialsCount());
+        // Freed as the script frees them: clones and templates are a registry's and outlive the state.
+        callCount("clear");
+        newState();
+    }
+    AnimSprite::removeAllFramesStorages();
 }
 
 // A sprite a game sprite holds lives on past the close: an owning game sprite ends it with

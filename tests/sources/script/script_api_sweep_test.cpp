@@ -2673,6 +2673,7 @@ protected:
 
     // Empties the structures the calls fill that have a cap, so that the next row starts below it.
     void emptyCappedStructures() {
+        endDroppedSoundEffects();
         if (currentBase()) resetActions();
         GameSound::removeAll();
         gameAPI::popupQueue::clear();
@@ -2685,6 +2686,29 @@ protected:
                                       "Material_release('growth_sized_' .. i) end";
             EXPECT_TRUE(run(names.c_str()));
         }
+    }
+
+    // The sound effects the rows made and dropped: only their state's close ends them, and the
+    // column's rows in one state would fill the effects' cap. The kept objects' own stay.
+    void endDroppedSoundEffects() {
+        lua_State* L = luaKiv::getLuaState();
+        std::set<const void*> kept;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                GameSound::Affector* affector = nullptr;
+                if (const luaKiv::LuaPtrContainer* container = luaKiv::toContainer(L, -1))
+                    if (luaKiv::castObject(container, &affector) && affector) kept.insert(affector);
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+        luaKiv::endLooseScriptSoundEffects(
+            [](const GameSound::Affector* affector, void* set) {
+                return static_cast<std::set<const void*>*>(set)->count(affector) > 0;
+            },
+            &kept);
     }
 
     RowGrowth runRow(const std::string& owner, const test::ManifestRow& row) {

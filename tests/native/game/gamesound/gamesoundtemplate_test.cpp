@@ -10,9 +10,11 @@
 #include "native/resources/resource_loader.h"
 #include "tests/native/game/gamesound/gamesound_test_util.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/cap_row.h"
 #include "tests/support/log_capture.h"
 
 #include <cstring>
+#include <string>
 
 namespace gamesoundtemplate_test {
 
@@ -317,6 +319,27 @@ TEST_F(Templates, WorkerPreloadWhileSoundPlays) {
     EXPECT_EQ(GameSound::getNumPlaying(), 1u);
     resource_loader::shutdown(); // unloads the kept buffers
     EXPECT_EQ(manager->findBuffer("b"), nullptr);
+}
+
+// The templates, filled from empty: past the cap none is made, nothing is kept, the refusal is
+// said once and costs less than a template made (test::checkCapRow).
+TEST_F(Templates, ATemplatePastTheCapIsRefusedBeforeItIsMade) {
+    GameSoundTemplate::removeAll();
+    const test::CapRow row{
+        "sound templates",
+        [] {
+            int made = 0;
+            while (made < 100000 && GameSoundTemplate::create("single", ("t" + std::to_string(made)).c_str()))
+                ++made;
+            return made;
+        },
+        [] { GameSoundTemplate::removeAll(); },
+        [] { return GameSoundTemplate::create("single", "refused") == nullptr; },
+        [] {},
+        "Limit reached",
+    };
+    test::checkCapRow(row, int(GameSoundTemplate::kMaxTemplates));
+    GameSoundTemplate::removeAll();
 }
 
 } // namespace gamesoundtemplate_test

@@ -8,6 +8,7 @@
 #include "native/ui/pageprerequisites/pageprerequisites.h"
 #include "tests/native/ui/ui_fixture.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/cap_row.h"
 #include "tests/support/log_capture.h"
 
 #include <functional>
@@ -274,6 +275,40 @@ TEST_F(PageManager, PopupStackOrderAndIteration) {
         page_manager::pushPopup("TestPopup", params(tag), false, nullptr);
     EXPECT_TRUE(asserts.has("gPopups.canAdd()"));
     EXPECT_EQ(page_manager::getPopupCount(), page_manager::kMaxPopups);
+}
+
+// The popup queue, filled from empty: past the cap no page is made, nothing is kept, the refusal
+// is reported once and costs less than a popup pushed (test::checkCapRow).
+TEST_F(PageManager, APopupPastTheQueuesCapIsRefusedBeforeItsPageIsMade) {
+    go(1);
+    test::AssertCapture asserts;
+    const auto push = [] {
+        const int before = page_manager::getPopupCount();
+        page_manager::pushPopup("TestPopup", params(10), false, nullptr);
+        return page_manager::getPopupCount() > before;
+    };
+    const test::CapRow row{
+        "popups",
+        [&] {
+            int made = 0;
+            while (made < 1000 && push())
+                ++made;
+            return made;
+        },
+        [] {
+            page_manager::closePopups(true);
+            gCalls.clear();
+        },
+        [&] {
+            const int pages = gLivePages;
+            return !push() && gLivePages == pages;
+        },
+        [] { page_manager::update(0.0f); },
+        "gPopups.canAdd()",
+        [] { return gLivePages; },
+    };
+    test::checkCapRow(row, page_manager::kMaxPopups);
+    gCalls.clear();
 }
 
 TEST_F(PageManager, ClosingAPopupFromItsOwnHandlersDefersItsDeletion) {

@@ -1,10 +1,12 @@
 #include "native/core/object_handles.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/state_objects.h"
 #include "native/ui/script/script_ui.h"
 #include "tests/native/ui/ui_fixture.h"
 #include "tests/native/ui/ui_text_fixture.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/cap_row.h"
 #include "tests/support/log_capture.h"
 
 #include <cctype>
@@ -313,6 +315,74 @@ TEST_F(ScriptUI, ScriptsWriteAndEditTexts) {
     for (const Case& c : cases)
         EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
     EXPECT_EQ(fonts.lastText, "who");
+}
+
+// The global Lua function's answer: true when it returned true.
+bool callGlobal(lua_State* L, const char* name) {
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name);
+    const bool ok = lua_pcall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
+    lua_settop(L, top);
+    return ok;
+}
+
+// The global Lua function's number (-1 for an error).
+int callCount(lua_State* L, const char* name) {
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name);
+    const int count = lua_pcall(L, 0, 1, 0) == 0 ? int(lua_tointeger(L, -1)) : -1;
+    lua_settop(L, top);
+    return count;
+}
+
+// The interface's capped factories, filled from empty: the state's elements and one element's
+// children. A refused element is neither made nor retired to wait for the flush (test::checkCapRow).
+TEST_F(ScriptUI, EveryCappedFactoryRefusesBeforeItMakes) {
+    struct Case {
+        const char* name;
+        const char* setup;  // Lua: made before the fill
+        const char* fill;   // Lua function body: fills from empty, answers what it made
+        const char* clear;  // Lua function body: frees what fill made
+        const char* refuse; // Lua function body, true when refused
+        int cap;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"elements", "",
+         "held = {} while #held < 100000 do local e = UIElement_create('e', false) "
+         "if e == nil then break end held[#held + 1] = e end return #held",
+         "for i = 1, #held do UIElement:remove(held[i]) end held = {}",
+         "return UIElement_create('e', false) == nil",
+         int(luaKiv::findStateClass("interface elements")->getCap()), "UIElement_create: this script state"},
+        {"children", "parent = UIElement_create('p', false) extra = UIElement_create('x', false)",
+         "local count = 0 while count < 100000 do local e = UIElement_create('c', false) parent:addChild(e) "
+         "if e:getParent() == nil then UIElement:remove(e) break end count = count + 1 end return count",
+         "parent:removeChildren(true)", "parent:addChild(extra) return extra:getParent() == nil",
+         UIElement::kMaxChildren, "children at most"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run(c.setup));
+        ASSERT_TRUE(run((std::string("function fill() ") + c.fill + " end function clear() " + c.clear +
+                         " end function refuse() " + c.refuse + " end")
+                            .c_str()));
+        const test::CapRow row{
+            c.name,
+            [this] { return callCount(L, "fill"); },
+            [this] { EXPECT_EQ(callCount(L, "clear"), 0); },
+            [this] { return callGlobal(L, "refuse"); },
+            [this] {
+                lua_gc(L, LUA_GCCOLLECT, 0);
+                lua_gc(L, LUA_GCCOLLECT, 0);
+                UIElement::flushRemoved();
+            },
+            c.line,
+            [] { return UIElement::getNumRetired(); },
+        };
+        test::checkCapRow(row, c.cap);
+        ASSERT_TRUE(
+            run("clear() if parent then UIElement:remove(parent) UIElement:remove(extra) end parent = nil"));
+        UIElement::flushRemoved();
+    }
 }
 
 } // namespace script_ui_test

@@ -14,6 +14,7 @@
 #include "native/lua/script_sprite.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "tests/sources/gameplay/map/map_fixture.h"
+#include "tests/support/cap_row.h"
 #include "tests/support/data_files.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -155,6 +156,42 @@ TEST_F(WallsFixture, AWallWhoseObjectIsGoneIsSkipped) {
     EXPECT_EQ(grounds().size(), 2u);
     ASSERT_TRUE(run("WallsHelper:clearAll()"));
     EXPECT_TRUE(grounds().empty());
+}
+
+// The helper's walls, filled from empty: a wall past the cap is refused before its ground
+// rectangle is made, keeps nothing, is said once and costs less than a wall made
+// (test::checkCapRow).
+TEST_F(WallsFixture, AWallPastTheCapIsRefusedBeforeItIsMade) {
+    ASSERT_TRUE(run("function add() WallsHelper:addWall(obj:getGamePosition(), wallSprite, Vec2(0, 0)) end"));
+    lua_State* L = luaKiv::getLuaState();
+    WallsHelper* walls = WallsHelper::getInstance();
+    // Whether the script's addWall added one.
+    const auto add = [L, walls] {
+        const int before = walls->getNumWalls();
+        lua_getglobal(L, "add");
+        EXPECT_EQ(lua_pcall(L, 0, 0, 0), 0);
+        return walls->getNumWalls() > before;
+    };
+    const auto fill = [add] {
+        int made = 0;
+        while (made < 100000 && add())
+            ++made;
+        return made;
+    };
+    const test::CapRow row{
+        "walls",
+        fill,
+        [walls] { walls->clearAll(); },
+        [add] { return !add(); },
+        // Twice: a userdata with __gc (obj:getGamePosition()'s) is freed by the collection after
+        // the one that finalised it.
+        [L] {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            lua_gc(L, LUA_GCCOLLECT, 0);
+        },
+        "walls follow the cursor, no more are added",
+    };
+    test::checkCapRow(row, WallsHelper::kMaxWalls);
 }
 
 // The map takes the helper's walls with it when it stops.

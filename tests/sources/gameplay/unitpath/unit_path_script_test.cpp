@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/sources/gameplay/pathfinder/path_fixture.h"
+#include "tests/support/cap_row.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/leak_check.h"
 #include "tests/support/log_capture.h"
@@ -123,6 +124,39 @@ TEST_F(PathFixture, ScriptsHoldAtMostTheCapOfPathsEachWithItsOwnWay) {
     EXPECT_EQ(Path::liveCount(), Path::kMaxLivePaths);
     ASSERT_TRUE(run("for i = 1, #held do held[i]:destroy() end held = nil collectgarbage()"));
     EXPECT_EQ(Path::liveCount(), before);
+}
+
+// createPath, filled from empty: past the cap no path is made, nothing is kept, the refusal is
+// said once and costs less than a path made (test::checkCapRow).
+TEST_F(PathFixture, CreatePathPastTheCapIsRefusedBeforeItMakes) {
+    grid({"......", "......", "......"});
+    pathfinder::setSearchClock(&stoppedClock);
+    ASSERT_TRUE(run("function make() return createPath(Vec2(1, 1), 2, 1, 0, nil) end "
+                    "function fill() held = {} while #held < 100000 do local p = make() "
+                    "if p == nil then break end held[#held + 1] = p end return #held end "
+                    "function clear() for i = 1, #held do held[i]:destroy() end held = {} end "
+                    "function refuse() return make() == nil end"));
+    lua_State* L = luaKiv::getLuaState();
+    const auto call = [L](const char* name) {
+        lua_getglobal(L, name);
+        EXPECT_EQ(lua_pcall(L, 0, 1, 0), 0) << name;
+        const int answer = lua_isboolean(L, -1) ? lua_toboolean(L, -1) : int(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        return answer;
+    };
+    const test::CapRow row{
+        "paths",
+        [&] { return call("fill"); },
+        [&] { EXPECT_EQ(call("clear"), 0); },
+        [&] { return call("refuse") == 1; },
+        [L] {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            lua_gc(L, LUA_GCCOLLECT, 0);
+        },
+        "createPath: this script state",
+    };
+    test::checkCapRow(row, Path::kMaxLivePaths - Path::liveCount());
+    EXPECT_EQ(call("clear"), 0);
 }
 
 // Paths a script made and dropped end with its state, as at a page switch: after the cap's worth

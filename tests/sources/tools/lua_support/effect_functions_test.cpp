@@ -3,6 +3,7 @@
 #include "tests/sources/tools/lua_support/effects_script_fixture.h"
 
 #include "native/lua/script_effects.h"
+#include "tests/support/cap_row.h"
 
 #include <string>
 
@@ -90,6 +91,95 @@ TEST_F(EffectFunctionsTest, EffectsNoOneTookStopAtTheCap) {
     ASSERT_TRUE(run("for i = 2, #held do destroyAffector(held[i]) end destroyAffector(extra) held = nil"));
     EXPECT_EQ(luaKiv::looseScriptEffects(), 0u);
     ASSERT_TRUE(run("assert(createAlphaAffector(0, 1, 0, 1) ~= nil)"));
+}
+
+// The global Lua function's answer: true when it returned true.
+bool callGlobal(const char* name) {
+    lua_State* L = luaKiv::getLuaState();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name);
+    const bool ok = lua_pcall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
+    lua_settop(L, top);
+    return ok;
+}
+
+// The global Lua function's number (-1 for an error).
+int callCount(const char* name) {
+    lua_State* L = luaKiv::getLuaState();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name);
+    const int count = lua_pcall(L, 0, 1, 0) == 0 ? int(lua_tointeger(L, -1)) : -1;
+    lua_settop(L, top);
+    return count;
+}
+
+// Every effect factory and clone at the effects' cap, filled from empty: a refusal reads a count
+// and makes nothing (test::checkCapRow); before, it walked both effect lists. Sound effects end
+// only on a sound or with their state: their row frees them by a new state.
+TEST_F(EffectFunctionsTest, EveryEffectFactoryRefusesBeforeItMakes) {
+    struct Case {
+        const char* name;
+        const char* make; // a Lua expression; held[1] is a sprite effect
+        bool ends;        // destroyAffector ends it; else it ends with its state
+    };
+    const Case cases[] = {
+        {"sprite effects", "createAlphaAffector(0, 2, 0, 1)", true},
+        {"clones", "held[1]:clone()", true},
+        {"sound effects", "createVolumeAffector(0, 1, 0.5, 1)", false},
+    };
+    for (const Case& c : cases) {
+        const std::string functions =
+            std::string("function fill() held = {createAlphaAffector(0, 2, 0, 1)} while #held < 100000 do "
+                        "local o = ") +
+            c.make + " if o == nil then break end held[#held + 1] = o end return #held end " +
+            "function clear() for i = 1, #held do destroyAffector(held[i]) end held = {} end " +
+            "function refuse() return " + c.make + " == nil end";
+        ASSERT_TRUE(run(functions.c_str()));
+        const auto clear = [&] {
+            if (c.ends) {
+                EXPECT_EQ(callCount("clear"), 0);
+                return;
+            }
+            luaKiv::destroy();
+            luaKiv::create(nullptr);
+            ASSERT_EQ(luaL_dostring(luaKiv::getLuaState(), test::kMapScript), 0);
+            ASSERT_TRUE(run(functions.c_str()));
+        };
+        const int room = int(luaKiv::kMaxLooseScriptEffects - luaKiv::looseScriptEffects());
+        const test::CapRow row{
+            c.name,
+            [] { return callCount("fill"); },
+            clear,
+            [] { return callGlobal("refuse"); },
+            [] {
+                lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
+                lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
+                vary::update(0.0f);
+            },
+            "no more are made",
+        };
+        test::checkCapRow(row, room);
+        clear();
+        lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
+    }
+}
+
+// Effects made and ended one after another cost the same each however many a state has made:
+// 150,000 take about what 8,192 take, times their count.
+TEST_F(EffectFunctionsTest, EffectsMadeAndEndedCostTheSameEach) {
+    ASSERT_TRUE(run(
+        "function makeAndEnd(n) for i = 1, n do destroyAffector(createAlphaAffector(0, 2, 0, 1)) end end"));
+    const auto makeAndEnd = [](int count) {
+        return [count] {
+            lua_State* L = luaKiv::getLuaState();
+            lua_getglobal(L, "makeAndEnd");
+            lua_pushinteger(L, count);
+            EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0);
+        };
+    };
+    EXPECT_TRUE(test::costRatioBelow(2.0, test::Work{makeAndEnd(8192), 8192.0},
+                                     test::Work{makeAndEnd(150000), 150000.0}));
+    EXPECT_EQ(luaKiv::looseScriptEffects(), 0u);
 }
 
 // An effect its taker refuses (a full game sprite, a template past its effects) ends at once:
