@@ -4110,7 +4110,9 @@ TEST_F(ScriptApiOwnedCloseTest, WhatAnOwnedRowMakesEndsWithItsState) {
     for (const auto& [where, row] : owned) {
         freshState(frames);
         const bool effect = row->result == "o:GameSpriteAffector";
-        if (effect) ASSERT_TRUE(run(closeEffectTargets)) << where << ": " << mLastError;
+        if (effect) {
+            ASSERT_TRUE(run(closeEffectTargets)) << where << ": " << mLastError;
+        }
         const auto given = arguments.find(where);
         const std::string callee = row->className.empty() ? row->name : row->className + "." + row->name;
         // A method's self is its class's target; a class-level row's, the class table.
