@@ -1,9 +1,11 @@
 // The sample game played round after round in this process, as `make run` plays it: the stand-in
 // server program beside it, the program's own start with the sample's resources, and frames of the
-// platform's message loop. Each round attacks, waits for the battle's result and goes home; one
-// round's battle page fails as it closes (its scene still stands when its scripts' state goes) and
-// one round opens a popup whose script fails as it opens. What the rounds make goes with them: the
-// heap stays where it stood after the first rounds, and nothing is left unreachable at the end.
+// platform's message loop. Each round attacks, waits for the battle's result and goes home; the
+// rounds come in cycles of three kinds: a plain one, one whose battle page fails as it closes (its
+// scene still stands when its scripts' state goes) and one that first opens a popup whose script
+// fails as it opens. What the rounds make goes with them: a cycle keeps nothing, so the heap does
+// not rise cycle after cycle (a cache that fills steps once or twice, then stays), and nothing is
+// left unreachable at the end.
 #include "native/app/app.h"
 #include "native/core/call_gate.h"
 #include "native/core/event.h"
@@ -31,6 +33,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -55,12 +58,14 @@ using namespace program_driver;
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
-constexpr int kRounds = 12;
-constexpr int kSettledRound = 4;       // the heap read after this round is the reference
-constexpr int kFailingCloseRound = 6;  // the battle page's onDestroy raises before gameShutdown()
-constexpr int kFailingPopupRound = 8;  // a popup whose onCreate raises opens on the own base
-constexpr size_t kHeapBound = 8 * 256; // bytes the last rounds may add to the reference
-constexpr int kSettleFrames = 30;      // frames run on the own base before the heap is read
+// Each cycle plays each kind of round once.
+enum RoundKind { rkPlain, rkFailingClose, rkFailingPopup, numRoundKinds };
+constexpr int kCycles = 6;
+constexpr int kWarmCycles = 2; // the heap's caches fill in these; the later cycles are judged
+// What a cycle may add to the heap and still count as flat: an object a round kept (a sprite, a
+// path) is hundreds of bytes, three a cycle.
+constexpr long long kCycleRise = 64;
+constexpr int kSettleFrames = 30; // frames run on the own base before the heap is read
 
 // The build tree: this program lies in <build>/sources/root.
 std::filesystem::path buildDir() {
@@ -220,24 +225,32 @@ size_t settledHeap() {
     return test::heapInUse();
 }
 
+// A leak rises with every cycle; a cache steps now and then. The check fails when most cycles
+// after the warm ones each add more than kCycleRise.
 TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
-    size_t settled = 0;
-    std::string heaps; // after each round, for the message
-    for (int round = 1; round <= kRounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        if (round == kFailingPopupRound) {
-            ASSERT_TRUE(failingPopup());
+    std::vector<long long> heaps; // after each cycle
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+        for (int kind = 0; kind < numRoundKinds; ++kind) {
+            SCOPED_TRACE("cycle " + std::to_string(cycle) + ", round kind " + std::to_string(kind));
+            if (kind == rkFailingPopup) {
+                ASSERT_TRUE(failingPopup());
+            }
+            ASSERT_TRUE(attack()) << log();
+            ASSERT_TRUE(home(kind == rkFailingClose)) << log();
         }
-        ASSERT_TRUE(attack()) << log();
-        ASSERT_TRUE(home(round == kFailingCloseRound)) << log();
-        const size_t heap = settledHeap();
-        if (round == kSettledRound) settled = heap;
-        heaps += " " + std::to_string(heap);
+        heaps.push_back((long long)settledHeap());
     }
-    const size_t last = settledHeap();
-    EXPECT_LT(last, settled + kHeapBound)
-        << "rounds " << kSettledRound + 1 << " to " << kRounds << " kept "
-        << (long long)last - (long long)settled << " bytes; the heap after each round:" << heaps;
+    int rising = 0;
+    std::string rises; // each judged cycle's rise, for the message
+    for (int cycle = kWarmCycles; cycle < kCycles; ++cycle) {
+        const long long rise = heaps[size_t(cycle)] - heaps[size_t(cycle) - 1];
+        rising += rise > kCycleRise ? 1 : 0;
+        rises += " " + std::to_string(rise);
+    }
+    constexpr int kJudged = kCycles - kWarmCycles;
+    std::printf("the heap after each cycle's rise, from the third:%s\n", rises.c_str());
+    EXPECT_LE(rising, kJudged / 2) << rising << " of the last " << kJudged << " cycles each kept more than "
+                                   << kCycleRise << " bytes; their rises:" << rises;
 }
 
 } // namespace
