@@ -12,6 +12,7 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/texture.h"
 #include "native/lua/luakivprivate.h"
+#include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/common/config.h"
 #include "native/core/plist/elem.h"
@@ -30,6 +31,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/image_loader.h"
 #include "sources/gameplay/camera/cameraorl.h"
 #include "sources/gameplay/map/map.h"
@@ -41,12 +43,16 @@
 #include "tests/program/program_driver.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/game_server.h"
 #include "tests/support/https_server.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/standin/sample_server.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -466,6 +472,25 @@ TEST_F(ProgramStartTest, TheEditorStartsWhereThePlayerLooks) {
     }
     render->setViewport(kWidth, kHeight);
     cameraorl::setPos(was.x, was.y, cameraorl::aForce);
+}
+
+// A request sent again after a network error tells the scripts the connection's state, as the
+// transport does on each retry (EVENT_GS_CONNECTION_STATE with the request's address under the
+// base's): the sample's scripts answer the call without a Lua error.
+TEST_F(ProgramStartTest, ARetriedRequestTellsTheScriptsTheConnectionsState) {
+    ASSERT_EQ(runLua("local answer = onInternetConnectionStateChanged\n"
+                     "function onInternetConnectionStateChanged(state)\n"
+                     "    Log[#Log + 1] = 'connection ' .. tostring(state)\n"
+                     "    return answer(state)\n"
+                     "end"),
+              "");
+    test::LogCapture lines;
+    const std::string url = sRun->server.serverURL() + "proto_gs_api/star_base/owner/apply_actions";
+    GSProtocol::ConnectionState state = {0, url.c_str()};
+    event::send(EVENT_GS_CONNECTION_STATE, &state);
+    EXPECT_EQ(log(), "connection 0");
+    EXPECT_EQ(lines.countOf("onInternetConnectionStateChanged"), 0u) << lines.text();
+    EXPECT_EQ(lines.countOf("attempt to call"), 0u) << lines.text();
 }
 
 } // namespace
