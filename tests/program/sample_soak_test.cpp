@@ -60,11 +60,18 @@ constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 // Each cycle plays each kind of round once.
 enum RoundKind { rkPlain, rkFailingClose, rkFailingPopup, numRoundKinds };
-constexpr int kCycles = 6;
+constexpr int kCycles = 8;
 constexpr int kWarmCycles = 2; // the heap's caches fill in these; the later cycles are judged
-// What a cycle may add to the heap and still count as flat: an object a round kept (a sprite, a
-// path) is hundreds of bytes, three a cycle.
+// What a cycle may add to the heap and still count as flat. The sanitizers count the bytes asked
+// for: a cycle that keeps nothing reads within a few dozen bytes of the one before, and an object
+// a round kept (a sprite, a path: a hundred bytes and more, three a cycle) passes it. glibc counts
+// blocks, whose sizes follow how the free ones split: there a cycle wanders by some hundred bytes
+// either way, and only a larger keep shows.
+#ifdef KIV_SANITIZER_HEAP
 constexpr long long kCycleRise = 64;
+#else
+constexpr long long kCycleRise = 1024;
+#endif
 constexpr int kSettleFrames = 30; // frames run on the own base before the heap is read
 
 // The build tree: this program lies in <build>/sources/root.
@@ -225,11 +232,15 @@ size_t settledHeap() {
     return test::heapInUse();
 }
 
-// A leak rises with every cycle; a cache steps now and then. The check fails when most cycles
-// after the warm ones each add more than kCycleRise.
+// A leak rises with every cycle; a cache steps now and then, and the optimised build's heap
+// wanders. A cycle reads as the heap after its last round (the same kind each cycle), and the
+// check fails when most cycles after the warm ones each add more than kCycleRise to the one
+// before.
 TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
-    std::vector<long long> heaps; // after each cycle
+    std::vector<long long> cycles; // the heap after each cycle
+    std::string heaps;             // after each round, for the message
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
+        long long heap = 0;
         for (int kind = 0; kind < numRoundKinds; ++kind) {
             SCOPED_TRACE("cycle " + std::to_string(cycle) + ", round kind " + std::to_string(kind));
             if (kind == rkFailingPopup) {
@@ -237,20 +248,25 @@ TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
             }
             ASSERT_TRUE(attack()) << log();
             ASSERT_TRUE(home(kind == rkFailingClose)) << log();
+            heap = (long long)settledHeap();
+            heaps += " " + std::to_string(heap);
         }
-        heaps.push_back((long long)settledHeap());
+        cycles.push_back(heap);
+        heaps += " |";
     }
     int rising = 0;
     std::string rises; // each judged cycle's rise, for the message
     for (int cycle = kWarmCycles; cycle < kCycles; ++cycle) {
-        const long long rise = heaps[size_t(cycle)] - heaps[size_t(cycle) - 1];
+        const long long rise = cycles[size_t(cycle)] - cycles[size_t(cycle) - 1];
         rising += rise > kCycleRise ? 1 : 0;
         rises += " " + std::to_string(rise);
     }
     constexpr int kJudged = kCycles - kWarmCycles;
-    std::printf("the heap after each cycle's rise, from the third:%s\n", rises.c_str());
+    std::printf("the cycles' rises, from the third:%s; the heap after each round:%s\n", rises.c_str(),
+                heaps.c_str());
     EXPECT_LE(rising, kJudged / 2) << rising << " of the last " << kJudged << " cycles each kept more than "
-                                   << kCycleRise << " bytes; their rises:" << rises;
+                                   << kCycleRise << " bytes; their rises:" << rises
+                                   << "; the heap after each round:" << heaps;
 }
 
 } // namespace
