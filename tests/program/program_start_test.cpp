@@ -31,7 +31,6 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 #include "sources/gameapi/profile/profile.h"
-#include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/image_loader.h"
 #include "sources/gameplay/camera/cameraorl.h"
 #include "sources/gameplay/map/map.h"
@@ -43,7 +42,6 @@
 #include "tests/program/program_driver.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 #include "tests/support/assert_capture.h"
-#include "tests/support/game_server.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -51,8 +49,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>

@@ -31,9 +31,6 @@ public:
     std::string defineURL() const; // the base the program appends its account id to
     std::string serverURL() const; // the game server's base address
     std::string caFile() const;    // the PEM bundle that holds both servers' certificates
-    // The game server, for a test that scripts an answer its handlers would not give (one lost on
-    // the way); null before start().
-    test::GameServer* gameServer() { return mGame.get(); }
 
 private:
     test::GameAnswer applicationStart(const test::GameRequest& request);
