@@ -148,13 +148,14 @@ void recording(benchmark::State& state) {
     state.counters["log_bytes"] = double(log.size());
 }
 
-// A complete 4 MB log of 64 path records of the longest length.
+// A complete log of path records of the longest length (65,557 bytes each), as many as the log's
+// bound holds: 63, 4 MB.
 std::vector<uint8_t> bigLog() {
     std::vector<math::Vec2> path(32767, math::Vec2(1.0f, -1.0f));
     AttackLog log;
     log.initRecorder();
     log.startRecord(180);
-    for (int i = 0; i < 64; ++i)
+    for (uint32_t i = 0; i < (al::kMaxAttackLogBytes - al::kEndReserveBytes - al::kHeaderSize) / 65557; ++i)
         log.unitMove(10000, {0, 0}, path.data(), int(path.size()), 0.0f);
     log.finishRecord();
     return std::vector<uint8_t>(log.getData(), log.getData() + log.getDataSize());

@@ -13,6 +13,7 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/texture.h"
 #include "native/lua/luakivprivate.h"
+#include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/common/config.h"
 #include "native/core/plist/elem.h"
@@ -535,6 +536,25 @@ TEST_F(ProgramStartTest, ARefusedDeveloperRequestRestartsTheGameOnceTheScriptsCa
     platform::setShowMessageBoxCallback(&kiv_win32::showMessageBox);
     // The later cases read what the recorder notes.
     EXPECT_EQ(runLua(kRecorder), "");
+}
+
+// A request sent again after a network error tells the scripts the connection's state, as the
+// transport does on each retry (EVENT_GS_CONNECTION_STATE with the request's address under the
+// base's): the sample's scripts answer the call without a Lua error.
+TEST_F(ProgramStartTest, ARetriedRequestTellsTheScriptsTheConnectionsState) {
+    ASSERT_EQ(runLua("local answer = onInternetConnectionStateChanged\n"
+                     "function onInternetConnectionStateChanged(state)\n"
+                     "    Log[#Log + 1] = 'connection ' .. tostring(state)\n"
+                     "    return answer(state)\n"
+                     "end"),
+              "");
+    test::LogCapture lines;
+    const std::string url = sRun->server.serverURL() + "proto_gs_api/star_base/owner/apply_actions";
+    GSProtocol::ConnectionState state = {0, url.c_str()};
+    event::send(EVENT_GS_CONNECTION_STATE, &state);
+    EXPECT_EQ(log(), "connection 0");
+    EXPECT_EQ(lines.countOf("onInternetConnectionStateChanged"), 0u) << lines.text();
+    EXPECT_EQ(lines.countOf("attempt to call"), 0u) << lines.text();
 }
 
 } // namespace

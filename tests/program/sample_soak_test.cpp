@@ -1,9 +1,11 @@
 // The sample game played round after round in this process, as `make run` plays it: the stand-in
 // server program beside it, the program's own start with the sample's resources, and frames of the
-// platform's message loop. Each round attacks, waits for the battle's result and goes home; one
-// round's battle page fails as it closes (its scene still stands when its scripts' state goes) and
-// one round opens a popup whose script fails as it opens. What the rounds make goes with them: the
-// heap stays where it stood after the first rounds, and nothing is left unreachable at the end.
+// platform's message loop. Each round attacks, waits for the battle's result and goes home; the
+// rounds come in cycles of three kinds: a plain one, one whose battle page fails as it closes (its
+// scene still stands when its scripts' state goes) and one that first opens a popup whose script
+// fails as it opens. What the rounds make goes with them: a cycle keeps nothing, so the heap does
+// not rise cycle after cycle (a cache that fills steps once or twice, then stays), and nothing is
+// left unreachable at the end.
 #include "native/app/app.h"
 #include "native/core/call_gate.h"
 #include "native/core/event.h"
@@ -31,6 +33,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -55,12 +58,21 @@ using namespace program_driver;
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
-constexpr int kRounds = 12;
-constexpr int kSettledRound = 4;       // the heap read after this round is the reference
-constexpr int kFailingCloseRound = 6;  // the battle page's onDestroy raises before gameShutdown()
-constexpr int kFailingPopupRound = 8;  // a popup whose onCreate raises opens on the own base
-constexpr size_t kHeapBound = 8 * 256; // bytes the last rounds may add to the reference
-constexpr int kSettleFrames = 30;      // frames run on the own base before the heap is read
+// Each cycle plays each kind of round once.
+enum RoundKind { rkPlain, rkFailingClose, rkFailingPopup, numRoundKinds };
+constexpr int kCycles = 8;
+constexpr int kWarmCycles = 2; // the heap's caches fill in these; the later cycles are judged
+// What a cycle may add to the heap and still count as flat. The sanitizers count the bytes asked
+// for: a cycle that keeps nothing reads within a few dozen bytes of the one before, and an object
+// a round kept (a sprite, a path: a hundred bytes and more, three a cycle) passes it. glibc counts
+// blocks, whose sizes follow how the free ones split: there a cycle wanders by some hundred bytes
+// either way, and only a larger keep shows.
+#ifdef KIV_SANITIZER_HEAP
+constexpr long long kCycleRise = 64;
+#else
+constexpr long long kCycleRise = 1024;
+#endif
+constexpr int kSettleFrames = 30; // frames run on the own base before the heap is read
 
 // The build tree: this program lies in <build>/sources/root.
 std::filesystem::path buildDir() {
@@ -220,24 +232,41 @@ size_t settledHeap() {
     return test::heapInUse();
 }
 
+// A leak rises with every cycle; a cache steps now and then, and the optimised build's heap
+// wanders. A cycle reads as the heap after its last round (the same kind each cycle), and the
+// check fails when most cycles after the warm ones each add more than kCycleRise to the one
+// before.
 TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
-    size_t settled = 0;
-    std::string heaps; // after each round, for the message
-    for (int round = 1; round <= kRounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        if (round == kFailingPopupRound) {
-            ASSERT_TRUE(failingPopup());
+    std::vector<long long> cycles; // the heap after each cycle
+    std::string heaps;             // after each round, for the message
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+        long long heap = 0;
+        for (int kind = 0; kind < numRoundKinds; ++kind) {
+            SCOPED_TRACE("cycle " + std::to_string(cycle) + ", round kind " + std::to_string(kind));
+            if (kind == rkFailingPopup) {
+                ASSERT_TRUE(failingPopup());
+            }
+            ASSERT_TRUE(attack()) << log();
+            ASSERT_TRUE(home(kind == rkFailingClose)) << log();
+            heap = (long long)settledHeap();
+            heaps += " " + std::to_string(heap);
         }
-        ASSERT_TRUE(attack()) << log();
-        ASSERT_TRUE(home(round == kFailingCloseRound)) << log();
-        const size_t heap = settledHeap();
-        if (round == kSettledRound) settled = heap;
-        heaps += " " + std::to_string(heap);
+        cycles.push_back(heap);
+        heaps += " |";
     }
-    const size_t last = settledHeap();
-    EXPECT_LT(last, settled + kHeapBound)
-        << "rounds " << kSettledRound + 1 << " to " << kRounds << " kept "
-        << (long long)last - (long long)settled << " bytes; the heap after each round:" << heaps;
+    int rising = 0;
+    std::string rises; // each judged cycle's rise, for the message
+    for (int cycle = kWarmCycles; cycle < kCycles; ++cycle) {
+        const long long rise = cycles[size_t(cycle)] - cycles[size_t(cycle) - 1];
+        rising += rise > kCycleRise ? 1 : 0;
+        rises += " " + std::to_string(rise);
+    }
+    constexpr int kJudged = kCycles - kWarmCycles;
+    std::printf("the cycles' rises, from the third:%s; the heap after each round:%s\n", rises.c_str(),
+                heaps.c_str());
+    EXPECT_LE(rising, kJudged / 2) << rising << " of the last " << kJudged << " cycles each kept more than "
+                                   << kCycleRise << " bytes; their rises:" << rises
+                                   << "; the heap after each round:" << heaps;
 }
 
 } // namespace

@@ -22,6 +22,8 @@ constexpr const char* kSetKeyValuePath = "/proto_gs_api/star_base/owner/set_key_
 constexpr const char* kAttackSearchPath = "/proto_gs_api/star_base/attack/search";
 constexpr const char* kAttackPreviewPath = "/proto_gs_api/star_base/attack/preview";
 constexpr const char* kConfigCheckPath = "/proto_gs_api/configs/check_updates";
+constexpr const char* kAttackEnterPath = "/proto_gs_api/star_base/attack/enter";
+constexpr const char* kAttackActionsPrefix = "/proto_gs_api/star_base/attack/";
 // Served without data: the program's actions and the attack's start and finish are acknowledged.
 constexpr const char* kAcknowledgedPaths[] = {
     "/proto_gs_api/star_base/owner/apply_actions", "/proto_gs_api/star_base/attack/enter",
@@ -76,11 +78,14 @@ std::string argumentText(const game_logic::user_actions::StarBaseUserActionArg& 
 
 } // namespace
 
-std::vector<std::string> buildingHits(const test::GameRequest& request) {
+std::vector<std::string> buildingHits(const test::GameRequest& request,
+                                      const std::function<bool(const std::string&)>& take) {
     std::vector<std::string> lines;
     game_logic::user_actions::StarBaseUserAction action;
     for (const auto& [key, value] : request.params) {
-        if (key != "action" || !action.ParseFromString(value) || action.name() != "building_hit") continue;
+        if (key != "action" || !action.ParseFromString(value)) continue;
+        if (take && !take(value)) continue;
+        if (action.name() != "building_hit") continue;
         std::string line = action.name();
         for (const auto& arg : action.args())
             line += " " + arg.name() + "=" + argumentText(arg);
@@ -167,11 +172,29 @@ std::string SampleServer::caFile() const {
     return (fs::path(mStateDir) / "ca.pem").string();
 }
 
+// Whether an action of a request to path is one the stand-in has not applied yet; it is applied
+// now. Entering the own base or an attack starts that session's numbers again. Called under
+// mMutex.
+bool SampleServer::isNewAction(const std::string& path, const std::string& actionBytes) {
+    game_logic::user_actions::StarBaseUserAction action;
+    if (!action.ParseFromString(actionBytes) || !action.has_uid()) return true;
+    std::set<uint32_t>& applied = path.rfind(kAttackActionsPrefix, 0) == 0 ? mAppliedAttack : mAppliedOwn;
+    return applied.insert(action.uid()).second;
+}
+
 void SampleServer::logRequest(const test::GameRequest& request) {
     std::lock_guard<std::mutex> lock(mMutex);
-    std::ofstream out(fs::path(mStateDir) / kRequestLog, std::ios::app);
+    if (request.path == kOwnBasePath) mAppliedOwn.clear();
+    if (request.path == kAttackEnterPath) mAppliedAttack.clear();
+    const fs::path path = fs::path(mStateDir) / kRequestLog;
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (!error && size > kMaxRequestLogBytes) fs::rename(path, path.string() + ".1", error);
+    std::ofstream out(path, std::ios::app);
     out << request.path << (request.signatureValid ? "" : " (bad signature)") << "\n";
-    for (const std::string& hit : buildingHits(request))
+    if (!request.signatureValid) return;
+    for (const std::string& hit :
+         buildingHits(request, [&](const std::string& action) { return isNewAction(request.path, action); }))
         out << "  " << hit << "\n";
 }
 

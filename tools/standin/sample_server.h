@@ -6,8 +6,11 @@
 #include "tests/support/game_server.h"
 #include "tests/support/https_server.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ private:
     test::GameAnswer attackTarget(const test::GameRequest& request);
     test::GameAnswer setKeyValue(const test::GameRequest& request);
     void logRequest(const test::GameRequest& request);
+    bool isNewAction(const std::string& path, const std::string& actionBytes);
     std::string accountId(const test::GameRequest& request);
     bool fail(const std::string& reason);
 
@@ -45,14 +49,23 @@ private:
     std::string mTargetProfile; // serialised base to attack
     std::unique_ptr<test::HttpsServer> mDefine;
     std::unique_ptr<test::GameServer> mGame;
-    std::mutex mMutex; // the state folder's files
+    std::mutex mMutex; // the state folder's files and the applied action numbers
+    // The action numbers applied since the own base or the attack was last entered: the program
+    // numbers each session's actions from the start, and a request sent again carries the same.
+    std::set<uint32_t> mAppliedOwn;
+    std::set<uint32_t> mAppliedAttack;
 };
+
+// The request log keeps at most this many bytes: past it the log is moved to requests.log.1,
+// replacing the one before, and starts again.
+constexpr uintmax_t kMaxRequestLogBytes = 1u << 20;
 
 // The "building_hit" actions among a request's "action" values, one line each as the request log
 // keeps them: "building_hit buildingUID=2 damage=1000.000000 titan_grab_count=50.000000
 // energy_grab_count=0.000000", the arguments in the order sent. Values that are not actions, and
-// other actions, are passed over.
-std::vector<std::string> buildingHits(const test::GameRequest& request);
+// other actions, are passed over, and so is each action the filter, when given, turns down.
+std::vector<std::string> buildingHits(const test::GameRequest& request,
+                                      const std::function<bool(const std::string&)>& take = nullptr);
 
 // Whether text may name a stored value or an account: [A-Za-z0-9_.-], 1 to 64 characters, not
 // "." or "..".

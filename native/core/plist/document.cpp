@@ -115,6 +115,14 @@ Refused lastLoadRefused() {
     return tLastRefused;
 }
 
+bool keepLoaded(Element* root, Kept kind, uint64_t charge) {
+    Allocator* arena = root ? root->getAllocator() : nullptr;
+    if (!KIV_REPORT(arena && !arena->isKept())) return false;
+    if (!ledger::take(kind, charge)) return false;
+    arena->keep(kind, charge);
+    return true;
+}
+
 Element* load(const void* data, uint32_t size, Allocator* allocator) {
     if (size > kMaxDocumentBytes) {
         KIV_LOG_ERROR("plist: a document of %u bytes is longer than the %u a load reads, refused\n", size,

@@ -43,6 +43,10 @@ Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t bu
 Element* load(const void* data, uint32_t size, Kept kind);
 // The heap bytes the last load on this thread counted, refused or not.
 uint64_t lastLoadCharge();
+// Keeps a tree that load(data, size) just gave (on its own arena, not kept) as the kind from now
+// on, charge (its load's lastLoadCharge) taken of the kind's share: as if it had been loaded
+// kept. False, taking nothing and saying nothing, when the share or the total would pass.
+bool keepLoaded(Element* root, Kept kind, uint64_t charge);
 // Why the last load on this thread was refused, when its line said it was: the heap its own
 // budget, its answer's or the ledger's would pass, or its nesting.
 enum class Refused : uint8_t { no, budget, answer, ledger, depth };

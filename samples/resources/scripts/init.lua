@@ -43,3 +43,6 @@ function onChatDisconnected() end
 function onChatRoomConnected() end
 function onChatMessageReceived() end
 function onStarBaseFound() end
+-- The transport reports the connection's state on each retry of a game request; the sample shows
+-- nothing for it.
+function onInternetConnectionStateChanged() end

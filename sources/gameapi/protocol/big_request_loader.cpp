@@ -76,11 +76,12 @@ bool constructFileName(const char* name, file::Path& out) {
     return false;
 }
 
-// The cache gives way: the oldest loaded documents but the one for keep are released until a
-// document of size bytes would fit the big requests' share; true when it then fits.
-bool makeRoomFor(uint32_t size, const Request* keep) {
-    const uint64_t wanted = plist::loadBudgetOf(size);
-    while (!plist::ledger::fits(plist::Kept::bigRequests, wanted)) {
+// The cache gives way: the oldest loaded documents but the one for keep are released until
+// charge bytes fit the big requests' share; true when they then fit. Nothing is released for a
+// charge the share could not hold even empty.
+bool makeRoomFor(uint64_t charge, const Request* keep) {
+    if (charge > plist::ledger::shareOf(plist::Kept::bigRequests)) return false;
+    while (!plist::ledger::fits(plist::Kept::bigRequests, charge)) {
         Request* oldest = nullptr;
         for (Request& request : requests())
             if (&request != keep && request.data && (!oldest || request.updateTime < oldest->updateTime))
@@ -92,13 +93,19 @@ bool makeRoomFor(uint32_t size, const Request* keep) {
     return true;
 }
 
-// A document kept on the big requests' share; one the share refuses is loaded again once the
-// oldest other documents made room for it.
+// A document kept on the big requests' share: parsed once within its own load budget, then kept
+// for what it measured, once the oldest other documents made room for it; refused with one line
+// when it cannot be kept.
 plist::Element* parse(const void* bytes, uint32_t size, const char* where, const Request* keep = nullptr) {
-    const bool isPlist = plist::isPlist(bytes, size);
-    plist::Element* root = isPlist ? plist::load(bytes, size, plist::Kept::bigRequests) : nullptr;
-    if (isPlist && !root && plist::lastLoadRefused() == plist::Refused::ledger && makeRoomFor(size, keep))
-        root = plist::load(bytes, size, plist::Kept::bigRequests);
+    plist::Element* root = plist::isPlist(bytes, size) ? plist::load(bytes, size) : nullptr;
+    if (root) {
+        const uint64_t charge = plist::lastLoadCharge();
+        if (!makeRoomFor(charge, keep) || !plist::keepLoaded(root, plist::Kept::bigRequests, charge)) {
+            plist::ledger::reportRefusal(plist::Kept::bigRequests, "a big request's document", charge);
+            plist::Element::release(root);
+            root = nullptr;
+        }
+    }
     if (!root) {
         SimpleString<640> context;
         context.appendFormatTruncated("dataSize='%d', %s", int(size), where);

@@ -1,11 +1,17 @@
 #include "tools/standin/sample_server.h"
 
+#include "native/network/gsprotocol/gsprotocol_info.h"
+#include "proto/gs_protocol.pb.h"
 #include "proto/user_actions.pb.h"
-
+#include "tests/support/game_server.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,10 +58,11 @@ TEST(StandinStart, MissingAnswersAreNamed) {
 
 // One action's wire form: its name and its arguments, each an int or a float by its value.
 std::string action(const std::string& name, const std::vector<std::pair<std::string, double>>& args,
-                   bool asInts = false) {
+                   bool asInts = false, int number = -1) {
     game_logic::user_actions::StarBaseUserAction message;
     message.set_name(name);
     message.set_time(0);
+    if (number >= 0) message.set_uid(uint32_t(number));
     for (const auto& [argName, value] : args) {
         auto* arg = message.add_args();
         arg->set_name(argName);
@@ -101,6 +108,140 @@ TEST(StandinHits, EachBuildingHitIsReadWithItsGrabCounts) {
         request.params = c.params;
         EXPECT_EQ(standin::buildingHits(request), c.hits) << c.name;
     }
+}
+
+// The stand-in program's server, served from the sample's answers with its state in a folder of
+// its own, and requests sent to it as the program sends them: signed, over HTTPS.
+class StandinServing : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(mServer.start()) << mServer.error(); }
+
+    // The status of a request to path carrying the actions; -1 when none came back.
+    int post(const std::string& path, const std::vector<std::string>& actions) {
+        gs_protocol::Request envelope;
+        test::fillClientInfo(*envelope.mutable_client_info());
+        for (const std::string& bytes : actions) {
+            gs_protocol::KeyValue* param = envelope.add_params();
+            param->set_key("action");
+            param->set_value(bytes);
+        }
+        envelope.set_signature(test::GameServer::expectedSignature(path, envelope.client_info(),
+                                                                   GSProtocol::kDefaultSignatureSalt));
+        const std::string base = mServer.serverURL(); // https://127.0.0.1:<port>/
+        const int port = std::stoi(base.substr(base.rfind(':') + 1));
+        httplib::SSLClient client("127.0.0.1", port);
+        client.set_ca_cert_path(mServer.caFile());
+        client.enable_server_certificate_verification(true);
+        const httplib::Result result =
+            client.Post(path, envelope.SerializeAsString(), "application/octet-stream");
+        return result ? result->status : -1;
+    }
+    std::string logText(const char* name = "requests.log") const {
+        std::ifstream in(mState.file(std::string("state/") + name), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The energy the logged hits carried, added up.
+    double loggedEnergy() const {
+        std::istringstream lines(logText());
+        double energy = 0.0;
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t at = line.find("energy_grab_count="); at != std::string::npos)
+                energy += std::stod(line.substr(at + 18));
+        return energy;
+    }
+
+    test::TempDir mState;
+    standin::SampleServer mServer{KIV_SAMPLE_ANSWERS, mState.file("state")};
+};
+
+constexpr const char* kAttackEnter = "/proto_gs_api/star_base/attack/enter";
+constexpr const char* kAttackActions = "/proto_gs_api/star_base/attack/apply_actions";
+constexpr const char* kOwnEnter = "/proto_gs_api/star_base/owner/enter";
+constexpr const char* kOwnActions = "/proto_gs_api/star_base/owner/apply_actions";
+
+std::string hit(int number, double energy) {
+    return action(
+        "building_hit",
+        {{"buildingUID", 4}, {"damage", 10}, {"titan_grab_count", 0}, {"energy_grab_count", energy}}, false,
+        number);
+}
+
+// A request sent again (its answer lost, a restart mid-attack) carries the action numbers it
+// carried before: the stand-in applies each number once a session, and a new attack or a new
+// entry of the own base numbers from the start again.
+TEST_F(StandinServing, AnActionNumberIsAppliedOnce) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, std::vector<std::string>>> requests;
+        double energy;
+    } cases[] = {
+        {"sent twice",
+         {{kAttackEnter, {}},
+          {kAttackActions, {hit(0, 10), hit(1, 20)}},
+          {kAttackActions, {hit(0, 10), hit(1, 20)}}},
+         30},
+        {"sent again with the next",
+         {{kAttackEnter, {}},
+          {kAttackActions, {hit(0, 10), hit(1, 20)}},
+          {kAttackActions, {hit(1, 20), hit(2, 3)}}},
+         33},
+        {"a new attack",
+         {{kAttackEnter, {}},
+          {kAttackActions, {hit(0, 10)}},
+          {kAttackEnter, {}},
+          {kAttackActions, {hit(0, 10)}}},
+         20},
+        {"the own base's numbers apart",
+         {{kOwnEnter, {}},
+          {kAttackEnter, {}},
+          {kAttackActions, {hit(5, 1)}},
+          {kOwnActions, {hit(5, 2)}},
+          {kOwnActions, {hit(5, 2)}}},
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(mState.file("state/requests.log"));
+        for (const auto& [path, actions] : c.requests)
+            ASSERT_EQ(post(path, actions), 200) << path;
+        EXPECT_DOUBLE_EQ(loggedEnergy(), c.energy) << logText();
+    }
+}
+
+// The request log starts again past its bound, the log before kept beside it: the two hold at
+// most twice the bound and one request's lines, the newest lines in the current one.
+TEST_F(StandinServing, TheRequestLogIsBounded) {
+    std::vector<std::string> actions;
+    for (int i = 0; i < 2000; ++i)
+        actions.push_back(hit(i, 1));
+    ASSERT_EQ(post(kAttackEnter, {}), 200);
+    const std::string request = std::string(kAttackActions) + "\n";
+    size_t entry = 0;
+    for (int round = 0; round < 12; ++round) {
+        for (std::string& bytes : actions) { // new numbers each time
+            game_logic::user_actions::StarBaseUserAction message;
+            ASSERT_TRUE(message.ParseFromString(bytes));
+            message.set_uid(message.uid() + 2000);
+            bytes = message.SerializeAsString();
+        }
+        const uintmax_t before = std::filesystem::exists(mState.file("state/requests.log"))
+                                     ? std::filesystem::file_size(mState.file("state/requests.log"))
+                                     : 0;
+        ASSERT_EQ(post(kAttackActions, actions), 200);
+        const uintmax_t after = std::filesystem::file_size(mState.file("state/requests.log"));
+        if (after > before) entry = std::max<size_t>(entry, size_t(after - before));
+    }
+    ASSERT_GT(entry, 100000u) << "each request logs its hits";
+    const uintmax_t current = std::filesystem::file_size(mState.file("state/requests.log"));
+    ASSERT_TRUE(std::filesystem::exists(mState.file("state/requests.log.1")));
+    const uintmax_t previous = std::filesystem::file_size(mState.file("state/requests.log.1"));
+    EXPECT_LE(current, standin::kMaxRequestLogBytes + entry);
+    EXPECT_LE(previous, standin::kMaxRequestLogBytes + entry);
+    EXPECT_GT(previous, standin::kMaxRequestLogBytes);
+    const std::string text = logText();
+    EXPECT_EQ(text.rfind(request), text.size() - entry) << "the newest request is in the current log";
 }
 
 } // namespace

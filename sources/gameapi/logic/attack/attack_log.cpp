@@ -34,6 +34,7 @@ int8_t pathCoordinate(float value) {
 AttackLog::AttackLog() : mActionBuffer(MemoryBuffer::fSafeMode) {}
 
 AttackLog::~AttackLog() {
+    _reportDropped();
     if (mReplaySpeed != 1) game::setGameSpeed(1);
 }
 
@@ -113,7 +114,13 @@ bool AttackLog::_guardRecording(bool* result) const {
     return true;
 }
 
-// Reached from scripts and from a log that no longer grows: both are reported, not fatal.
+static_assert(kMaxAttackLogBytes < MemoryBuffer::kMaxSize, "the log's bound is below the buffer's");
+static_assert(uint64_t(kLongestReservedBattle) * kReservedBytesPerSecond + kEndReserveBytes <
+                  kMaxAttackLogBytes,
+              "the longest battle's reserve fits the log");
+
+// Reached from scripts and from a log that no longer grows: both are reported, not fatal. A
+// record past the log's bound is dropped and counted.
 bool AttackLog::_record(int action, const double* values, int count, const int8_t* points) {
     bool result = false;
     if (!_guardRecording(&result)) return result;
@@ -125,7 +132,13 @@ bool AttackLog::_record(int action, const double* values, int count, const int8_
     const bool hadBuffer = mActionBuffer.getBuffer() != nullptr;
     const uint32_t start = mActionBuffer.getPos();
     const double lastRecordTime = mLastRecordTime;
-    if (KIV_REPORT_MSG(_writeRecord(action, values, count, points), "res")) return true;
+    const WriteResult written = _writeRecord(action, values, count, points);
+    if (written == wrWritten) return true;
+    if (written == wrDropped) {
+        ++mDroppedRecords;
+        return false;
+    }
+    KIV_REPORT_MSG(false, "res");
     if (hadBuffer)
         mActionBuffer.seek(start);
     else
@@ -134,14 +147,55 @@ bool AttackLog::_record(int action, const double* values, int count, const int8_
     return false;
 }
 
-// The record's bytes are put together on the stack and written at once: the header before the
-// first record, the time records for the gap since the previous one, the code and the
-// arguments; a path's points follow from the caller's memory.
-bool AttackLog::_writeRecord(int action, const double* values, int count, const int8_t* points) {
+// The record's bytes are measured first and refused whole when they pass the log's bound; they
+// are put together on the stack and written at once: the header before the first record, the
+// time records for the gap since the previous one, the code and the arguments; a path's points
+// follow from the caller's memory.
+AttackLog::WriteResult AttackLog::_writeRecord(int action, const double* values, int count,
+                                               const int8_t* points) {
+    uint8_t args[kMaxArgBytes];
+    int pointCount = 0;
+    const int argBytes = encodeArgs(args, action, values, count, points, &pointCount);
+    if (argBytes < 0) return wrFailed;
+    const uint32_t pointBytes = uint32_t(2 * pointCount);
+    const bool first = !mActionBuffer.getBuffer();
+    // The gap is measured from the time the records so far encode, so a remainder below a
+    // millisecond is carried into the next gap instead of being lost. Whole minutes are rare and
+    // written as they come; the count is the one repeated subtraction of 60 gives (exact in
+    // doubles).
+    double gap = first ? 0.0 : mClock - mLastRecordTime;
+    uint64_t minutes = gap >= 60.0 ? uint64_t(gap / 60.0) : 0;
+    while (minutes > 0 && gap - 60.0 * double(minutes) < 0.0)
+        --minutes;
+    while (gap - 60.0 * double(minutes) >= 60.0)
+        ++minutes;
+    const bool millis = gap - 60.0 * double(minutes) >= 0.001;
+    const uint64_t fixed = (first ? kHeaderSize : 0) + 1 + uint64_t(argBytes) + pointBytes;
+    const bool end = action == laBattleEnd || action == laLogEnd;
+    // Every record leaves room for the end ones; they leave room for what follows them.
+    const uint64_t limit = end ? kMaxAttackLogBytes - kTrailerSize - (action == laBattleEnd ? 1 : 0)
+                               : kMaxAttackLogBytes - kEndReserveBytes;
+    const uint64_t pos = mActionBuffer.getPos();
+    bool dropGap = false;
+    if (pos + fixed + minutes + (millis ? 3 : 0) > limit) {
+        if (!end || pos + fixed > limit) return wrDropped;
+        // The end of a log that filled long before it: the minutes that fit, the rest of the gap
+        // is not recorded.
+        minutes = std::min<uint64_t>(minutes, limit - pos - fixed);
+        dropGap = true;
+    }
+    const uint64_t need = fixed + minutes + (millis && !dropGap ? 3 : 0);
+    // The block grows no further than the bound (the trailer after laLogEnd counted).
+    const uint64_t capacity = mActionBuffer.getSize();
+    if (!first && pos + need + (action == laLogEnd ? kTrailerSize : 0) > capacity &&
+        2 * capacity > kMaxAttackLogBytes && capacity < kMaxAttackLogBytes &&
+        !mActionBuffer.reallocate(kMaxAttackLogBytes))
+        return wrFailed;
+
     uint8_t bytes[kHeaderSize + 3 + 1 + kMaxArgBytes + 2 * 64];
     uint32_t size = 0;
     bool ok = true;
-    if (!mActionBuffer.getBuffer()) {
+    if (first) {
         const float seconds = mTimeLeft > 0.0f ? std::min(mTimeLeft, float(kLongestReservedBattle)) : 0.0f;
         const uint32_t expected = uint32_t(seconds) * kReservedBytesPerSecond;
         ok = mActionBuffer.allocate(std::max(kInitialBufferSize, expected),
@@ -153,16 +207,15 @@ bool AttackLog::_writeRecord(int action, const double* values, int count, const 
         for (int i = 0; i < 4; ++i)
             bytes[size++] = uint8_t(header >> (8 * i));
     }
-    // The gap is measured from the time the records so far encode, so a remainder below a
-    // millisecond is carried into the next gap instead of being lost.
-    double gap = mClock - mLastRecordTime;
-    if (gap >= 60.0) { // whole minutes: rare, written as they come
+    if (minutes > 0) {
         ok = ok && mActionBuffer.write(bytes, size);
         size = 0;
-        for (; ok && gap >= 60.0; gap -= 60.0, mLastRecordTime += 60.0)
+        for (uint64_t i = 0; ok && i < minutes; ++i, gap -= 60.0, mLastRecordTime += 60.0)
             ok = mActionBuffer.write(uint8_t(laTime60s));
     }
-    if (gap >= 0.001) {
+    if (dropGap) {
+        mLastRecordTime = mClock;
+    } else if (millis) {
         const int ms = std::min(59999, truncClamped(gap * 1000.0 + 1e-6, 0, 59999));
         bytes[size++] = laTimeMs;
         bytes[size++] = uint8_t(ms);
@@ -170,16 +223,22 @@ bool AttackLog::_writeRecord(int action, const double* values, int count, const 
         mLastRecordTime += ms / 1000.0;
     }
     bytes[size++] = uint8_t(action);
-    int pointCount = 0;
-    const int argBytes = encodeArgs(bytes + size, action, values, count, points, &pointCount);
-    if (!ok || argBytes < 0) return false;
+    if (!ok) return wrFailed;
+    std::memcpy(bytes + size, args, size_t(argBytes));
     size += uint32_t(argBytes);
-    const uint32_t pointBytes = uint32_t(2 * pointCount);
     if (pointBytes <= sizeof bytes - size) { // a short path goes with the rest
         if (pointBytes > 0) std::memcpy(bytes + size, points, pointBytes);
-        return mActionBuffer.write(bytes, size + pointBytes);
+        return mActionBuffer.write(bytes, size + pointBytes) ? wrWritten : wrFailed;
     }
-    return mActionBuffer.write(bytes, size) && mActionBuffer.write(points, pointBytes);
+    return mActionBuffer.write(bytes, size) && mActionBuffer.write(points, pointBytes) ? wrWritten : wrFailed;
+}
+
+// One line for a battle whose records passed the log's bound, when it finishes or ends unfinished.
+void AttackLog::_reportDropped() {
+    if (mDroppedRecords == 0) return;
+    KIV_LOG_ERROR("Attack log reached its bound of %u bytes: %llu records of the battle dropped\n",
+                  unsigned(kMaxAttackLogBytes), static_cast<unsigned long long>(mDroppedRecords));
+    mDroppedRecords = 0;
 }
 
 bool AttackLog::setTimeLeft(float seconds) {
@@ -204,6 +263,7 @@ bool AttackLog::finishRecord() {
         else
             mActionBuffer.seek(size);
     }
+    _reportDropped();
     _sendNewData();
     protocol::sendActions(false);
     mStatus = sFinished;

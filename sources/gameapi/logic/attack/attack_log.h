@@ -22,12 +22,13 @@ public:
     using LogAction = attack_log::LogAction;
     static constexpr int kQueue = 14; // GAME_ATTACK_LOG_QUEUE
     // The records one frame of a replay plays at most; the rest wait for the next frame, in
-    // order. Derived from what a recording can hold: no more records than every spawn the battle
-    // can record, each once. Those are each army's drop (the four army kinds and the own army of
-    // each of the five star ports, 84 x 84 units each: AttackInfo::kMaxArmyUnits), one clone for
-    // each technology use (84 x 84: AttackInfo::kMaxArmyTechUses) and every hero with its clones
-    // (3 kinds of 256: HeroesInventory::kMaxLoadedHeroesPerType). A frame thus plays at most
-    // what the armies can drop in the whole battle, not a whole drop in each of its steps.
+    // order. The figure is the largest burst a battle records at one instant: every spawn it can
+    // record, each once. Those are each army's drop (the four army kinds and the own army of each
+    // of the five star ports, 84 x 84 units each: AttackInfo::kMaxArmyUnits), one clone for each
+    // technology use (84 x 84: AttackInfo::kMaxArmyTechUses) and every hero with its clones (3
+    // kinds of 256: HeroesInventory::kMaxLoadedHeroesPerType). Other records are not bounded by
+    // the spawns, but a log holds at most attack_log::kMaxAttackLogBytes, each record one byte at
+    // least, so a replay carries records over for some sixty frames at most.
     static constexpr int kReplaySpawnArmies = 4 + 5;
     static constexpr int kReplayGridCells = 84 * 84;
     static constexpr int kReplayHeroes = 3 * 256;
@@ -164,7 +165,9 @@ private:
     bool _record(int action, std::initializer_list<double> values) {
         return _record(action, values.begin(), int(values.size()));
     }
-    bool _writeRecord(int action, const double* values, int count, const int8_t* points);
+    enum WriteResult { wrWritten, wrDropped, wrFailed };
+    WriteResult _writeRecord(int action, const double* values, int count, const int8_t* points);
+    void _reportDropped();
     bool _guardRecording(bool* result) const;
     bool _updateSendTimer(float dt);
     bool _sendNewData();
@@ -189,6 +192,7 @@ private:
     float mTimeLeft = 0.0f;
     bool mEndReported = false;
     std::vector<int8_t> mLongPath; // the points of a path longer than 64
+    uint64_t mDroppedRecords = 0;  // records past kMaxAttackLogBytes, said once
 };
 
 } // namespace gameAPI

@@ -77,6 +77,17 @@ constexpr uint32_t kInitialBufferSize = 8192; // the recorder's first block, at 
 // battle counted, so a battle records without growing it.
 constexpr uint32_t kReservedBytesPerSecond = 512;
 constexpr int kLongestReservedBattle = 1800; // seconds
+// The longest log the recorder writes, trailer included: more than four times what the longest
+// battle counted reserves, so no battle that plays as designed comes near it; an eighth of the
+// largest answer (answer_caps::kAnswerBytes) in which the server hands the log back as a replay,
+// and far below the buffer's own MemoryBuffer::kMaxSize. Past it a battle's further records are
+// dropped (said once, with their count, at the finish).
+constexpr uint32_t kMaxAttackLogBytes = 4u << 20;
+// What every record but the end ones leaves free below kMaxAttackLogBytes, so that a log at its
+// bound still finishes: laBattleEnd with a millisecond record and one minute record for each
+// minute of the longest battle, laLogEnd (recorded at the same time: no time record) and the
+// trailer.
+constexpr uint32_t kEndReserveBytes = 3 + kLongestReservedBattle / 60 + 1 + 1 + kTrailerSize;
 
 // How one argument is stored. akPoints is an int16 count followed by count (int8 x, int8 y) pairs.
 enum ArgKind : uint8_t { akU8, akI8, akU16, akI16, akF32, akBool, akPoints };

@@ -274,8 +274,8 @@ TEST_F(BigRequestLoaderTest, TheBaseReleaseSilencesDownloadsStillRunning) {
 
 // With the ledger's figure set low, every one of 1,024 names served the dearest 1 MiB document
 // (3-byte-named Bools): the big requests hold at most their share at every step and the heap
-// stays within the figure; each document the share refuses writes one line, and is served once
-// the oldest documents gave way. Before the ledger the names kept 1,024 trees, 7.6 GiB.
+// stays within the figure; a document the share has no room for is served once the oldest
+// documents gave way, without a line. Before the ledger the names kept 1,024 trees, 7.6 GiB.
 TEST_F(BigRequestLoaderTest, NamesServedWorstDocumentsStayWithinTheKeptShare) {
     constexpr uint64_t kFigure = 64u << 20;
     struct Figure {
@@ -319,10 +319,63 @@ TEST_F(BigRequestLoaderTest, NamesServedWorstDocumentsStayWithinTheKeptShare) {
     const std::string answers = got();
     EXPECT_EQ(size_t(std::count(answers.begin(), answers.end(), ';')) + 1, size_t(names));
     EXPECT_EQ(answers.find("1:"), std::string::npos) << "every name was served";
-    const size_t refusals = log.countOf("would pass what the program keeps (big requests");
-    EXPECT_GT(refusals, 100u);
-    EXPECT_EQ(log.countOf(", refused"), refusals);
-    EXPECT_EQ(log.countOf("plist: "), refusals) << "one line a refusal";
+    EXPECT_EQ(log.countOf(", refused"), 0u) << "each document was kept";
+    EXPECT_EQ(log.countOf("plist: "), 0u);
+}
+
+// A document is parsed once and kept for what its load measured: the oldest documents give way
+// for that much, not for a whole load budget, so the share holds as many as fit. One the share
+// could not hold even empty is refused with one line, and nothing held gives way for it.
+TEST_F(BigRequestLoaderTest, ADocumentIsKeptForWhatItTakesAndRefusedOnlyWhenItCannotBe) {
+    const struct {
+        const char* name;
+        uint64_t figure; // the ledger's total
+        bool kept;
+    } cases[] = {{"room made", 64u << 20, true}, {"beyond the share", 4u << 20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Figure {
+            explicit Figure(uint64_t bytes) { plist::ledger::_setTotal(bytes); }
+            ~Figure() { plist::ledger::_setTotal(0); }
+        } figure(c.figure);
+        restart();
+        const uint64_t share = plist::ledger::shareOf(plist::Kept::bigRequests);
+        server().setFile("small", document("small"));
+        server().setFile("worst", test::worstDictBytes(1u << 20));
+        loader::query("small", "cache", "onDoc", true);
+        loader::setUrl("small", url("small").c_str());
+        ASSERT_TRUE(pumpDownloaded("small"));
+        ASSERT_TRUE(loader::isLoaded("small"));
+        ASSERT_TRUE(run("got = {}"));
+        test::LogCapture log;
+        int served = 0;
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "w" + std::to_string(i);
+            loader::query(name.c_str(), "cache", "onDoc", true);
+            loader::setUrl(name.c_str(), (url("worst") + "?" + std::to_string(i)).c_str());
+            ASSERT_TRUE(pumpDownloaded(name.c_str()));
+            served += loader::isLoaded(name.c_str()) ? 1 : 0;
+            EXPECT_LE(plist::ledger::charged(plist::Kept::bigRequests), share);
+        }
+        if (c.kept) {
+            EXPECT_EQ(served, 12);
+            EXPECT_EQ(log.countOf("plist: "), 0u) << log.text();
+            int held = 0;
+            for (int i = 0; i < 12; ++i)
+                held += loader::isLoaded(("w" + std::to_string(i)).c_str()) ? 1 : 0;
+            // What one costs, from the share it takes; as many as the share holds stay.
+            const uint64_t charged = plist::ledger::charged(plist::Kept::bigRequests);
+            const uint64_t each = charged / uint64_t(held);
+            EXPECT_GE(uint64_t(held), share / each - 1) << "held " << held << " of " << each << " bytes each";
+            EXPECT_LT(held, 12) << "the share is smaller than the documents";
+        } else {
+            EXPECT_EQ(served, 0);
+            EXPECT_EQ(log.countOf("a big request's document of"), 12u) << log.text();
+            EXPECT_EQ(log.countOf("plist: "), 12u) << "one line a refusal";
+            EXPECT_TRUE(loader::isLoaded("small")) << "nothing gave way for what could not be kept";
+            EXPECT_EQ(eval("tostring(#got) .. got[1]"), "121:none");
+        }
+    }
 }
 
 } // namespace big_request_loader_test

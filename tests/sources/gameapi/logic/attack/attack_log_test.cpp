@@ -5,6 +5,7 @@
 #include "native/tools/tools.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
@@ -735,46 +736,108 @@ namespace attack_log_test {
 // A log that cannot grow any more (MemoryBuffer::kMaxSize) refuses the record that does not fit,
 // whether its arguments, its code or its time record fail: the bytes stay as they were, nothing
 // stops the program, and the next record that fits carries the whole time gap.
-TEST_F(AttackLogTest, ARecordWhoseWritesFailIsTakenBackWhole) {
-    const std::vector<math::Vec2> path(32767, math::Vec2(1.0f, -1.0f)); // 65557-byte records
-    AttackLog log;
-    log.initRecorder();
-    log.startRecord(180);
-    test::AssertCapture asserts;
-    uint32_t size = 0;
-    uint8_t tail[8] = {};
-    auto keep = [&] {
-        size = log.getDataSize();
-        std::memcpy(tail, log.getData() + size - sizeof tail, sizeof tail);
-    };
-    auto unchanged = [&] {
-        return log.getDataSize() == size &&
-               std::memcmp(tail, log.getData() + size - sizeof tail, sizeof tail) == 0;
-    };
-    ASSERT_TRUE(log.unitAttack(1));
-    bool written = true;
-    for (int i = 0; written && i < 5000; ++i) { // fills the log with long paths
-        log.update(0.25f);
-        keep();
-        written = log.unitMove(10000, {0, 0}, path.data(), int(path.size()), 0.0f);
-    }
-    ASSERT_FALSE(written);
-    EXPECT_TRUE(unchanged()) << "a path record";
-    EXPECT_GT(log.getDataSize() + 65557, MemoryBuffer::kMaxSize);
+// A log that cannot grow any more (MemoryBuffer::kMaxSize) refuses the record that does not fit,
+// whether its arguments, its code or its time record fail: the bytes stay as they were, nothing
+// stops the program, and the next record that fits carries the whole time gap.
+// A log at its bound has a whole trailer, and a replay takes it.
+void expectFinishedWithin(AttackLog& log) {
+    ASSERT_TRUE(log.finishRecord());
+    EXPECT_EQ(log.getStatus(), AttackLog::sFinished);
+    EXPECT_LE(log.getDataSize(), kMaxAttackLogBytes);
+    AttackLog player;
+    ASSERT_TRUE(player.initPlayer(reinterpret_cast<const char*>(log.getData()), int(log.getDataSize())));
+    EXPECT_TRUE(player.validateReplay());
+}
 
-    // The next record fits, with the two updates' gap.
-    log.update(0.25f);
-    ASSERT_TRUE(log.unitAttack(7));
-    EXPECT_EQ(hex(log.getData() + size, log.getDataSize() - size), "00 f4 01 06 07 00");
-    for (keep(); log.unitAttack(8); keep()) { // 3 bytes each: fills the log to 0..2 bytes left
+// Every kind of record offered again and again, for twice the log's bound in bytes: the log
+// stops below the room the end keeps, nothing is reported per record, the drop is one line at
+// the finish, and the log finishes within its bound.
+TEST_F(AttackLogTest, EveryRecordKindStopsAtTheLogsBoundAndTheLogStillFinishes) {
+    for (const CodeCase& c : kCodeCases) {
+        SCOPED_TRACE(getLayout(c.code)->name);
+        const uint64_t recordBytes = (std::strlen(c.bytes) + 1) / 3; // one offer, no time record
+        test::LogCapture logs;
+        test::AssertCapture asserts;
+        AttackLog log;
+        log.initRecorder();
+        log.startRecord(180);
+        uint64_t refused = 0;
+        for (uint64_t offered = 0; offered < 2ull * kMaxAttackLogBytes; offered += recordBytes)
+            refused += c.record(log) ? 0 : 1;
+        EXPECT_GT(refused, kMaxAttackLogBytes / 2 / recordBytes);
+        EXPECT_LE(log.getDataSize(), kMaxAttackLogBytes - kEndReserveBytes);
+        EXPECT_GT(log.getDataSize() + kEndReserveBytes + 2 * recordBytes, kMaxAttackLogBytes);
+        EXPECT_EQ(asserts.count(), 0u);
+        log.update(2.5f); // the end comes later, with its time record
+        expectFinishedWithin(log);
+        EXPECT_EQ(logs.countOf("records of the battle dropped"), 1u) << logs.text();
+        EXPECT_EQ(logs.countOf("Fail to allocate"), 0u);
     }
-    EXPECT_TRUE(unchanged()) << "an attack record";
-    log.update(0.001f);
-    EXPECT_FALSE(log.unitAttack(9)); // its time record does not fit
-    EXPECT_TRUE(unchanged()) << "a time record";
-    EXPECT_TRUE(asserts.has("res"));
-    for (const auto& raised : asserts.raised())
-        EXPECT_FALSE(raised.fatal) << raised.expression;
+}
+
+// A record that does not fit the log's bound is refused whole: a long path, then the short
+// records that fill the rest, then one whose time record would not fit. The end, however long
+// after, still fits: whole minutes as far as the end's room holds them.
+TEST_F(AttackLogTest, ARecordPastTheBoundIsRefusedWhole) {
+    const std::vector<math::Vec2> path(32767, math::Vec2(1.0f, -1.0f)); // 65557-byte records
+    const struct {
+        const char* name;
+        float endGap;          // seconds from the last offered record to the finish
+        double encodedAtLeast; // what the end's time records encode of the gap at least
+    } cases[] = {{"at once", 0.0f, 0.0},
+                 {"ten minutes later", 600.0f, 600.0},
+                 {"hours later", 3 * 3600.0f, 60.0 * (kLongestReservedBattle / 60)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttackLog log;
+        log.initRecorder();
+        log.startRecord(180);
+        test::AssertCapture asserts;
+        test::LogCapture logs;
+        uint32_t size = 0;
+        uint8_t tail[8] = {};
+        auto keep = [&] {
+            size = log.getDataSize();
+            std::memcpy(tail, log.getData() + size - sizeof tail, sizeof tail);
+        };
+        auto unchanged = [&] {
+            return log.getDataSize() == size &&
+                   std::memcmp(tail, log.getData() + size - sizeof tail, sizeof tail) == 0;
+        };
+        ASSERT_TRUE(log.unitAttack(1));
+        bool written = true;
+        for (int i = 0; written && i < 5000; ++i) { // fills the log with long paths
+            log.update(0.25f);
+            keep();
+            written = log.unitMove(10000, {0, 0}, path.data(), int(path.size()), 0.0f);
+        }
+        ASSERT_FALSE(written);
+        EXPECT_TRUE(unchanged()) << "a path record";
+        EXPECT_GT(log.getDataSize() + 65557, kMaxAttackLogBytes - kEndReserveBytes);
+
+        // The next record fits, with the two updates' gap.
+        log.update(0.25f);
+        ASSERT_TRUE(log.unitAttack(7));
+        EXPECT_EQ(hex(log.getData() + size, log.getDataSize() - size), "00 f4 01 06 07 00");
+        for (keep(); log.unitAttack(8); keep()) { // 3 bytes each: fills the log to 0..2 bytes left
+        }
+        EXPECT_TRUE(unchanged()) << "an attack record";
+        EXPECT_GE(log.getDataSize() + 3, kMaxAttackLogBytes - kEndReserveBytes);
+        log.update(0.001f);
+        EXPECT_FALSE(log.unitAttack(9)); // its time record does not fit
+        EXPECT_TRUE(unchanged()) << "a time record";
+        EXPECT_EQ(asserts.count(), 0u);
+        EXPECT_EQ(logs.countOf("Fail to allocate"), 0u);
+
+        const double before = encodedTime(withTrailer(bytesOf(log)));
+        log.update(c.endGap);
+        expectFinishedWithin(log);
+        const double encodedEndGap = encodedTime(bytesOf(log)) - before;
+        EXPECT_GE(encodedEndGap, c.encodedAtLeast - 0.01);
+        EXPECT_LE(encodedEndGap, c.endGap + 0.01);
+        EXPECT_EQ(logs.countOf("records of the battle dropped"), 1u);
+        EXPECT_EQ(asserts.count(), 0u);
+    }
 }
 
 } // namespace attack_log_test
