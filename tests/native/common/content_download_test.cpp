@@ -468,7 +468,9 @@ TEST_F(DownloadTest, ArchivesPastWhatAPackDeclaresAreRefusedAtTheirFirstOpen) {
             }
             EXPECT_EQ(stored("downloadable_content/pack.zip"), installed);
             // A patch that does not open stays until its next download, as before.
-            if (!isUpdate) EXPECT_FALSE(storedExists(downloaded));
+            if (!isUpdate) {
+                EXPECT_FALSE(storedExists(downloaded));
+            }
             EXPECT_FALSE(storedExists(downloaded + ".new"));
             // What the refusal takes, the transfer apart.
             content::resetDownloads();

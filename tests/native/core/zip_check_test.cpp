@@ -94,7 +94,9 @@ TEST_F(PackCheck, TheEntryCountAndTheDeclaredSumAreCappedBeforeInflating) {
         test::LogCapture log;
         EXPECT_EQ(file::validateZipAtPath(file::stCache, c.name), c.valid) << c.name;
         EXPECT_EQ(log.countOf("validateZip:"), c.line ? 1u : 0u) << c.name << log.text();
-        if (c.line) EXPECT_TRUE(log.contains(c.line)) << c.name << log.text();
+        if (c.line) {
+            EXPECT_TRUE(log.contains(c.line)) << c.name << log.text();
+        }
     }
 }
 
@@ -114,7 +116,9 @@ TEST_F(PackCheck, APatchsEntriesGoIntoTheTargetUnread) {
         [&] { return file::zipApplyContentPatch(target, patch) && file::zipClose(target, true); });
     EXPECT_TRUE(applied.measured && applied.result);
     EXPECT_LT(applied.peak, 64 * kMiB);
-    if (!test::kHeapPeakInProcess) EXPECT_TRUE(file::zipClose(target, false)); // the parent's copy
+    if (!test::kHeapPeakInProcess) { // the parent's copy
+        EXPECT_TRUE(file::zipClose(target, false));
+    }
     EXPECT_TRUE(file::zipClose(patch, false));
 
     int error = 0;
