@@ -31,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -232,15 +234,15 @@ size_t settledHeap() {
     return test::heapInUse();
 }
 
-// A leak rises with every cycle; a cache steps now and then, and the optimised build's heap
-// wanders. A cycle reads as the heap after its last round (the same kind each cycle), and the
-// check fails when most cycles after the warm ones each add more than kCycleRise to the one
-// before.
+// A leak rises with every cycle; a cache steps now and then, a connection or a buffer held for a
+// moment raises one reading, and the optimised build's heap wanders. A cycle reads as the lowest
+// heap after its rounds, which a moment's hold does not raise and a leak does, and the check fails
+// when most cycles after the warm ones each add more than kCycleRise to the one before.
 TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
-    std::vector<long long> cycles; // the heap after each cycle
+    std::vector<long long> cycles; // the lowest heap after a round of each cycle
     std::string heaps;             // after each round, for the message
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
-        long long heap = 0;
+        long long lowest = LLONG_MAX;
         for (int kind = 0; kind < numRoundKinds; ++kind) {
             SCOPED_TRACE("cycle " + std::to_string(cycle) + ", round kind " + std::to_string(kind));
             if (kind == rkFailingPopup) {
@@ -248,10 +250,11 @@ TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
             }
             ASSERT_TRUE(attack()) << log();
             ASSERT_TRUE(home(kind == rkFailingClose)) << log();
-            heap = (long long)settledHeap();
+            const long long heap = (long long)settledHeap();
+            lowest = std::min(lowest, heap);
             heaps += " " + std::to_string(heap);
         }
-        cycles.push_back(heap);
+        cycles.push_back(lowest);
         heaps += " |";
     }
     int rising = 0;
