@@ -10,19 +10,10 @@
 # (a context built from a buffer is all inline). A reference fails this check, with its objects.
 #   tools/check-answer-parses.sh <build folder>
 build=${1:?usage: check-answer-parses.sh <build folder>}
-cd "$build" || exit 2
 door=answer_door.cpp.o
-# The program's objects: not the tests', the fuzz targets', the benchmarks' or the host tools'.
-objects=$(find . -name '*.o' -path '*/CMakeFiles/*' |
-    grep -vE '^\./(tests|fuzz|bench|tools)/|/kiv_answer_(caps|fields)\.dir/' | sort)
-if [ -z "$objects" ]; then
-    echo "no object files under $build"
-    exit 2
-fi
-if ! printf '%s\n' "$objects" | grep -q "/$door\$"; then
-    echo "the door's object ($door) is not under $build"
-    exit 2
-fi
+# The program's objects, as the build folder's path names them.
+objects=$("$(dirname "$0")/program-objects.sh" "$build" "$door") || exit 2
+cd "$build" || exit 2
 entry='google::protobuf::(MessageLite::(Parse|Merge)(Partial)?From([A-Z]|<)|internal::MergeFromImpl)'
 found=$(printf '%s\n' "$objects" | grep -v "/$door\$" | xargs nm -C -A --undefined-only 2>/dev/null |
     grep -E "$entry" | sed 's|: *U *|: |')

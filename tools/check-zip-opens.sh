@@ -6,19 +6,10 @@
 # source would open. A reference fails this check, with its objects.
 #   tools/check-zip-opens.sh <build folder>
 build=${1:?usage: check-zip-opens.sh <build folder>}
-cd "$build" || exit 2
 door=zip_door.cpp.o
-# The program's objects: not the tests', the fuzz targets', the benchmarks' or the host tools'.
-objects=$(find . -name '*.o' -path '*/CMakeFiles/*' |
-    grep -vE '^\./(tests|fuzz|bench|tools)/|/kiv_answer_(caps|fields)\.dir/' | sort)
-if [ -z "$objects" ]; then
-    echo "no object files under $build"
-    exit 2
-fi
-if ! printf '%s\n' "$objects" | grep -q "/$door\$"; then
-    echo "the door's object ($door) is not under $build"
-    exit 2
-fi
+# The program's objects, as the build folder's path names them.
+objects=$("$(dirname "$0")/program-objects.sh" "$build" "$door") || exit 2
+cd "$build" || exit 2
 opens='^(zip_open|zip_open_from_source|zip_fdopen|zip_source_file_create)$'
 found=$(printf '%s\n' "$objects" | grep -v "/$door\$" | xargs nm -A --undefined-only 2>/dev/null |
     awk -v opens="$opens" '{ if ($NF ~ opens) print $1 " " $NF }')

@@ -14,6 +14,7 @@
 #include "native/lua/state_objects.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/cap_row.h"
+#include "tests/support/lua_globals.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/leak_check.h"
 #include "tests/support/log_capture.h"
@@ -185,26 +186,6 @@ TEST_F(StateObjects, EachClassIsHeldToItsCapWithinAState) {
     }
 }
 
-// The global Lua function's answer: true when it returned true.
-bool callGlobal(const char* name) {
-    lua_State* L = luaKiv::getLuaState();
-    const int top = lua_gettop(L);
-    lua_getglobal(L, name);
-    const bool ok = lua_pcall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
-    lua_settop(L, top);
-    return ok;
-}
-
-// The global Lua function's number (-1 for an error).
-int callCount(const char* name) {
-    lua_State* L = luaKiv::getLuaState();
-    const int top = lua_gettop(L);
-    lua_getglobal(L, name);
-    const int count = lua_pcall(L, 0, 1, 0) == 0 ? int(lua_tointeger(L, -1)) : -1;
-    lua_settop(L, top);
-    return count;
-}
-
 // A capped factory a script calls: make (a Lua expression) and free (of the value o).
 struct ScriptCap {
     const char* name;
@@ -259,9 +240,9 @@ TEST_F(StateObjects, EveryCappedFactoryRefusesBeforeItMakes) {
                "function refuse() return not isMade(" + (f.refused ? f.refused : f.make) + ") end");
         const test::CapRow row{
             f.name,
-            [] { return callCount("fill"); },
-            [] { EXPECT_EQ(callCount("clear"), 0); },
-            [] { return callGlobal("refuse"); },
+            [] { return test::callCount("fill"); },
+            [] { EXPECT_EQ(test::callCount("clear"), 0); },
+            [] { return test::callGlobal("refuse"); },
             // Twice: a userdata with __gc (every class's value) is freed by the collection after
             // the one that finalised it.
             [] {
@@ -272,7 +253,7 @@ TEST_F(StateObjects, EveryCappedFactoryRefusesBeforeItMakes) {
         };
         test::checkCapRow(row, c.cap >= 0 ? c.cap : int(kMaxMaterials) - Material::getMaterialsCount());
         // Freed as the script frees them: clones and templates are a registry's and outlive the state.
-        callCount("clear");
+        test::callCount("clear");
         newState();
     }
     AnimSprite::removeAllFramesStorages();

@@ -7,6 +7,7 @@
 #include "tests/native/ui/ui_text_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/cap_row.h"
+#include "tests/support/lua_globals.h"
 #include "tests/support/log_capture.h"
 
 #include <cctype>
@@ -317,24 +318,6 @@ TEST_F(ScriptUI, ScriptsWriteAndEditTexts) {
     EXPECT_EQ(fonts.lastText, "who");
 }
 
-// The global Lua function's answer: true when it returned true.
-bool callGlobal(lua_State* L, const char* name) {
-    const int top = lua_gettop(L);
-    lua_getglobal(L, name);
-    const bool ok = lua_pcall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
-    lua_settop(L, top);
-    return ok;
-}
-
-// The global Lua function's number (-1 for an error).
-int callCount(lua_State* L, const char* name) {
-    const int top = lua_gettop(L);
-    lua_getglobal(L, name);
-    const int count = lua_pcall(L, 0, 1, 0) == 0 ? int(lua_tointeger(L, -1)) : -1;
-    lua_settop(L, top);
-    return count;
-}
-
 // The interface's capped factories, filled from empty: the state's elements and one element's
 // children. A refused element is neither made nor retired to wait for the flush (test::checkCapRow).
 TEST_F(ScriptUI, EveryCappedFactoryRefusesBeforeItMakes) {
@@ -367,9 +350,9 @@ TEST_F(ScriptUI, EveryCappedFactoryRefusesBeforeItMakes) {
                             .c_str()));
         const test::CapRow row{
             c.name,
-            [this] { return callCount(L, "fill"); },
-            [this] { EXPECT_EQ(callCount(L, "clear"), 0); },
-            [this] { return callGlobal(L, "refuse"); },
+            [this] { return test::callCount(L, "fill"); },
+            [this] { EXPECT_EQ(test::callCount(L, "clear"), 0); },
+            [this] { return test::callGlobal(L, "refuse"); },
             [this] {
                 lua_gc(L, LUA_GCCOLLECT, 0);
                 lua_gc(L, LUA_GCCOLLECT, 0);

@@ -4,6 +4,7 @@
 
 #include "native/lua/script_effects.h"
 #include "tests/support/cap_row.h"
+#include "tests/support/lua_globals.h"
 
 #include <string>
 
@@ -93,26 +94,6 @@ TEST_F(EffectFunctionsTest, EffectsNoOneTookStopAtTheCap) {
     ASSERT_TRUE(run("assert(createAlphaAffector(0, 1, 0, 1) ~= nil)"));
 }
 
-// The global Lua function's answer: true when it returned true.
-bool callGlobal(const char* name) {
-    lua_State* L = luaKiv::getLuaState();
-    const int top = lua_gettop(L);
-    lua_getglobal(L, name);
-    const bool ok = lua_pcall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
-    lua_settop(L, top);
-    return ok;
-}
-
-// The global Lua function's number (-1 for an error).
-int callCount(const char* name) {
-    lua_State* L = luaKiv::getLuaState();
-    const int top = lua_gettop(L);
-    lua_getglobal(L, name);
-    const int count = lua_pcall(L, 0, 1, 0) == 0 ? int(lua_tointeger(L, -1)) : -1;
-    lua_settop(L, top);
-    return count;
-}
-
 // Every effect factory and clone at the effects' cap, filled from empty: a refusal reads a count
 // and makes nothing (test::checkCapRow); before, it walked both effect lists. Sound effects end
 // only on a sound or with their state: their row frees them by a new state.
@@ -137,7 +118,7 @@ TEST_F(EffectFunctionsTest, EveryEffectFactoryRefusesBeforeItMakes) {
         ASSERT_TRUE(run(functions.c_str()));
         const auto clear = [&] {
             if (c.ends) {
-                EXPECT_EQ(callCount("clear"), 0);
+                EXPECT_EQ(test::callCount("clear"), 0);
                 return;
             }
             luaKiv::destroy();
@@ -148,9 +129,9 @@ TEST_F(EffectFunctionsTest, EveryEffectFactoryRefusesBeforeItMakes) {
         const int room = int(luaKiv::kMaxLooseScriptEffects - luaKiv::looseScriptEffects());
         const test::CapRow row{
             c.name,
-            [] { return callCount("fill"); },
+            [] { return test::callCount("fill"); },
             clear,
-            [] { return callGlobal("refuse"); },
+            [] { return test::callGlobal("refuse"); },
             [] {
                 lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
                 lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
