@@ -1,4 +1,5 @@
 #include "native/core/file.h"
+#include "native/core/log.h"
 
 #include "native/core/zip_name_index.h"
 #include "native/tools/tools.h"
@@ -208,6 +209,49 @@ TEST_F(ZipFixture, ADeleteListIsBoundedByItsPack) {
             c.line ? ZipEntries{{"a.png", "a"}, {"gone", "g"}} : ZipEntries{{"a.png", "a"}, {"b.png", "b"}};
         EXPECT_EQ(readZip(cacheFile("t.zip")), expected);
     }
+}
+
+int64_t frozenClock() {
+    return 1000000000;
+}
+
+// A full delete list of names the pack does not hold applies; within one second of the log's clock
+// the missing-name site writes its rate of lines and one count for the rest.
+TEST_F(ZipFixture, AFullDeleteListOfMissingNamesWritesItsSitesRate) {
+    const uint32_t most = file::kMaxPackEntries;
+    std::string list;
+    for (uint32_t i = 0; i < most; ++i)
+        list += "missing/" + std::to_string(i) + ".png\n";
+    file::Archive* target = open("t.zip", {{"a.png", "a"}});
+    file::Archive* patch = open("p.zip", {{"delete.txt", list}, {"b.png", "b"}});
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(patch, nullptr);
+    kiv_log_setClock(&frozenClock);
+    prerequisites::init(); // lines are held once the log lock stands
+    std::string written;
+    bool applied = false;
+    {
+        test::LogCapture log;
+        testing::internal::CaptureStdout();
+        applied = file::zipApplyContentPatch(target, patch);
+        kiv_log_restartSites(); // writes the count
+        written = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.countOf("because file does not exist!"), size_t(most));
+    }
+    prerequisites::shutdown();
+    kiv_log_setClock(nullptr);
+    EXPECT_TRUE(applied);
+    size_t lines = 0;
+    for (size_t at = written.find("because file does not exist!"); at != std::string::npos;
+         at = written.find("because file does not exist!", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, size_t(kLogSiteLinesPerSecond));
+    const std::string count = "(" + std::to_string(most - kLogSiteLinesPerSecond) +
+                              " more like this from native/core/zip_archive.cpp:";
+    EXPECT_NE(written.find(count), std::string::npos) << written.substr(0, 2000);
+    ASSERT_TRUE(file::zipClose(target, true));
+    ASSERT_TRUE(file::zipClose(patch, false));
+    EXPECT_EQ(readZip(cacheFile("t.zip")), (ZipEntries{{"a.png", "a"}, {"b.png", "b"}}));
 }
 
 // The delete list finds each name as the scan of the archive does (zip_name_locate with
