@@ -2,6 +2,7 @@
 #include "native/app/app.h"
 #include "native/core/log.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/log_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,13 @@ namespace log_flush_test {
 
 namespace {
 
-constexpr int64_t kSecond = 1000000000;
-std::atomic<int64_t> gNow{kSecond};
-int64_t drivenClock() {
-    return gNow.load();
-}
+using test::drivenLogClock;
+using test::gLogNow;
+using test::kLogSecond;
 
 TEST(FrameLogFlush, TheFramesUpdateWritesTheHeldCountOnceTheSecondIsOver) {
-    kiv_log_setClock(&drivenClock);
+    gLogNow = kLogSecond;
+    kiv_log_setClock(&drivenLogClock);
     prerequisites::init();
     std::string seen;
     {
@@ -30,7 +30,7 @@ TEST(FrameLogFlush, TheFramesUpdateWritesTheHeldCountOnceTheSecondIsOver) {
         const std::string early = testing::internal::GetCapturedStdout();
         EXPECT_EQ(early.find("more like this"), std::string::npos) << early;
         testing::internal::CaptureStdout();
-        gNow += kSecond;
+        gLogNow += kLogSecond;
         app::update(0.0f);
         seen = testing::internal::GetCapturedStdout();
     }

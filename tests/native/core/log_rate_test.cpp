@@ -7,6 +7,7 @@
 #include "native/core/traceback_provider.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/log_clock.h"
 #include "tests/support/peak_heap.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,19 +27,17 @@ namespace log_rate_test {
 
 namespace {
 
-constexpr int64_t kSecond = 1000000000;
-std::atomic<int64_t> gNow{kSecond};
-int64_t drivenClock() {
-    return gNow.load();
-}
+using test::drivenLogClock;
+using test::gLogNow;
+using test::kLogSecond;
 
 // The log lock stands (lines are held only then) and the clock is the test's.
 class LogRate : public ::testing::Test {
 protected:
     void SetUp() override {
         kiv_log_reset();
-        gNow = kSecond;
-        kiv_log_setClock(&drivenClock);
+        gLogNow = kLogSecond;
+        kiv_log_setClock(&drivenLogClock);
         prerequisites::init();
     }
     void TearDown() override {
@@ -51,12 +50,7 @@ protected:
     test::ScopedChdir mInDir{mDir.path()};
 };
 
-size_t countIn(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++n;
-    return n;
-}
+using test::occurrencesIn;
 
 // One site logging a million lines over ten seconds of its clock writes its rate each second and
 // one count a second; the counts add up to every line.
@@ -64,7 +58,7 @@ TEST_F(LogRate, OneSiteWritesItsRateAndOneCountASecond) {
     constexpr int kLines = 1000000, kSeconds = 10, kPerSecond = kLines / kSeconds;
     test::LogCapture log;
     for (int i = 0; i < kLines; ++i) {
-        gNow = kSecond + int64_t(i) * (kSecond / kPerSecond);
+        gLogNow = kLogSecond + int64_t(i) * (kLogSecond / kPerSecond);
         kiv_log(elError, "loop.cpp", "f", 7, "line %d\n", i);
     }
     const std::string text = log.text(); // the last second's count is written here
@@ -125,7 +119,7 @@ TEST_F(LogRate, ASiteIsItsFileAndLineOrItsScriptPosition) {
             kiv_log(c.level, first, "f", c.firstLine, "text\n");
         for (int i = 0; i < kLogSiteLinesPerSecond; ++i)
             kiv_log(c.level, second, "f", c.secondLine, "text\n");
-        EXPECT_EQ(countIn(log.text(), "text\n"), size_t(c.written)) << c.name;
+        EXPECT_EQ(occurrencesIn(log.text(), "text\n"), size_t(c.written)) << c.name;
         EXPECT_EQ(log.heldLines(), size_t(2 * kLogSiteLinesPerSecond - c.written)) << c.name;
     }
 }
@@ -160,7 +154,7 @@ TEST_F(LogRate, TheCountIsWrittenOnceTheSecondIsOver) {
     {
         testing::internal::CaptureStdout();
         logTen();
-        gNow += kSecond - 1;
+        gLogNow += kLogSecond - 1;
         kiv_log_flushHeld();
         const std::string seen = testing::internal::GetCapturedStdout();
         EXPECT_EQ(seen.find(kCount), std::string::npos) << "still in its second: " << seen;
@@ -185,13 +179,14 @@ TEST_F(LogRate, TheCountIsWrittenOnceTheSecondIsOver) {
         {
             test::LogCapture log;
             logTen();
-            gNow += kSecond;
+            gLogNow += kLogSecond;
             c.tell();
             seen = testing::internal::GetCapturedStdout();
         }
-        EXPECT_EQ(countIn(seen, kCount), 1u) << c.name << ": " << seen;
+        EXPECT_EQ(occurrencesIn(seen, kCount), 1u) << c.name << ": " << seen;
         const size_t countAt = seen.find(kCount);
-        EXPECT_EQ(countIn(seen.substr(0, countAt), "again\n"), size_t(kLogSiteLinesPerSecond)) << c.name;
+        EXPECT_EQ(occurrencesIn(seen.substr(0, countAt), "again\n"), size_t(kLogSiteLinesPerSecond))
+            << c.name;
     }
 }
 
@@ -202,7 +197,7 @@ TEST_F(LogRate, LinesBeforeTheLockAreNeverHeld) {
         test::LogCapture log;
         for (int i = 0; i < 100; ++i)
             kiv_log(elWarning, "early.cpp", "f", 1, "early\n");
-        EXPECT_EQ(countIn(log.text(), "early\n"), 100u);
+        EXPECT_EQ(occurrencesIn(log.text(), "early\n"), 100u);
         EXPECT_EQ(log.heldLines(), 0u);
     }
     prerequisites::init();
@@ -215,16 +210,16 @@ TEST_F(LogRate, SitesPastTheTableShareOneCount) {
     test::LogCapture log;
     for (int line = 1; line <= kSites; ++line)
         kiv_log(elWarning, "many.cpp", "f", line, "site\n");
-    const size_t written = countIn(log.text(), "site\n");
+    const size_t written = occurrencesIn(log.text(), "site\n");
     EXPECT_LE(written, size_t(kLogSites + kLogSiteLinesPerSecond));
     EXPECT_EQ(written + log.heldLines(), size_t(kSites));
     EXPECT_TRUE(log.contains(" more like this from other sites)\n")) << log.text();
 
     log.clear();
-    gNow += kSecond;
+    gLogNow += kLogSecond;
     for (int line = 1; line <= kLogSites / 2; ++line)
         kiv_log(elWarning, "later.cpp", "f", line, "later\n");
-    EXPECT_GT(countIn(log.text(), "later\n"), size_t(kLogSiteLinesPerSecond))
+    EXPECT_GT(occurrencesIn(log.text(), "later\n"), size_t(kLogSiteLinesPerSecond))
         << "the old sites' ways are free";
 }
 
@@ -258,10 +253,10 @@ TEST_F(LogRate, HeldReportsAreCountedButStillObserved) {
     EXPECT_EQ(gTracebacks.load(), kLogSiteLinesPerSecond + 1);
     EXPECT_EQ(gHooks.load(), kLogSiteLinesPerSecond + 1);
     const std::string text = log.text();
-    EXPECT_EQ(countIn(text, "at line 41 with"), size_t(kLogSiteLinesPerSecond));
-    EXPECT_EQ(countIn(text, "Additional info:"), size_t(kLogSiteLinesPerSecond + 1));
+    EXPECT_EQ(occurrencesIn(text, "at line 41 with"), size_t(kLogSiteLinesPerSecond));
+    EXPECT_EQ(occurrencesIn(text, "Additional info:"), size_t(kLogSiteLinesPerSecond + 1));
     const std::string held = std::to_string(kReports - kLogSiteLinesPerSecond);
-    EXPECT_EQ(countIn(text, "(" + held + " more like this from game/loader.cpp:41)\n"), 1u) << text;
+    EXPECT_EQ(occurrencesIn(text, "(" + held + " more like this from game/loader.cpp:41)\n"), 1u) << text;
     EXPECT_EQ(log.countOf("at line 41 with expresion 'entry < cap'"), size_t(kReports));
     EXPECT_EQ(log.countOf("Additional info:"), size_t(kReports + 1)) << "a report's lines count as one";
     luaKiv::setTracebackProvider(nullptr);
@@ -298,7 +293,7 @@ NoHeap logWithNoHeap(uint32_t size) {
     snprintf(count, sizeof(count), "(%d more like this from oom.cpp:5)\n", 1000 - kLogSiteLinesPerSecond);
     for (int i = 0; i < 1000; ++i)
         kiv_log(elError, "oom.cpp", "f", 5, "again %d\n", i);
-    gNow += kSecond;
+    gLogNow += kLogSecond;
     kiv_log_flushHeld();
     const bool written = strstr(gSeen, "kiv_malloc fail to allocate data with size") != nullptr &&
                          strstr(gSeen, count) != nullptr && gOutOfMemoryNotices == 1;

@@ -6,6 +6,7 @@
 #include "tests/native/core/crafted_zip.h"
 #include "tests/native/core/file_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/log_clock.h"
 #include "tests/support/peak_heap.h"
 
 #include <cstdlib>
@@ -211,10 +212,6 @@ TEST_F(ZipFixture, ADeleteListIsBoundedByItsPack) {
     }
 }
 
-int64_t frozenClock() {
-    return 1000000000;
-}
-
 // A full delete list of names the pack does not hold applies; within one second of the log's clock
 // the missing-name site writes its rate of lines and one count for the rest.
 TEST_F(ZipFixture, AFullDeleteListOfMissingNamesWritesItsSitesRate) {
@@ -226,7 +223,8 @@ TEST_F(ZipFixture, AFullDeleteListOfMissingNamesWritesItsSitesRate) {
     file::Archive* patch = open("p.zip", {{"delete.txt", list}, {"b.png", "b"}});
     ASSERT_NE(target, nullptr);
     ASSERT_NE(patch, nullptr);
-    kiv_log_setClock(&frozenClock);
+    test::gLogNow = test::kLogSecond;
+    kiv_log_setClock(&test::drivenLogClock);
     prerequisites::init(); // lines are held once the log lock stands
     std::string written;
     bool applied = false;
@@ -241,11 +239,7 @@ TEST_F(ZipFixture, AFullDeleteListOfMissingNamesWritesItsSitesRate) {
     prerequisites::shutdown();
     kiv_log_setClock(nullptr);
     EXPECT_TRUE(applied);
-    size_t lines = 0;
-    for (size_t at = written.find("because file does not exist!"); at != std::string::npos;
-         at = written.find("because file does not exist!", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, size_t(kLogSiteLinesPerSecond));
+    EXPECT_EQ(test::occurrencesIn(written, "because file does not exist!"), size_t(kLogSiteLinesPerSecond));
     const std::string count = "(" + std::to_string(most - kLogSiteLinesPerSecond) +
                               " more like this from native/core/zip_archive.cpp:";
     EXPECT_NE(written.find(count), std::string::npos) << written.substr(0, 2000);
