@@ -141,6 +141,14 @@ void addWalkedObjects(game_logic::profile_data::ProfileData* profile) {
     *base->add_builds() = port;
 }
 
+// Whether a page stands on a script state made after the one of the given generation. Each game
+// page makes its own state and ends it as it closes, so this is a page made since; a page's address
+// would not tell, as a new page may take a closed one's memory.
+bool aNewPageStands(uint32_t generation) {
+    const Page* page = page_manager::getPage();
+    return page && !page->isClosed() && luaKiv::getStateGeneration() != generation;
+}
+
 // How many lines of text are exactly line.
 size_t countLines(const std::string& text, const std::string& line) {
     size_t n = 0;
@@ -502,7 +510,6 @@ TEST_F(ProgramStartTest, ARefusedDeveloperRequestRestartsTheGameOnceTheScriptsCa
         });
     test::AssertCapture asserts;
     test::LogCapture lines;
-    const Page* page = page_manager::getPage();
     const uint32_t generation = luaKiv::getStateGeneration();
     const int scenes = sRun->events.scenes;
     // The page's next frame asks; the rest of that frame's call runs after the answer.
@@ -512,15 +519,24 @@ TEST_F(ProgramStartTest, ARefusedDeveloperRequestRestartsTheGameOnceTheScriptsCa
                      "    print('@@answer ' .. tostring(dev_requestStarBase('', false, false)))\n"
                      "    update(dt)\n"
                      "    print('@@after the answer')\n"
+                     "end\n"
+                     "local destroy = HUD.onDestroy\n"
+                     "function HUD.onDestroy(...)\n"
+                     "    print('@@page closed')\n"
+                     "    return destroy(...)\n"
                      "end\n"),
               "");
-    ASSERT_TRUE(runUntil([&] {
-        return page_manager::getPage() != page && page_manager::getPage() &&
-               luaKiv::getStateGeneration() != generation;
-    })) << "no restart";
+    ASSERT_TRUE(runUntil([generation] { return aNewPageStands(generation); })) << "no restart";
     EXPECT_EQ(sBoxes, std::vector<std::string>{"error: You have not permission for this action!"});
-    EXPECT_TRUE(lines.contains("@@answer false")) << lines.text();
-    EXPECT_TRUE(lines.contains("@@after the answer"));
+    const std::string text = lines.text();
+    // The printed lines, not the chunk's own text the log shows with them.
+    const size_t answer = text.find("@@answer false\n"), after = text.find("@@after the answer\n"),
+                 closed = text.find("@@page closed\n");
+    ASSERT_NE(answer, std::string::npos) << text;
+    ASSERT_NE(after, std::string::npos) << text;
+    ASSERT_NE(closed, std::string::npos) << "the page asking stays";
+    EXPECT_LT(answer, after);
+    EXPECT_LT(after, closed) << "the page closed under its script's call";
     EXPECT_NE(dynamic_cast<const GUIPage*>(page_manager::getPage()), nullptr);
     // Frames on the new page, its own scripts' onUpdate among them, up to the own base's scene.
     ASSERT_EQ(runLua("Frames = 0\n"
@@ -577,10 +593,9 @@ TEST_F(ProgramStartTest, AnAttackThatLoadedTooLongOpensTheGamePageAgain) {
     ASSERT_EQ(runLua("gotoPageFromLUA('scripts/ui/Battle.lua', 10000)"), "");
     ASSERT_TRUE(runUntil([] { return game::isLoadingTimeExceeded(); })) << "no attack was loaded";
     ASSERT_EQ(base()->getMode(), gameAPI::StarBase::modeAttack);
-    const Page* battle = page_manager::getPage();
-    ASSERT_NE(battle, nullptr);
-    ASSERT_TRUE(runUntil([battle] { return page_manager::getPage() != battle; }))
-        << "the page stays as it was";
+    ASSERT_NE(page_manager::getPage(), nullptr);
+    const uint32_t battle = luaKiv::getStateGeneration();
+    ASSERT_TRUE(runUntil([battle] { return aNewPageStands(battle); })) << "the page stays as it was";
     EXPECT_NE(dynamic_cast<const GUIPage*>(page_manager::getPage()), nullptr);
     EXPECT_EQ(sRun->events.scenes, scenes) << "no scene is built for the attack";
 }
