@@ -252,6 +252,7 @@ void HttpsServer::installRoutes() {
             mLastPostHeaders.clear();
             for (const auto& [name, value] : req.headers)
                 mLastPostHeaders.emplace(name, value);
+            mLastPostPort = req.remote_port;
             ++mNumPosts;
         }
         return httplib::Server::HandlerResponse::Unhandled;

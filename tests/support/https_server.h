@@ -57,6 +57,7 @@ public:
     std::string lastRangeHeader() const; // of the last /bytes or /files request, or empty
     std::string lastPostHeader(const std::string& name) const; // of the last POST, or empty
     int numPosts() const { return mNumPosts; }                 // POST requests answered so far
+    int lastPostPort() const { return mLastPostPort; }         // the client's: one for a kept connection
 
     void setFile(const std::string& name, const std::string& bytes); // served at /files/<name>
     void setDefaultFile(const std::string& bytes); // served for every name without a file of its own
@@ -91,6 +92,7 @@ private:
     std::map<std::string, int> mFileRequests;
     std::multimap<std::string, std::string> mLastPostHeaders;
     std::atomic<int> mNumPosts{0};
+    std::atomic<int> mLastPostPort{0};
 };
 
 } // namespace test

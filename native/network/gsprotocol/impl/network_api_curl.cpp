@@ -36,7 +36,7 @@ struct NetworkAPICurl::AsyncRequest {
     ~AsyncRequest() {
         if (CURL* handle = curl.load()) kiv_curl::freeHandle(handle);
         if (headers) curl_slist_free_all(headers);
-        delete result;
+        delete receiving;
     }
 
     MemoryBuffer body{MemoryBuffer::fReadOnly};
@@ -50,6 +50,12 @@ struct NetworkAPICurl::AsyncRequest {
     // Written by the worker before it hands over; read by the main thread after the task-finished
     // event or after the hand-off showed the worker done.
     AsyncResult* result = nullptr;
+    AsyncResult* receiving = nullptr; // what the answer is written into; handed over as result
+    // The handle's multi handle the transfer runs through (null: curl_easy_perform runs it), and
+    // what the main thread's first step left: whether it ran and whether the transfer still runs.
+    kiv_curl::MultiState* multi = nullptr;
+    bool stepped = false;
+    int running = 1;
     GSProtocol::Request* request = nullptr;
     long timeout = NetworkAPICurl::kDefaultTimeout;
     std::atomic<uint8_t> handoff{0}; // kMainLetGo | kWorkerDone
@@ -95,23 +101,60 @@ int transferProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_of
     return stopRequested(static_cast<AsyncRequest*>(userData)) ? 1 : 0;
 }
 
+// Runs the transfer to its end through its multi handle, as curl_easy_perform runs one through
+// the handle's own, and takes the handle out again; curl_easy_perform's result.
+CURLcode runToEnd(AsyncRequest* transfer, CURL* handle) {
+    CURLM* multi = transfer->multi->multi;
+    CURLMcode failed = CURLM_OK;
+    bool wait = transfer->stepped;
+    for (int running = transfer->running; running && failed == CURLM_OK; wait = true) {
+        if (wait) failed = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (failed == CURLM_OK) failed = curl_multi_perform(multi, &running);
+    }
+    CURLcode code = failed == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY
+                    : failed != CURLM_OK          ? CURLE_BAD_FUNCTION_ARGUMENT
+                                                  : CURLE_OK;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle) code = message->data.result;
+    curl_multi_remove_handle(multi, handle);
+    return code;
+}
+
 void* performTask(void* arg) {
     AsyncRequest* transfer = static_cast<AsyncRequest*>(arg);
-    AsyncResult* result = new AsyncResult(transfer);
+    AsyncResult* result = transfer->receiving;
     CURL* handle = transfer->curl.load();
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &writeResponse);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, result);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &transferProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    if (!transfer->released.load(std::memory_order_acquire))
+    const bool released = transfer->released.load(std::memory_order_acquire);
+    if (transfer->multi) {
+        // Taken out unrun when released: a request the first step sent goes with its connection.
+        if (released)
+            curl_multi_remove_handle(transfer->multi->multi, handle);
+        else
+            result->code = int32_t(runToEnd(transfer, handle));
+        transfer->multi->lastWentWell = !released && result->code == CURLE_OK;
+    } else if (!released) {
         result->code = int32_t(curl_easy_perform(handle));
+    }
     transfer->result = result;
     if (transfer->handoff.fetch_or(kWorkerDone, std::memory_order_acq_rel) & kMainLetGo) {
         delete transfer; // released meanwhile: nobody else holds it
         return nullptr;
     }
     return result;
+}
+
+// Puts the transfer into its handle's multi handle. After a transfer that went well the main
+// thread takes the first step: on the kept connection that sends the request, so the worker wakes
+// while the server answers. After one that did not, the worker takes every step, as a new
+// connection's certificate checks and handshake would otherwise run on the main thread.
+void startTransfer(AsyncRequest* transfer, CURL* handle) {
+    kiv_curl::MultiState* multi = kiv_curl::multiStateOf(handle);
+    if (!multi || curl_multi_add_handle(multi->multi, handle) != CURLM_OK) return; // curl_easy_perform
+    transfer->multi = multi;
+    if (!multi->lastWentWell) return;
+    transfer->stepped = curl_multi_perform(multi->multi, &transfer->running) == CURLM_OK;
+    if (!transfer->stepped) transfer->running = 1;
 }
 
 bool setupHandle(CURL* handle, AsyncRequest* transfer) {
@@ -138,6 +181,12 @@ bool setupHandle(CURL* handle, AsyncRequest* transfer) {
                                                            : curl_easy_setopt(handle, o.option, o.value);
         if (res != CURLE_OK) return kiv_curl::logSetoptFailure(o.option, res);
     }
+    // The answer and the progress calls, which also stop a cancelled or released transfer.
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &writeResponse);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, transfer->receiving);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &transferProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     return true;
 }
 
@@ -177,6 +226,7 @@ bool NetworkAPICurl::createRequest(GSProtocol::Request* request) {
         transfer->body.copyFrom(bodyBuffer->data, bodyBuffer->size, MemoryBuffer::fReadOnly);
     transfer->url = request->url;
     transfer->request = request;
+    transfer->receiving = new AsyncResult(transfer);
     if (request->queue && request->queue->timeout > 0) transfer->timeout = request->queue->timeout;
 
     CURL* handle = kiv_curl::obtainHandle();
@@ -189,11 +239,13 @@ bool NetworkAPICurl::createRequest(GSProtocol::Request* request) {
         }
         if (setupHandle(handle, transfer)) {
             request->api = transfer;
+            startTransfer(transfer, handle);
             transfer->task = task::create(&performTask, transfer);
             if (transfer->task) {
                 mRequests.push_back(transfer);
                 return true;
             }
+            if (transfer->multi) curl_multi_remove_handle(transfer->multi->multi, handle);
             KIV_LOG_ERROR("Couldn't add Request to perform, fail create async request! Url is '%s'.\n",
                           transfer->url.c_str());
         }

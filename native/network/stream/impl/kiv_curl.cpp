@@ -19,15 +19,34 @@ namespace {
 std::atomic<bool> gInited{false};
 std::atomic<bool> gInitFails{false}; // tests: the global initialisation is refused
 task::CriticalSection* gLock = nullptr;
+
+// A pooled handle and what it keeps between its users.
+struct Pooled {
+    CURL* handle = nullptr;
+    MultiState multi;
+};
+
+void cleanup(Pooled* pooled) {
+    // The multi handle first: it closes the connections it keeps, then lets go of the easy one.
+    if (pooled->multi.multi) curl_multi_cleanup(pooled->multi.multi);
+    curl_easy_cleanup(pooled->handle);
+    delete pooled;
+}
+
 // Handles stay for the life of the process; the free ones are cleaned up when it exits.
-struct FreeList : std::vector<CURL*> {
+struct FreeList : std::vector<Pooled*> {
     ~FreeList() {
-        for (CURL* handle : *this)
-            curl_easy_cleanup(handle);
+        for (Pooled* pooled : *this)
+            cleanup(pooled);
     }
 };
-std::vector<CURL*> gActive;
+std::vector<Pooled*> gActive;
 FreeList gFree;
+
+// The lent entry of the handle; called with gLock held.
+std::vector<Pooled*>::iterator findLent(CURL* handle) {
+    return std::find_if(gActive.begin(), gActive.end(), [handle](Pooled* p) { return p->handle == handle; });
+}
 SimpleString<1024> gCaFile; // guarded by gLock
 
 // The neutral option set every lent handle starts from.
@@ -109,13 +128,13 @@ bool init() {
 void shutdown() {
     if (!gLock) return;
     // The free handles go with the idle connections they keep open; lent ones stay with their users.
-    std::vector<CURL*> handles;
+    std::vector<Pooled*> handles;
     {
         task::ScopedLock lock(gLock);
         handles.swap(gFree);
     }
-    for (CURL* handle : handles)
-        curl_easy_cleanup(handle);
+    for (Pooled* pooled : handles)
+        cleanup(pooled);
 }
 
 CURL* obtainHandle() {
@@ -124,37 +143,59 @@ CURL* obtainHandle() {
         KIV_LOG_ERROR("Fail to obtain curl handle, because substem is not inited!\n");
         return nullptr;
     }
-    CURL* handle = nullptr;
+    Pooled* pooled = nullptr;
     {
         task::ScopedLock lock(gLock);
         if (!gFree.empty()) {
-            handle = gFree.back();
+            pooled = gFree.back();
             gFree.pop_back();
         }
     }
-    if (!handle) handle = curl_easy_init();
-    if (!handle) {
-        KIV_LOG_WARNING("Fail to init curl handle!\n");
-        return nullptr;
+    if (!pooled) {
+        CURL* handle = curl_easy_init();
+        if (!handle) {
+            KIV_LOG_WARNING("Fail to init curl handle!\n");
+            return nullptr;
+        }
+        pooled = new Pooled;
+        pooled->handle = handle;
     }
-    bool res = resetHandle(handle);
+    bool res = resetHandle(pooled->handle);
     if (!KIV_ASSERT(res)) {
-        curl_easy_cleanup(handle);
+        cleanup(pooled);
         return nullptr;
     }
     task::ScopedLock lock(gLock);
-    gActive.push_back(handle);
-    return handle;
+    gActive.push_back(pooled);
+    return pooled->handle;
 }
 
 void freeHandle(CURL* handle) {
     task::ScopedLock lock(gLock);
-    auto it = std::find(gActive.begin(), gActive.end(), handle);
-    if (it != gActive.end())
+    auto it = findLent(handle);
+    Pooled* pooled = nullptr;
+    if (it != gActive.end()) {
+        pooled = *it;
         gActive.erase(it);
-    else
+    } else {
         KIV_LOG_ERROR("Curl handle is not active, WTF?!\n");
-    if (handle) gFree.push_back(handle);
+        if (!handle) return;
+        pooled = new Pooled;
+        pooled->handle = handle;
+    }
+    gFree.push_back(pooled);
+}
+
+MultiState* multiStateOf(CURL* handle) {
+    Pooled* pooled = nullptr;
+    {
+        task::ScopedLock lock(gLock);
+        auto it = findLent(handle);
+        if (it != gActive.end()) pooled = *it;
+    }
+    if (!pooled) return nullptr;
+    if (!pooled->multi.multi) pooled->multi.multi = curl_multi_init();
+    return pooled->multi.multi ? &pooled->multi : nullptr;
 }
 
 size_t lentHandles() {

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 typedef void CURL;
+typedef void CURLM;
 
 typedef network_stream::RequestStats NetworkStats;
 
@@ -20,6 +21,17 @@ void shutdown(); // frees the handles not lent (and their idle connections); lib
 CURL* obtainHandle();
 void freeHandle(CURL* handle); // takes back a lent handle for reuse
 size_t lentHandles();          // the handles lent now: transfers whose users have not given them back
+
+// What a pooled handle keeps for transfers run through libcurl's multi interface: a multi handle
+// of its own, so their connections stay with the handle as curl_easy_perform keeps them, and
+// whether the last of them went well, so that its connection is likely still open.
+struct MultiState {
+    CURLM* multi = nullptr;
+    bool lastWentWell = false;
+};
+// The lent handle's state, its multi handle made at the first call; null when the handle is not
+// lent or no multi handle can be made. Its user may use it until it frees the handle.
+MultiState* multiStateOf(CURL* handle);
 
 // Fills stats from a finished transfer; false (stats->valid false) when a figure is missing.
 bool getNetworkStats(CURL* handle, NetworkStats* stats);

@@ -455,6 +455,89 @@ TEST_F(NetworkApiTest, ReleaseRacesWithTheWorker) {
     EXPECT_TRUE(recorder.seen.empty());
 }
 
+// The same races on a handle whose last transfer was answered, whose requests the main thread
+// sends before their worker runs; every handle comes back and the next request is answered.
+TEST_F(NetworkApiTest, ReleaseRacesWithTheWorkerAfterAnAnswer) {
+    Call answered(server().url("/post/echo"));
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        recorder.seen.clear();
+        ASSERT_TRUE(api->createRequest(&answered.request));
+        ASSERT_TRUE(pumpReported(answered)); // released by the recorder: its handle is the next lent
+        Call call(server().url(i % 2 ? "/post/echo" : "/post/slow/50"));
+        ASSERT_TRUE(api->createRequest(&call.request));
+        if (i % 3) std::this_thread::sleep_for(std::chrono::milliseconds(i * 3));
+        EXPECT_TRUE(api->releaseRequest(&call.request));
+        EXPECT_EQ(recorder.seen.count(&call.request), 0u);
+    }
+    EXPECT_TRUE(pumpUntil([] { return kiv_curl::lentHandles() == 0; }))
+        << "a released transfer kept its handle";
+    recorder.seen.clear();
+    ASSERT_TRUE(api->createRequest(&answered.request));
+    ASSERT_TRUE(pumpReported(answered));
+    EXPECT_EQ(recorder.seen[&answered.request].body, "payload");
+}
+
+// Requests one after another go over one kept connection; a connection the server drops is
+// replaced for the request after it.
+TEST_F(NetworkApiTest, RequestsInARowKeepTheirConnection) {
+    const struct {
+        const char* path;
+        int errorCode;
+        bool keptConnection; // sent over the connection of the request before
+    } rows[] = {
+        {"/post/echo", NetworkAPI::ecOk, false},
+        {"/post/echo", NetworkAPI::ecOk, true},
+        {"/post/echo", NetworkAPI::ecOk, true},
+        {"/post/drop/64", NetworkAPI::ecNetworkError, true}, // the server closes it after half
+        {"/post/echo", NetworkAPI::ecOk, false},
+        {"/post/echo", NetworkAPI::ecOk, true},
+    };
+    int port = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + (row.keptConnection ? ", kept" : ", new"));
+        recorder.seen.clear(); // each row's call may take the last one's address
+        Call call(server().url(row.path));
+        ASSERT_TRUE(api->createRequest(&call.request));
+        ASSERT_TRUE(pumpReported(call));
+        const Seen& seen = recorder.seen[&call.request];
+        EXPECT_EQ(seen.errorCode, row.errorCode) << seen.message;
+        if (row.errorCode == NetworkAPI::ecOk) {
+            EXPECT_EQ(seen.body, "payload");
+        }
+        if (row.keptConnection) {
+            EXPECT_EQ(server().lastPostPort(), port);
+        }
+        port = server().lastPostPort();
+    }
+}
+
+// A transfer whose worker cannot start is refused and gives its handle back unused by any multi
+// handle: once threads start again, the next request on it is answered.
+TEST_F(NetworkApiTest, ATransferWhoseWorkerCannotStartGivesItsHandleBack) {
+    Call call(server().url("/post/echo"));
+    ASSERT_TRUE(api->createRequest(&call.request));
+    ASSERT_TRUE(pumpReported(call)); // its handle goes back after an answer
+    // A fresh task module keeps no idle worker: the next task needs a thread.
+    task::shutdown();
+    task::init();
+    task::_setThreadStartsFail(true);
+    {
+        test::LogCapture log;
+        EXPECT_FALSE(api->createRequest(&call.request));
+        EXPECT_TRUE(log.contains("Couldn't add Request to perform")) << log.text();
+    }
+    task::_setThreadStartsFail(false);
+    EXPECT_EQ(call.request.api, nullptr);
+    EXPECT_EQ(kiv_curl::lentHandles(), 0u);
+    recorder.seen.clear();
+    ASSERT_TRUE(api->createRequest(&call.request));
+    ASSERT_TRUE(pumpReported(call));
+    EXPECT_EQ(recorder.seen[&call.request].errorCode, NetworkAPI::ecOk)
+        << recorder.seen[&call.request].message;
+    EXPECT_EQ(recorder.seen[&call.request].body, "payload");
+}
+
 TEST_F(NetworkApiTest, ParallelTransfersEachGetTheirAnswer) {
     std::vector<std::unique_ptr<Call>> calls;
     for (int i = 0; i < 8; ++i) {
