@@ -16,6 +16,7 @@ namespace {
 using services::ownBase;
 
 GSProtocol::Request* gCouponRequestHandle = nullptr;
+uint64_t gCouponRequestSerial = 0; // tells the request from a later one at its address
 bool gStarted = false;
 bool gRegistered = false;
 
@@ -32,6 +33,17 @@ constexpr ErrorName kErrorNames[] = {
 void unregister() {
     if (gRegistered) event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &onEvent);
     gRegistered = false;
+}
+
+// The handle of the coupon request while the client holds it. A removed queue ends its requests
+// without an answer: the handle goes then, before a later request can be given its address.
+GSProtocol::Request* heldRequest() {
+    if (gCouponRequestHandle && !protocol::isRequestHeld(gCouponRequestHandle, gCouponRequestSerial)) {
+        KIV_LOG_INFO("The coupon request ended without an answer\n");
+        gCouponRequestHandle = nullptr;
+        unregister();
+    }
+    return gCouponRequestHandle;
 }
 
 } // namespace
@@ -58,7 +70,7 @@ void shutdown() {
 }
 
 bool isRequestActive() {
-    return gCouponRequestHandle != nullptr;
+    return heldRequest() != nullptr;
 }
 
 bool useKey(const char* code) {
@@ -66,7 +78,7 @@ bool useKey(const char* code) {
         KIV_LOG_ERROR("Coupon key is invalid!\n");
         return false;
     }
-    if (gCouponRequestHandle) {
+    if (heldRequest()) {
         KIV_LOG_ERROR("Get coupon request is in progress yet!\n");
         return false;
     }
@@ -77,6 +89,7 @@ bool useKey(const char* code) {
     gCouponRequestHandle =
         protocol::makeRequest("proto_gs_api/star_base/owner/apply_coupon", &args, profile::getGameAPIQueue());
     if (!gCouponRequestHandle) return false;
+    gCouponRequestSerial = protocol::getRequestSerial(gCouponRequestHandle);
     if (!gRegistered) event::registerCallback(EVENT_GS_REQUEST_FINISHED, &onEvent);
     gRegistered = true;
     return true;
@@ -84,7 +97,7 @@ bool useKey(const char* code) {
 
 void onEvent(uint8_t eventId, void* data) {
     const auto* response = static_cast<const GSProtocol::Response*>(data);
-    if (eventId != EVENT_GS_REQUEST_FINISHED || !response || !gCouponRequestHandle ||
+    if (eventId != EVENT_GS_REQUEST_FINISHED || !response || !heldRequest() ||
         response->request != gCouponRequestHandle)
         return;
     gCouponRequestHandle = nullptr;
