@@ -363,6 +363,10 @@ public:
         return protocol::isRequestHeld(mRequest, mSerial) ? mRequest : nullptr;
     }
     explicit operator bool() const { return get() != nullptr; }
+    friend bool operator==(const HeldRequest& held, std::nullptr_t) { return !held; }
+    // Whether a handle was stored, held still or ended since: for what is kept beside it (a
+    // listener, a count), never to tell an answer.
+    bool made() const { return mRequest != nullptr; }
     bool answers(const GSProtocol::Response& response) const;
 
 private:
