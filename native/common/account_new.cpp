@@ -403,7 +403,7 @@ bool authenticate() {
     args.addMessage("static_content_packs", packs);
 
     s.authRequest = queue ? GSProtocol::makeRequest(kStartPath, &args, queue) : nullptr;
-    if (!KIV_ASSERT_MSG(s.authRequest != nullptr, "gAuthRequestHandle != 0")) {
+    if (!KIV_ASSERT_MSG(bool(s.authRequest), "gAuthRequestHandle != 0")) {
         KIV_LOG_ERROR("Fail to authenticate Account, fail to make request to url: '%s'\n", kStartPath);
         return false;
     }
@@ -655,7 +655,7 @@ void _onEvent(uint8_t eventId, void* data) {
     case EVENT_GS_REQUEST_FINISHED: {
         GSProtocol::Response* response = static_cast<GSProtocol::Response*>(data);
         if (!response) return;
-        if (state().authRequest && response->request == state().authRequest) {
+        if (state().authRequest.answers(*response)) {
             onStartFinished(response);
         } else {
             detail::onServiceRequestFinished(response);

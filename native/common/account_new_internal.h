@@ -3,10 +3,8 @@
 #pragma once
 
 #include "native/common/account_new.h"
+#include "native/network/gsprotocol/gsprotocol.h"
 
-namespace GSProtocol {
-struct Request;
-}
 namespace plist {
 class Element;
 }
@@ -16,8 +14,8 @@ namespace detail {
 
 struct ServiceRecord {
     int32_t state = ssDisconnected;
-    GSProtocol::Request* request = nullptr; // the service's request in flight
-    plist::Element* statusInfo = nullptr;   // owned deep copy of the last status answer
+    GSProtocol::HeldRequest request;      // the service's request in flight
+    plist::Element* statusInfo = nullptr; // owned deep copy of the last status answer
 };
 
 struct State {
@@ -26,7 +24,7 @@ struct State {
     bool newAccount = false;
     bool rewrite = false;
     bool existEarlier = false;
-    GSProtocol::Request* authRequest = nullptr;
+    GSProtocol::HeldRequest authRequest;
     GSProtocol::Queue* queue = nullptr;
     GSProtocol::Queue* queueOverride = nullptr;
     plist::Element* controlParams = nullptr;

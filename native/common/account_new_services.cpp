@@ -60,7 +60,7 @@ void addRewrite(gs_protocol::KeyValues& args) {
 bool sendServiceRequest(int service, const char* path, const gs_protocol::KeyValues& args, bool replaceOnly,
                         int newState) {
     ServiceRecord& record = state().services[service];
-    if (!replaceOnly && record.request) GSProtocol::cancelRequest(record.request);
+    if (!replaceOnly && record.request) GSProtocol::cancelRequest(record.request.get());
     GSProtocol::Queue* queue = getGSQueue();
     GSProtocol::Request* request = queue ? GSProtocol::makeRequest(path, &args, queue) : nullptr;
     if (!request) return false;
@@ -425,7 +425,7 @@ void onServiceRequestFinished(void* data) {
     GSProtocol::Response* response = static_cast<GSProtocol::Response*>(data);
     int service = -1;
     for (int i = 0; i < numServices; ++i) {
-        if (state().services[i].request && state().services[i].request == response->request) {
+        if (state().services[i].request.answers(*response)) {
             service = i;
             break;
         }
@@ -465,7 +465,7 @@ void onServiceRequestFinished(void* data) {
 void onGameCenterLoggedIn() {
     ServiceRecord& record = state().services[svGameCenter];
     if (game_center::isLoggedIn()) {
-        if (record.request) GSProtocol::cancelRequest(record.request);
+        if (record.request) GSProtocol::cancelRequest(record.request.get());
         gs_protocol::KeyValues args;
         args.addString("player_id", game_center::getPlayerId());
         if (sendServiceRequest(svGameCenter, kGameCenterStatusPath, args, true, ssRequestingStatus)) return;

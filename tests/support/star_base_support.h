@@ -195,7 +195,7 @@ class ActionRecorder {
 public:
     void install() {
         sActive = this;
-        gameAPI::protocol::setRequestProxy(&takeSend);
+        gameAPI::protocol::setRequestProxy(&takeSend, &holds);
     }
     void uninstall() {
         gameAPI::protocol::setRequestProxy(nullptr);
@@ -240,8 +240,6 @@ private:
             out.push_back(describeAction(pending.values(i).value()));
     }
     static GSProtocol::Request* takeSend(const char* url, GSProtocol::Queue*) {
-        static GSProtocol::Request handle;
-        static GSProtocol::Request others[8];
         if (!sActive) return nullptr;
         if (url && !std::strstr(url, "apply_actions")) {
             sActive->mLastRequest = &others[sActive->mRequestsMade++ % 8];
@@ -252,6 +250,16 @@ private:
         sActive->mSeenPending = 0;
         return &handle;
     }
+    // Its handles stay its own while it is installed: nothing ends them.
+    static bool holds(const GSProtocol::Request* request) {
+        if (!sActive || !request) return false;
+        if (request == &handle) return true;
+        for (const GSProtocol::Request& other : others)
+            if (request == &other) return true;
+        return false;
+    }
+    static inline GSProtocol::Request handle;
+    static inline GSProtocol::Request others[8];
 
     static inline ActionRecorder* sActive = nullptr;
     std::vector<std::string> mSent;

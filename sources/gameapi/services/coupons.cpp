@@ -15,7 +15,7 @@ namespace {
 
 using services::ownBase;
 
-GSProtocol::Request* gCouponRequestHandle = nullptr;
+protocol::HeldRequest gCouponRequest;
 bool gStarted = false;
 bool gRegistered = false;
 
@@ -45,7 +45,7 @@ const char* errorNameOf(int errorCode) {
 bool init() {
     const bool wasStarted = gStarted;
     if (!gStarted) {
-        gCouponRequestHandle = nullptr;
+        gCouponRequest = {};
         gStarted = true;
     }
     return wasStarted;
@@ -58,7 +58,7 @@ void shutdown() {
 }
 
 bool isRequestActive() {
-    return gCouponRequestHandle != nullptr;
+    return bool(gCouponRequest);
 }
 
 bool useKey(const char* code) {
@@ -66,7 +66,7 @@ bool useKey(const char* code) {
         KIV_LOG_ERROR("Coupon key is invalid!\n");
         return false;
     }
-    if (gCouponRequestHandle) {
+    if (gCouponRequest) {
         KIV_LOG_ERROR("Get coupon request is in progress yet!\n");
         return false;
     }
@@ -74,9 +74,9 @@ bool useKey(const char* code) {
     KIV_LOG_INFO("Try to use key '%s'\n", code);
     gs_protocol::KeyValues args;
     args.addString("coupon_code", code);
-    gCouponRequestHandle =
+    gCouponRequest =
         protocol::makeRequest("proto_gs_api/star_base/owner/apply_coupon", &args, profile::getGameAPIQueue());
-    if (!gCouponRequestHandle) return false;
+    if (!gCouponRequest) return false;
     if (!gRegistered) event::registerCallback(EVENT_GS_REQUEST_FINISHED, &onEvent);
     gRegistered = true;
     return true;
@@ -84,10 +84,8 @@ bool useKey(const char* code) {
 
 void onEvent(uint8_t eventId, void* data) {
     const auto* response = static_cast<const GSProtocol::Response*>(data);
-    if (eventId != EVENT_GS_REQUEST_FINISHED || !response || !gCouponRequestHandle ||
-        response->request != gCouponRequestHandle)
-        return;
-    gCouponRequestHandle = nullptr;
+    if (eventId != EVENT_GS_REQUEST_FINISHED || !response || !gCouponRequest.answers(*response)) return;
+    gCouponRequest = {};
     unregister();
     int crystals = 0;
     SimpleString<32> errorName;

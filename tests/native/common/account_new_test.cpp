@@ -692,6 +692,45 @@ TEST_F(AccountTest, QueueOverrideTakesTheRequests) {
     EXPECT_EQ(account_new::getGSQueue(), own);
 }
 
+// The game side's restart removes the queue it lent, unanswered requests with it: the start ends
+// then without an answer, a later request that may take its address is not the start's, and the
+// start can be asked again.
+TEST_F(AccountTest, AStartEndedWithItsQueueIsNotTakenForALaterRequest) {
+    constexpr const char* kOtherPath = "/proto_gs_api/other";
+    constexpr const char* kStartPath = "/proto_gs_api/application/start";
+    writeDocument("z", accountFile("acc-1"));
+    const test::GameAnswer own = test::GameAnswer::served(startAnswer("acc-1"));
+    const test::GameAnswer other = test::GameAnswer::served(startAnswer("acc-2"));
+    game().setHandler(kStartPath,
+                      [own](const test::GameRequest&) { return test::GameAnswer(own).after(2000); });
+    game().setHandler(kOtherPath, [other](const test::GameRequest&) { return other; });
+    start();
+    GSProtocol::Queue* lent = GSProtocol::createQueue(4, true, 15, 1, false);
+    ASSERT_NE(lent, nullptr);
+    account_new::setGSQueue(lent);
+    EXPECT_TRUE(account_new::authenticate());
+    ASSERT_TRUE(pumpUntil([lent] { return GSProtocol::getQueueNumRequests(lent) == 1; }))
+        << "no start request";
+    ASSERT_TRUE(GSProtocol::removeQueue(lent));
+    account_new::setGSQueue(nullptr);
+    GSProtocol::update(0.0f); // the removed queue goes, the start request with it
+
+    GSProtocol::Queue* queue = account_new::getGSQueue();
+    ASSERT_NE(GSProtocol::makeRequest(kOtherPath, "", queue), nullptr);
+    ASSERT_TRUE(pumpUntil([queue] { return GSProtocol::getQueueNumRequests(queue) == 0; }));
+    ASSERT_EQ(game().lastRequest().path, kOtherPath);
+    EXPECT_TRUE(events().of(EVENT_ACCOUNT_AUTHENTICATED).empty())
+        << "another request's answer was the start's";
+    EXPECT_STREQ(account_new::getAccountId().c_str(), "acc-1");
+
+    game().setHandler(kStartPath, [own](const test::GameRequest&) { return own; });
+    test::LogCapture log;
+    EXPECT_TRUE(account_new::authenticate());
+    EXPECT_FALSE(log.contains("Authentication already in progress!"));
+    ASSERT_TRUE(pumpUntilAuthenticated());
+    EXPECT_STREQ(account_new::getAccountId().c_str(), "acc-1");
+}
+
 } // namespace
 
 } // namespace account_new_test

@@ -121,7 +121,7 @@ void Authorization::onEvent(uint8_t eventId, void* data) {
     }
     if (eventId != EVENT_GS_REQUEST_FINISHED || !data) return;
     const auto* response = static_cast<const GSProtocol::Response*>(data);
-    if (!mRequestHandle || response->request != mRequestHandle) return;
+    if (!mRequestHandle.answers(*response)) return;
     mRequestHandle = nullptr;
     onApplyFinished(response->data, response->dataSize, response->status == sCompleted);
 }

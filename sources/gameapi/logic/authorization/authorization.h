@@ -6,6 +6,7 @@
 
 #include "native/core/event.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/protocol/protocol.h"
 
 namespace GSProtocol {
 struct Request;
@@ -56,7 +57,7 @@ private:
     bool mIsUsed = false;
     int mDuration = 0;
     int64_t mEndTime = 0;
-    GSProtocol::Request* mRequestHandle = nullptr;
+    protocol::HeldRequest mRequestHandle;
     bool mLoginRequested = false;
 };
 

@@ -128,18 +128,17 @@ void CorporateWars::requestWarStatus() {
 void CorporateWars::onEvent(uint8_t eventId, void* data) {
     if (eventId != EVENT_GS_REQUEST_FINISHED || !data) return;
     auto* response = static_cast<GSProtocol::Response*>(data);
-    GSProtocol::Request* handle = response->request;
-    if (!handle) return;
+    if (!response->request) return;
     const bool completed = response->status == sCompleted;
-    if (handle == mStartWarHandle) {
+    if (mStartWarHandle.answers(*response)) {
         mStartWarHandle = nullptr;
-    } else if (handle == mStatusHandle) {
+    } else if (mStatusHandle.answers(*response)) {
         mStatusHandle = nullptr;
         if (!completed) return;
         onStateAnswer(response->data, response->dataSize);
         GameAPIEventHandler* handler = warHandler();
         if (game::isInited() && handler) handler->onCorpWarsLoaded();
-    } else if (handle == mRatingHandle) {
+    } else if (mRatingHandle.answers(*response)) {
         mRatingHandle = nullptr;
         GameAPIEventHandler* handler = warHandler();
         if (completed && handler) handler->onWarRatingLoaded(response->info);

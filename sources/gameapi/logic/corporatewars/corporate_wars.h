@@ -8,6 +8,7 @@
 #include "native/core/plist/elem.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/protocol/protocol.h"
 
 #include <cstdint>
 
@@ -117,9 +118,9 @@ private:
     int32_t mStatus = STATUS_NUM;
     int32_t mLastWarResults[kMaxLastResults] = {};
     int mLastWarResultsCount = 0;
-    GSProtocol::Request* mStartWarHandle = nullptr;
-    GSProtocol::Request* mRatingHandle = nullptr;
-    GSProtocol::Request* mStatusHandle = nullptr;
+    protocol::HeldRequest mStartWarHandle;
+    protocol::HeldRequest mRatingHandle;
+    protocol::HeldRequest mStatusHandle;
     WarBase mBases[BASE_COUNT];
     int32_t mSelectedBase = -1;
     int64_t mFinishTime = 0; // the server's uint32 values, past 2^31 too

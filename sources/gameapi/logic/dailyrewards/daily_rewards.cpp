@@ -44,7 +44,7 @@ DailyRewards::DailyRewards(StarBase* starBase) : StarBaseModule(starBase) {
 
 DailyRewards::~DailyRewards() {
     luaKiv::detachObject(this);
-    if (mRequest) protocol::cancelRequest(mRequest);
+    if (mRequest) protocol::cancelRequest(mRequest.get());
     mRequest = nullptr;
     event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);
     clear();
@@ -307,7 +307,7 @@ void DailyRewards::requestDailyRewards() {
 void DailyRewards::onEvent(uint8_t eventId, void* data) {
     if (eventId != EVENT_GS_REQUEST_FINISHED || !data) return;
     const auto* response = static_cast<const GSProtocol::Response*>(data);
-    if (!mRequest || response->request != mRequest) return;
+    if (!mRequest.answers(*response)) return;
     mRequest = nullptr;
     if (response->status != sCompleted) {
         KIV_LOG_INFO("onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is "

@@ -5,6 +5,7 @@
 #include "native/core/event.h"
 #include "native/tools/simple_array.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/daily_rewards_rules.h"
 
 #include <vector>
@@ -102,7 +103,7 @@ private:
     int mCurrentDay = 0;
     bool mValid = false;
     bool mDayReachedPending = false;
-    GSProtocol::Request* mRequest = nullptr;
+    protocol::HeldRequest mRequest;
     std::vector<Reward> mPendingRewards;
 };
 

@@ -316,7 +316,7 @@ void DuelInfo::setCurrentDuelStatus(int status) {
     mCurrentDuelState.setStatus(status);
 }
 
-void DuelInfo::request(GSProtocol::Request*& handle, const char* path, const char* handleText,
+void DuelInfo::request(protocol::HeldRequest& handle, const char* path, const char* handleText,
                        const char* name) {
     if (handle) return;
     gs_protocol::KeyValues none;
@@ -370,11 +370,10 @@ void DuelInfo::requestClaimReward() {
 void DuelInfo::onEvent(uint8_t eventId, void* data) {
     if (eventId != EVENT_GS_REQUEST_FINISHED || !data) return;
     const auto* response = static_cast<const GSProtocol::Response*>(data);
-    GSProtocol::Request* handle = response->request;
-    if (!handle) return;
+    if (!response->request) return;
     const bool completed = response->status == sCompleted;
-    if (handle == mCurrentDuelStateHandle || handle == mSearchHandle) {
-        const bool search = handle == mSearchHandle;
+    if (mCurrentDuelStateHandle.answers(*response) || mSearchHandle.answers(*response)) {
+        const bool search = mSearchHandle.answers(*response);
         (search ? mSearchHandle : mCurrentDuelStateHandle) = nullptr;
         if (!completed) {
             KIV_LOG_INFO("onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is "
@@ -382,7 +381,7 @@ void DuelInfo::onEvent(uint8_t eventId, void* data) {
             return;
         }
         onStateAnswer(response->data, response->dataSize, search);
-    } else if (handle == mDuelHistoryHandle) {
+    } else if (mDuelHistoryHandle.answers(*response)) {
         mDuelHistoryHandle = nullptr;
         if (!completed) {
             KIV_LOG_INFO("onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is "
@@ -390,7 +389,7 @@ void DuelInfo::onEvent(uint8_t eventId, void* data) {
             return;
         }
         onHistoryAnswer(response->data, response->dataSize);
-    } else if (handle == mClearHandle) {
+    } else if (mClearHandle.answers(*response)) {
         mClearHandle = nullptr;
         if (completed)
             requestCurrentDuelState();

@@ -6,6 +6,7 @@
 #include "native/core/event.h"
 #include "native/tools/simple_array.h"
 #include "native/tools/simple_string.h"
+#include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/pvp_duel_rules.h"
 
 #include <memory>
@@ -152,7 +153,7 @@ public:
 
 private:
     // Makes a request of a kind unless one is in flight; reports a request not made.
-    void request(GSProtocol::Request*& handle, const char* path, const char* handleText, const char* name);
+    void request(protocol::HeldRequest& handle, const char* path, const char* handleText, const char* name);
     void onStateAnswer(const void* data, uint32_t size, bool search);
     void onHistoryAnswer(const void* data, uint32_t size);
 
@@ -162,10 +163,10 @@ private:
     std::vector<DuelState> mDuelHistory; // at most kMaxHistory; empty until the history loads
     bool mHistoryLoaded = false;
     int mCurrentDuelStatus = DuelState::numDuelStatus;
-    GSProtocol::Request* mCurrentDuelStateHandle = nullptr;
-    GSProtocol::Request* mDuelHistoryHandle = nullptr;
-    GSProtocol::Request* mSearchHandle = nullptr;
-    GSProtocol::Request* mClearHandle = nullptr;
+    protocol::HeldRequest mCurrentDuelStateHandle;
+    protocol::HeldRequest mDuelHistoryHandle;
+    protocol::HeldRequest mSearchHandle;
+    protocol::HeldRequest mClearHandle;
 };
 
 } // namespace gameAPI

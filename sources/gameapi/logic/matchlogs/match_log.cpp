@@ -88,7 +88,7 @@ MatchLog::MatchLog() {
 
 MatchLog::~MatchLog() {
     luaKiv::detachObject(this);
-    if (mRecreationUnitsRequest) event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);
+    if (mRecreationUnitsRequest.made()) event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);
 }
 
 bool MatchLog::load(const pm::PVPMatch& match) {
@@ -278,7 +278,7 @@ bool MatchLog::_makeRecreationRequest(const char* url, bool tracked) {
     GSProtocol::Request* handle = protocol::makeRequest(url, &args, profile::getGameAPIQueue());
     if (!KIV_REPORT_MSG(handle, "handle != 0")) return false;
     if (!tracked) return true;
-    if (mRecreationUnitsRequest)
+    if (mRecreationUnitsRequest.made()) // listening already
         KIV_REPORT_MSG(false, "!\"mRecreationUnitsRequest invalid!\"");
     else
         event::registerListener(EVENT_GS_REQUEST_FINISHED, this);
@@ -289,7 +289,7 @@ bool MatchLog::_makeRecreationRequest(const char* url, bool tracked) {
 void MatchLog::onEvent(uint8_t eventId, void* data) {
     if (eventId != EVENT_GS_REQUEST_FINISHED || !data || !mRecreationUnitsRequest) return;
     const auto* response = static_cast<const GSProtocol::Response*>(data);
-    if (response->request != mRecreationUnitsRequest) return;
+    if (!mRecreationUnitsRequest.answers(*response)) return;
     mRecreationUnitsRequest = nullptr;
     event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);
     StarBase* base = profile::getStarBase();

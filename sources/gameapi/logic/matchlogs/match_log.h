@@ -7,6 +7,7 @@
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/heroes/heroes_inventory.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "sources/gameapi/protocol/protocol.h"
 
 #include <cstdint>
 #include <memory>
@@ -160,7 +161,7 @@ private:
     int mRecreationTime = 0;
     bool mNeedShowAds = false;
     int mTechsRecreationCost[3] = {};
-    GSProtocol::Request* mRecreationUnitsRequest = nullptr;
+    protocol::HeldRequest mRecreationUnitsRequest;
     bool mCanRecreateUnits = false;
     bool mSpaceBase = false;
 };

@@ -78,11 +78,12 @@ void MatchLogList::cancelRequests() {
     // Each slot is emptied before its request is cancelled: the cancellation's finished event
     // then matches no request, so it neither calls the script back nor counts twice.
     int pending = 0;
-    for (GSProtocol::Request*& request : mRequests)
-        if (GSProtocol::Request* cancelled = std::exchange(request, nullptr)) {
-            protocol::cancelRequest(cancelled);
-            ++pending;
-        }
+    for (protocol::HeldRequest& request : mRequests) {
+        const protocol::HeldRequest cancelled = std::exchange(request, nullptr);
+        if (!cancelled.made()) continue;
+        ++pending; // counted while it waited, also when its queue ended it without an answer
+        if (GSProtocol::Request* held = cancelled.get()) protocol::cancelRequest(held);
+    }
     dropPending(pending);
 }
 
@@ -123,7 +124,7 @@ void MatchLogList::onEventImpl(uint8_t eventId, void* data) {
     const auto* response = static_cast<const GSProtocol::Response*>(data);
     int type = -1;
     for (int t = 0; t < numLogTypes; ++t)
-        if (list->mRequests[t] && response->request == list->mRequests[t]) type = t;
+        if (list->mRequests[t].answers(*response)) type = t;
     if (type < 0) return;
     list->mRequests[type] = nullptr;
     list->answer(type, response->data, response->dataSize, response->status);

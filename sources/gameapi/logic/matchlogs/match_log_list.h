@@ -5,6 +5,7 @@
 
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/matchlogs/match_log.h"
+#include "sources/gameapi/protocol/protocol.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,7 +51,7 @@ private:
     std::unique_ptr<MatchLog[]> mPool; // slots type * kMaxLogs + i
     std::vector<MatchLog*> mLogs[numLogTypes];
     bool mLoaded[numLogTypes] = {};
-    GSProtocol::Request* mRequests[numLogTypes] = {}; // the pending request of each type
+    protocol::HeldRequest mRequests[numLogTypes]; // the pending request of each type
 };
 
 } // namespace gameAPI

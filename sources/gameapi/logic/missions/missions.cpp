@@ -79,7 +79,7 @@ Missions::Missions(StarBase* starBase) : StarBaseModule(starBase) {
 Missions::~Missions() {
     luaKiv::detachObject(this); // every script handle of the missions goes dead
     event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);
-    if (mMissionsRequestHandle) protocol::cancelRequest(mMissionsRequestHandle);
+    if (mMissionsRequestHandle) protocol::cancelRequest(mMissionsRequestHandle.get());
     mMissionsRequestHandle = nullptr;
 }
 
@@ -236,7 +236,7 @@ void Missions::setMissionsSeen() {
 void Missions::onEvent(uint8_t eventId, void* data) {
     if (eventId != EVENT_GS_REQUEST_FINISHED || !data) return;
     const auto* response = static_cast<const GSProtocol::Response*>(data);
-    if (!mMissionsRequestHandle || response->request != mMissionsRequestHandle) return;
+    if (!mMissionsRequestHandle.answers(*response)) return;
     mMissionsRequestHandle = nullptr;
     bool loaded = false;
     if (response->status != sCompleted) {

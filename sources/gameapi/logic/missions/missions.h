@@ -6,6 +6,7 @@
 #include "native/core/event.h"
 #include "native/tools/simple_array.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/missions_rules.h"
 
 #include <cstdint>
@@ -92,7 +93,7 @@ private:
     bool hasDueSlot() const;
 
     SimpleArray<Mission, kMaxMissions> mMissions;
-    GSProtocol::Request* mMissionsRequestHandle = nullptr;
+    protocol::HeldRequest mMissionsRequestHandle;
     bool mIsValid = false;
     double mRetryDelay = kFirstRetryDelay;
     double mRetryWait = 0.0; // seconds before a due slot may ask again

@@ -9,6 +9,7 @@
 #include "sources/gameapi/logic/modules/locked_box.h"
 #include "sources/gameapi/logic/modules/module.h"
 #include "sources/gameapi/logic/modules/supply_packs.h"
+#include "sources/gameapi/protocol/protocol.h"
 
 #include <cstdint>
 #include <vector>
@@ -148,8 +149,8 @@ private:
     std::vector<Module*> mModules;
     std::vector<LockedBox*> mLockedBoxes;
     Module* mHeroes[kHeroTypes][HERO_MODULE_SLOTS_NUM] = {};
-    GSProtocol::Request* mRequestHandle = nullptr;
-    GSProtocol::Request* mBuySupplyPackRequestHandle = nullptr;
+    protocol::HeldRequest mRequestHandle;
+    protocol::HeldRequest mBuySupplyPackRequestHandle;
     std::vector<SupplyPackSlot> mLastBoughtSupplyPackSlots;
 };
 

@@ -415,9 +415,8 @@ void Inventory::onPurchaseReply(const GSProtocol::Response* response) {
 void Inventory::onEvent(uint8_t eventId, void* data) {
     if (eventId != EVENT_GS_REQUEST_FINISHED || !data) return;
     auto* response = static_cast<GSProtocol::Response*>(data);
-    const bool inventoryReply = mRequestHandle && response->request == mRequestHandle;
-    const bool purchaseReply =
-        !inventoryReply && mBuySupplyPackRequestHandle && response->request == mBuySupplyPackRequestHandle;
+    const bool inventoryReply = mRequestHandle.answers(*response);
+    const bool purchaseReply = !inventoryReply && mBuySupplyPackRequestHandle.answers(*response);
     if (!inventoryReply && !purchaseReply) return;
     (inventoryReply ? mRequestHandle : mBuySupplyPackRequestHandle) = nullptr;
     if (response->status != sCompleted) {

@@ -181,7 +181,7 @@ void PlayerRewards::mergeEventsRewards(const game_logic::rewards::PlayerRewards&
 void PlayerRewards::onEvent(uint8_t eventId, void* data) {
     if (eventId != EVENT_GS_REQUEST_FINISHED || !data) return;
     const auto* response = static_cast<const GSProtocol::Response*>(data);
-    if (!response->request || response->request != mListHandle) return;
+    if (!mListHandle.answers(*response)) return;
     mListHandle = nullptr;
     bool loaded = false;
     if (response->status != sCompleted) {

@@ -5,6 +5,7 @@
 #include "native/core/event.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/playerrewards/player_reward.h"
+#include "sources/gameapi/protocol/protocol.h"
 
 #include <vector>
 
@@ -64,7 +65,7 @@ private:
 
     std::vector<PlayerReward> mNewRewards;
     std::vector<PlayerReward> mEventsRewards;
-    GSProtocol::Request* mListHandle = nullptr;
+    protocol::HeldRequest mListHandle;
     bool mPlayerSee = true;
 };
 

@@ -8,6 +8,7 @@
 #include "native/tools/simple_array.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/fortune_rules.h"
 #include "sources/gameapi/protocol/rules/special_offers_rules.h"
 #include "sources/gameapi/protocol/rules/sync_actions_rules.h"
@@ -290,24 +291,24 @@ private:
     const PurchaseV2* findPurchaseV2(const char* name) const;
 
     OfferInfo* mOffer = nullptr;
-    GSProtocol::Request* mOfferRequestHandle = nullptr;
+    protocol::HeldRequest mOfferRequestHandle;
     // The delivery requests in flight, each with the offer it was sent for; only a store
     // purchase that ends while one runs adds a second.
     struct Delivery {
-        GSProtocol::Request* request = nullptr;
+        protocol::HeldRequest request;
         uint64_t offerSerial = 0;
     };
     std::vector<Delivery> mDeliveries;
-    GSProtocol::Request* mPlayerSeenHandle = nullptr;
-    GSProtocol::Request* mStartBuyHandle = nullptr;
+    protocol::HeldRequest mPlayerSeenHandle;
+    protocol::HeldRequest mStartBuyHandle;
     SimpleString<64> mStartBuyName;
-    GSProtocol::Request* mCancelBuyHandle = nullptr;
-    GSProtocol::Request* mCrystalsPriceHandle = nullptr;
+    protocol::HeldRequest mCancelBuyHandle;
+    protocol::HeldRequest mCrystalsPriceHandle;
     int mType;
     SimpleString<256> mVideoPackName;
     SimpleString<256> mImageDir;
     SimpleString<256> mShopImageDir;
-    GSProtocol::Request* mCancelHandle = nullptr;
+    protocol::HeldRequest mCancelHandle;
     uint64_t mOfferSerial = 0; // counts the offers this slot has held
 };
 

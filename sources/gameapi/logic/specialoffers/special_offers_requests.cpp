@@ -502,10 +502,9 @@ const char* SpecialOffers::getPurchaseProfitabilityV2(const char* name) const {
 // ---- answers ----
 
 void SpecialOffers::onRequestFinished(const GSProtocol::Response* response) {
-    GSProtocol::Request* request = response->request;
-    if (!request) return;
+    if (!response->request) return;
     const bool completed = response->status == sCompleted;
-    if (request == mOfferRequestHandle) {
+    if (mOfferRequestHandle.answers(*response)) {
         mOfferRequestHandle = nullptr;
         if (!completed)
             KIV_LOG_ERROR("onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is "
@@ -514,19 +513,19 @@ void SpecialOffers::onRequestFinished(const GSProtocol::Response* response) {
             onCurrentOfferAnswer(response);
     } else if (const auto delivery =
                    std::find_if(mDeliveries.begin(), mDeliveries.end(),
-                                [request](const Delivery& d) { return d.request == request; });
+                                [response](const Delivery& d) { return d.request.answers(*response); });
                delivery != mDeliveries.end()) {
         const uint64_t offerSerial = delivery->offerSerial;
         mDeliveries.erase(delivery);
         onBuyAnswer(response, offerSerial);
-    } else if (request == mPlayerSeenHandle) {
+    } else if (mPlayerSeenHandle.answers(*response)) {
         mPlayerSeenHandle = nullptr;
         if (!completed)
             KIV_LOG_ERROR("onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is "
                           "mPlayerSeenHandle.\n");
         else
             onPlayerSeenAnswer(response);
-    } else if (request == mStartBuyHandle) {
+    } else if (mStartBuyHandle.answers(*response)) {
         mStartBuyHandle = nullptr;
         if (!completed) {
             KIV_LOG_ERROR("onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is "
@@ -540,17 +539,17 @@ void SpecialOffers::onRequestFinished(const GSProtocol::Response* response) {
         else if (mOffer->mPurchaseType != PT_FREE_GIFT)
             startStorePurchase(mStartBuyName.c_str());
         mStartBuyName.clear();
-    } else if (request == mCancelBuyHandle) {
+    } else if (mCancelBuyHandle.answers(*response)) {
         mCancelBuyHandle = nullptr;
         if (!completed)
             KIV_LOG_ERROR("onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is "
                           "mCancelBuyHandle.\n");
         else if (GameAPIEventHandler* handler = handlerOf(mStarBase))
             handler->onSpecialOfferPurchaseFailed();
-    } else if (request == mCrystalsPriceHandle) {
+    } else if (mCrystalsPriceHandle.answers(*response)) {
         mCrystalsPriceHandle = nullptr;
         onCrystalsPriceAnswer(response);
-    } else if (request == mCancelHandle) {
+    } else if (mCancelHandle.answers(*response)) {
         mCancelHandle = nullptr;
         if (!completed) {
             KIV_LOG_ERROR("onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is "

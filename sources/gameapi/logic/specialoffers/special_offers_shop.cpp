@@ -28,7 +28,7 @@ std::vector<Item> gItems;
 // Server times: the config's 32-bit integers read unsigned.
 int64_t gStartTimestamp = 0;
 int64_t gFinishTimestamp = 0;
-GSProtocol::Request* gRequestHandle = nullptr;
+protocol::HeldRequest gRequestHandle;
 std::string gDebugPurchaseKey;
 const Item kEmptyItem;
 
@@ -38,7 +38,7 @@ int64_t configTime(plist::Elem elem) {
 
 void onRequestFinished(uint8_t, void* data) {
     const auto* response = static_cast<const GSProtocol::Response*>(data);
-    if (!response || !gRequestHandle || response->request != gRequestHandle) return;
+    if (!response || !gRequestHandle.answers(*response)) return;
     const std::string key = gDebugPurchaseKey;
     gRequestHandle = nullptr;
     gDebugPurchaseKey.clear();
@@ -122,7 +122,7 @@ void load() {
 }
 
 void clear() {
-    if (gRequestHandle) event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
+    if (gRequestHandle.made()) event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
     gRequestHandle = nullptr;
     gDebugPurchaseKey.clear();
     gItems.clear();
@@ -172,13 +172,17 @@ bool debugPurchase(const char* productName) {
         KIV_LOG_WARNING("debugPurchase(): a debug purchase runs already.\n");
         return false;
     }
+    const bool listening = gRequestHandle.made(); // one that its queue ended without an answer
     gs_protocol::KeyValues args;
     args.addString("purchase_key", productName ? productName : "");
     gRequestHandle = protocol::makeRequest("proto_gs_api/star_base/owner/add_shop_offer", &args,
                                            profile::getGameAPIQueue());
-    if (!KIV_REPORT_MSG(gRequestHandle, "mRequestHandle != 0")) return false;
+    if (!KIV_REPORT_MSG(gRequestHandle, "mRequestHandle != 0")) {
+        if (listening) event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
+        return false;
+    }
     gDebugPurchaseKey = productName ? productName : "";
-    event::registerCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
+    if (!listening) event::registerCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
     return true;
 }
 

@@ -166,13 +166,12 @@ const WarGames::Reward* WarGames::getReward(int index) const {
 void WarGames::onEvent(uint8_t eventId, void* data) {
     if (eventId != EVENT_GS_REQUEST_FINISHED || !data) return;
     const auto* response = static_cast<const GSProtocol::Response*>(data);
-    GSProtocol::Request* handle = response->request;
-    if (!handle) return;
-    if (handle == mHandle) {
+    if (!response->request) return;
+    if (mHandle.answers(*response)) {
         mHandle = nullptr;
         return;
     }
-    if (handle != mStateHandle) return;
+    if (!mStateHandle.answers(*response)) return;
     mStateHandle = nullptr;
     if (response->status == sCompleted) onStateAnswer(response->data, response->dataSize);
     if (game::isInited()) luaKiv::callLuaProc(nullptr, "onWarGamesLoaded");

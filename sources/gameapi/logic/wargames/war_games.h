@@ -8,6 +8,7 @@
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/playerrewards/player_reward.h"
+#include "sources/gameapi/protocol/protocol.h"
 
 #include <cstdint>
 #include <memory>
@@ -112,8 +113,8 @@ private:
     void detachRows();
 
     std::vector<std::unique_ptr<PlayerInfo>> mPlayers;
-    GSProtocol::Request* mStateHandle = nullptr;
-    GSProtocol::Request* mHandle = nullptr;
+    protocol::HeldRequest mStateHandle;
+    protocol::HeldRequest mHandle;
     int32_t mStatus = numWarGameStatus;
     int64_t mFinishTimestamp = 0; // the server's uint32 times, past 2038 too
     int64_t mCountdownTimestamp = 0;

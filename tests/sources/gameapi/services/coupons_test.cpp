@@ -1,5 +1,7 @@
 #include "sources/gameapi/services/coupons.h"
 
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "sources/gameapi/profile/profile.h"
 #include "tests/sources/gameapi/services/service_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -109,6 +111,39 @@ TEST_F(CouponsTest, PendingActionsAreSentFirst) {
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all[0].path, "/apply_actions");
     EXPECT_EQ(all[1].path, kPath);
+}
+
+// A restart of the game side removes the request queue, and with it an unanswered coupon request
+// without an answer: a later request, which may take the ended one's address, is not the coupon's.
+TEST_F(CouponsTest, ARequestEndedByARestartIsNotTakenForALaterOne) {
+    constexpr const char* kOtherPath = "/proto_gs_api/other";
+    const auto rewarded = [](const test::GameRequest&) {
+        return test::GameAnswer::served(
+            test::plistBytes([](plist::Elem d) { d.addInt("reward_crystals", 40); }));
+    };
+    gameServer().setHandler(
+        kPath, [rewarded](const test::GameRequest& request) { return rewarded(request).after(5000); });
+    gameServer().setHandler(kOtherPath, rewarded);
+    gameAPI::profile::init();
+    ownBase();
+    ASSERT_TRUE(coupons::useKey("LOST"));
+    ASSERT_TRUE(coupons::isRequestActive());
+    gameAPI::profile::setStarBase(nullptr); // the fixture owns the base
+    gameAPI::profile::shutdown();
+    GSProtocol::update(0.0f); // the removed queue goes, its requests with it
+    gameAPI::profile::init();
+    gameAPI::StarBase* base = ownBase();
+    const int crystals = base->getCrystals();
+    GSProtocol::Queue* queue = gameAPI::profile::getGameAPIQueue();
+    ASSERT_NE(queue, nullptr);
+    ASSERT_NE(GSProtocol::makeRequest(kOtherPath, "", queue), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return GSProtocol::getQueueNumRequests(queue) == 0; }));
+    ASSERT_EQ(requestsTo(kOtherPath).size(), 1u);
+    EXPECT_EQ(calls().find("onCouponApplyResult"), std::string::npos)
+        << "another request's answer was the coupon's";
+    EXPECT_EQ(base->getCrystals(), crystals);
+    EXPECT_FALSE(coupons::isRequestActive());
+    EXPECT_TRUE(coupons::useKey("AGAIN")) << "the ended request still blocks a new one";
 }
 
 } // namespace coupons_test
