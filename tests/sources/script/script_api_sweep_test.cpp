@@ -2318,11 +2318,6 @@ const struct {
     {"a clip that adds to what the entity holds: a play sets the clip into one of the entity's two "
      "channels in the place of the tracks there, so that however often it plays the entity holds no more",
      {"Entity.play"}},
-    {"a request that stays pending, on the scripts' queue that the program's start makes: the test's "
-     "request proxy takes every request but an action's send and holds none, so that the request ends as "
-     "it is made and leaves no entry; without "
-     "the proxy it would go to the network, which no server answers here",
-     {"GSAsync_makeRequest"}},
 };
 
 // Rows of classes a "*.name" above stands for, whose state a fixture gives.
