@@ -3,6 +3,7 @@
 // log holds.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,6 +24,16 @@ inline std::vector<std::string> childEnvironment(const Settings& settings) {
     for (const auto& [name, value] : settings)
         env.push_back(name + "=" + value);
     return env;
+}
+
+// The settings of a start of the program itself. These runs start and end the program quickly,
+// and LeakSanitizer's scan of dynamic TLS at its exit crashes its tracer when it stops a thread
+// while that thread updates its table ("Tracer caught signal 11"): unless LSAN_OPTIONS is set, the
+// program is checked without TLS as a root, which can only report more. (Not for the stand-in,
+// whose server threads still hold their TLS at its exit.)
+inline Settings programSettings(Settings settings) {
+    if (!std::getenv("LSAN_OPTIONS")) settings.emplace_back("LSAN_OPTIONS", "use_tls=0");
+    return settings;
 }
 
 // Starts program with args after its name, in that environment, in folder (empty: this one), with

@@ -107,15 +107,10 @@ protected:
             ADD_FAILURE() << "build the program first: " << program;
             return 0;
         }
-        // These runs open and close the program quickly, and LeakSanitizer's scan of dynamic TLS at
-        // its exit crashes its tracer when it stops a thread while that thread updates its table
-        // ("Tracer caught signal 11"). Without TLS as a root the check can only report more.
-        Env checked = settings;
-        if (!getenv("LSAN_OPTIONS")) checked.emplace_back("LSAN_OPTIONS", "use_tls=0");
         std::filesystem::remove(mDir.file("log.txt")); // wait for this start's own lines
         int error = 0;
-        const pid_t pid =
-            platform_test::spawnChild(program, {}, checked, mDir.path(), mDir.file("output.txt"), &error);
+        const pid_t pid = platform_test::spawnChild(program, {}, platform_test::programSettings(settings),
+                                                    mDir.path(), mDir.file("output.txt"), &error);
         if (pid == 0) {
             ADD_FAILURE() << "cannot start the program: " << error;
             return 0;

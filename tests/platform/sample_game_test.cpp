@@ -339,7 +339,7 @@ protected:
     void startProgram() {
         const std::string program = (buildDir() / "sources" / "root" / "orlq").string();
         std::filesystem::remove(mDir.file("run/log.txt"));
-        Env settings = mSettings;
+        Env settings = platform_test::programSettings(mSettings);
         settings.emplace_back("ORLQ_SCRIPT_CALLS_FILE", mDir.file("script_calls.txt"));
         ASSERT_TRUE(mProgram.start(program, {}, settings, mDir.file("run"), mDir.file("run/output.txt")))
             << program;
