@@ -113,18 +113,18 @@ bool roomForScriptEffect() {
 
 } // namespace
 
-GameSprite::Affector* detail::makeSpriteEffect(GameSprite::Affector* (*make)(void* context), void* context) {
+GameSprite::Affector* makeScriptSpriteEffect(CallRef<GameSprite::Affector*> make) {
     if (!roomForScriptEffect()) return nullptr;
-    GameSprite::Affector* affector = make(context);
+    GameSprite::Affector* affector = make();
     if (!affector) return nullptr;
     keep(gSpriteEffects, affector->attachToScripts());
     affector->countAsLoose();
     return affector;
 }
 
-GameSound::Affector* detail::makeSoundEffect(GameSound::Affector* (*make)(void* context), void* context) {
+GameSound::Affector* makeScriptSoundEffect(CallRef<GameSound::Affector*> make) {
     if (!roomForScriptEffect()) return nullptr;
-    GameSound::Affector* affector = make(context);
+    GameSound::Affector* affector = make();
     if (!affector) return nullptr;
     GameSound::setAffectorEndObserver(&onSoundEffectEnded);
     keep(gSoundEffects, attachObject(affector));

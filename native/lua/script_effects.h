@@ -5,10 +5,10 @@
 #pragma once
 
 #include "native/game/gamesound/gamesound.h"
+#include "native/core/call_ref.h"
 #include "native/game/gamesprite/gamesprite.h"
 
 #include <cstddef>
-#include <type_traits>
 
 namespace luaKiv {
 
@@ -18,26 +18,11 @@ namespace luaKiv {
 // reached; what counts changes as effects are made, taken and ended, so a refusal walks nothing.
 constexpr size_t kMaxLooseScriptEffects = 8192;
 
-namespace detail {
-// The doors' bodies: make(context) is called only once there is room.
-GameSprite::Affector* makeSpriteEffect(GameSprite::Affector* (*make)(void* context), void* context);
-GameSound::Affector* makeSoundEffect(GameSound::Affector* (*make)(void* context), void* context);
-} // namespace detail
-
 // The one door of every factory and clone (nothing else keeps an effect for the scripts): asks for
 // room first, then calls make (the new effect, or null) and keeps what it gives until the state
 // closes. Past the cap nothing is made and null comes back.
-template <class Make> GameSprite::Affector* makeScriptSpriteEffect(Make&& make) {
-    using Fn = std::remove_reference_t<Make>;
-    return detail::makeSpriteEffect(
-        [](void* fn) -> GameSprite::Affector* { return (*static_cast<Fn*>(fn))(); },
-        const_cast<void*>(static_cast<const void*>(&make)));
-}
-template <class Make> GameSound::Affector* makeScriptSoundEffect(Make&& make) {
-    using Fn = std::remove_reference_t<Make>;
-    return detail::makeSoundEffect([](void* fn) -> GameSound::Affector* { return (*static_cast<Fn*>(fn))(); },
-                                   const_cast<void*>(static_cast<const void*>(&make)));
-}
+GameSprite::Affector* makeScriptSpriteEffect(CallRef<GameSprite::Affector*> make);
+GameSound::Affector* makeScriptSoundEffect(CallRef<GameSound::Affector*> make);
 
 // Ends an effect a script handed over and the taker refused (a full sprite, a full template, a
 // full sound): the script's effect no one took, never one another owner holds.

@@ -79,10 +79,9 @@ bool StateClass::hasRoom(const char* factory) {
 
 // Lists the object make gave with the current state. make may itself have filled the class (a
 // make that hands others of its class): then the object is ended and nothing is listed.
-void* detail::makeForState(StateClass& cls, const char* factory, void* (*make)(void* context),
-                           void* context) {
+void* makeForState(StateClass& cls, const char* factory, CallRef<void*> make) {
     if (!cls.hasRoom(factory)) return nullptr;
-    void* object = make(context);
+    void* object = make();
     if (!object) return nullptr;
     const ObjectHandle handle = attachObject(object);
     if (!handle.isSet()) return nullptr; // an ended object

@@ -8,10 +8,10 @@
 // a script call, is not listed. Main thread only.
 #pragma once
 
+#include "native/core/call_ref.h"
 #include "native/core/object_handles.h"
 
 #include <cstdint>
-#include <type_traits>
 
 namespace luaKiv {
 
@@ -45,20 +45,14 @@ private:
     bool mCapLogged = false; // since the class last had room
 };
 
-namespace detail {
-// makeForState's body: make(context) is called only once the class has room.
-void* makeForState(StateClass& cls, const char* factory, void* (*make)(void* context), void* context);
-} // namespace detail
-
 // The one door of every factory (nothing else lists an object with a state): asks the class for
 // room first, then calls make (the new object, or null) and hands what it gives to the current
 // state. Past the cap nothing is made, attached or retired, and null comes back.
+void* makeForState(StateClass& cls, const char* factory, CallRef<void*> make);
+// The same, typed as make's object.
 template <class Make>
 auto makeForState(StateClass& cls, const char* factory, Make&& make) -> decltype(make()) {
-    using Fn = std::remove_reference_t<Make>;
-    void* context = const_cast<void*>(static_cast<const void*>(&make));
-    return static_cast<decltype(make())>(detail::makeForState(
-        cls, factory, [](void* fn) -> void* { return (*static_cast<Fn*>(fn))(); }, context));
+    return static_cast<decltype(make())>(makeForState(cls, factory, CallRef<void*>(make)));
 }
 
 // Where the list stands: objects handed from here on are listed after the mark.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "native/core/plist/elem.h"
+#include "native/network/gsprotocol/held_request.h"
 #include "native/network/gsprotocol/network_api.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/tools/simple_string.h"
@@ -122,20 +123,6 @@ bool isRequestHeld(const Request* request, uint64_t serial);
 // The serial of a request the client holds, 0 when it holds none at that address; read the same way.
 uint64_t getRequestSerial(const Request* request);
 
-// A request handle kept until its completion. It knows its request by serial: once the client ends
-// the request without a completion (its queue removed) it reads as empty, so a later request at the
-// same address is never taken for it, nor cancelled in its name.
-class HeldRequest {
-public:
-    HeldRequest() = default;
-    HeldRequest(Request* request) : mRequest(request), mSerial(getRequestSerial(request)) {}
-    Request* get() const { return isRequestHeld(mRequest, mSerial) ? mRequest : nullptr; }
-    explicit operator bool() const { return get() != nullptr; }
-    bool answers(const Response& response) const { return response.request && response.request == get(); }
-
-private:
-    Request* mRequest = nullptr;
-    uint64_t mSerial = 0;
-};
+using HeldRequest = BasicHeldRequest<&isRequestHeld, &getRequestSerial>;
 
 } // namespace GSProtocol

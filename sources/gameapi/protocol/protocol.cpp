@@ -475,10 +475,6 @@ bool isRequestHeld(const GSProtocol::Request* request, uint64_t serial) {
     return proxyHolds(request) || GSProtocol::isRequestHeld(request, serial);
 }
 
-bool HeldRequest::answers(const GSProtocol::Response& response) const {
-    return response.request && response.request == get();
-}
-
 bool cancelRequest(GSProtocol::Request* request) {
     if (proxyHolds(request) && gProxy->cancel) return gProxy->cancel(request);
     return GSProtocol::cancelRequest(request);

@@ -5,6 +5,7 @@
 // online ping and the no-action countdown, and aggregates star-port additions and building hits.
 #pragma once
 
+#include "native/network/gsprotocol/held_request.h"
 #include "native/tools/uni_param.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 
@@ -18,7 +19,6 @@ class KeyValues;
 namespace GSProtocol {
 struct Queue;
 struct Request;
-struct Response;
 } // namespace GSProtocol
 
 namespace gameAPI {
@@ -351,28 +351,8 @@ void stopActions();                               // no further action is built 
 void resetNoActionTime();
 void setActionsDisabled(bool disabled); // non-forced actions are dropped while set
 
-// A handle makeRequest gave, kept until its answer. It knows its request by serial: one ended
-// without an answer (its queue removed) reads as gone, and a later request at its address is not
-// taken for it.
-class HeldRequest {
-public:
-    HeldRequest() = default;
-    HeldRequest(GSProtocol::Request* request)
-        : mRequest(request), mSerial(protocol::getRequestSerial(request)) {}
-    GSProtocol::Request* get() const {
-        return protocol::isRequestHeld(mRequest, mSerial) ? mRequest : nullptr;
-    }
-    explicit operator bool() const { return get() != nullptr; }
-    friend bool operator==(const HeldRequest& held, std::nullptr_t) { return !held; }
-    // Whether a handle was stored, held still or ended since: for what is kept beside it (a
-    // listener, a count), never to tell an answer.
-    bool made() const { return mRequest != nullptr; }
-    bool answers(const GSProtocol::Response& response) const;
-
-private:
-    GSProtocol::Request* mRequest = nullptr;
-    uint64_t mSerial = 0;
-};
+// A handle makeRequest gave, kept until its answer.
+using HeldRequest = GSProtocol::BasicHeldRequest<&isRequestHeld, &getRequestSerial>;
 
 // The actions built and not yet sent, each under the key "action".
 const gs_protocol::KeyValues& getPendingActions();
