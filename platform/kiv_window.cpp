@@ -4,7 +4,9 @@
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/core/seams.h"
+#include "native/core/time.h"
 #include "native/tools/simple_string.h"
+#include "platform/frame_pace.h"
 #include "platform/message_box.h"
 
 #include <GL/glew.h>
@@ -76,6 +78,12 @@ seams::Slot<FullScreenSwitch> gSwitchFullScreen({"kiv_window::setFullScreenSwitc
                                                 });
 std::thread::id gMainThread; // the thread that made the window
 int gSwapInterval = 1;       // asked of the driver when the window is made
+int64_t gFramePeriod = 0;    // counter ticks the run loop waits between frames; 0: it does not
+
+// Without a window to draw, the run loop still wakes this often: a termination signal that lands
+// on another thread reaches SDL's queue only when the main thread pumps its events.
+constexpr int kIdleWaitMs = 100;
+constexpr int kUnknownRefreshRate = 60; // Hz, for a display that does not say
 
 constexpr Uint32 kNoEventType = (Uint32)-1;
 std::atomic<Uint32> gQuitEventType{kNoEventType};
@@ -154,8 +162,19 @@ bool enterStartupFullScreen(int width, int height, int colorBits, bool& fullScre
     return false;
 }
 
+// The refresh rate of the window's display in Hz.
+int refreshRate() {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(gWindow);
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0)
+        return kUnknownRefreshRate;
+    return mode.refresh_rate;
+}
+
 // A buffer swap waits for the display's next refresh (interval 1), so a frame loop that draws
-// the same picture does not keep the processor busy; 0 lets frames run as fast as they can.
+// the same picture does not keep the processor busy; 0 lets frames run as fast as they can. When
+// the driver does not apply the interval, the run loop waits that many refresh periods between
+// frames instead.
 void applySwapInterval() {
     // A driver without swap control refuses every interval and keeps 0: only a different result
     // is worth a line.
@@ -164,6 +183,13 @@ void applySwapInterval() {
     if (refused && applied != gSwapInterval)
         KIV_LOG_WARNING("Swap interval %d refused by the driver: %s\n", gSwapInterval, SDL_GetError());
     KIV_LOG_INFO("Swap interval is %d\n", applied);
+    gFramePeriod = 0;
+    if (gSwapInterval != 0 && applied != gSwapInterval) {
+        const int64_t refreshes = gSwapInterval < 0 ? -int64_t(gSwapInterval) : gSwapInterval;
+        gFramePeriod = refreshes * kiv_time::kCounterFrequency / refreshRate();
+        KIV_LOG_INFO("The run loop waits %.2f ms between frames\n",
+                     double(gFramePeriod) * 1000.0 / double(kiv_time::kCounterFrequency));
+    }
 }
 
 // The window's background until something draws: black.
@@ -275,6 +301,7 @@ void killWindow() {
     gTranslucent = false;
     gHasSavedPlacement = false;
     gActive = true;
+    gFramePeriod = 0;
     gHandler = nullptr;
 }
 
@@ -405,6 +432,10 @@ int getSwapInterval() {
     return gRenderContext ? SDL_GL_GetSwapInterval() : 0;
 }
 
+double getFramePeriodMs() {
+    return double(gFramePeriod) * 1000.0 / double(kiv_time::kCounterFrequency);
+}
+
 void windowProc(const SDL_Event& event) {
     if (isMainWindowEvent(event)) {
         switch (event.window.event) {
@@ -435,19 +466,27 @@ void setMessageHandler(MessageHandler handler) {
 int runMessageLoop(FrameFunc frame, MessageHandler handler) {
     setMessageHandler(handler);
     const Uint32 quitType = gQuitEventType;
+    FramePace pace(gFramePeriod);
     for (;;) {
         // Each turn holds a scope: what a frame or a message's handlers end is freed at its end.
         const luaKiv::CallScope turn;
+        const bool frames = isActive() && frame;
+        // Until the next frame is due, or while no frame runs, the loop waits for an event.
+        const int waitMs = frames ? pace.msUntilDue(kiv_time::getPerformanceCounter()) : kIdleWaitMs;
         SDL_Event event;
-        if (SDL_PollEvent(&event)) {
+        if (waitMs > 0 ? SDL_WaitEventTimeout(&event, waitMs) : SDL_PollEvent(&event)) {
             if (quitType != kNoEventType && event.type == quitType) {
                 gQuitPending = false;
                 return event.user.code;
             }
             windowProc(event);
-        } else if (isActive() && frame) {
-            frame();
+            continue;
         }
+        if (!frames) continue;
+        const int64_t now = kiv_time::getPerformanceCounter();
+        if (pace.msUntilDue(now) > 0) continue; // woken a little early
+        pace.start(now);
+        frame();
     }
 }
 

@@ -24,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -223,6 +224,8 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     const bool refused = firstLog.find("Swap interval 1 refused by the driver: ") != std::string::npos &&
                          firstLog.find("Swap interval is 0\n") != std::string::npos;
     EXPECT_TRUE(applied != refused) << firstLog;
+    // A refused interval is kept by the run loop: one frame a refresh of the display.
+    EXPECT_EQ(firstLog.find("The run loop waits ") != std::string::npos, refused) << firstLog;
     // The root starts its modules in order and stops them in its stop order.
     const std::vector<std::string> started = {"texture test",
                                               "hooks",
@@ -355,6 +358,8 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     expectInOrder(mDir.read("log.txt"),
                   {"Swap interval set by ORLQ_SWAP_INTERVAL to 0\n", "Swap interval is 0\n", "Hello world!\n",
                    "KIV Account ID is 'acc-3'\n", "Good bye...\n"});
+    EXPECT_EQ(mDir.read("log.txt").find("The run loop waits "), std::string::npos)
+        << "interval 0 is not paced";
     EXPECT_EQ(platform_test::assertionReports(mDir.read("log.txt")), "");
 }
 
@@ -456,6 +461,52 @@ TEST_F(ProgramTest, ShowsTheSplashInItsWindowWhileLoading) {
     EXPECT_EQ(window.height, 640);
     EXPECT_NE(log.find("Resources folder is '"), std::string::npos) << log;
     EXPECT_EQ(log.find("Download complete"), std::string::npos) << "still loading\n" << log;
+}
+
+// The processor time a process takes over a span, as a share of one core.
+double cpuShareOver(pid_t pid, std::chrono::milliseconds span) {
+    const auto ticks = [pid]() -> double {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t end = text.rfind(')');
+        if (end == std::string::npos) return -1;
+        std::istringstream fields(text.substr(end + 2));
+        std::string field;
+        for (int i = 3; i < 14; ++i) // state ... cmajflt: the fields before utime (14) and stime (15)
+            fields >> field;
+        double user = 0, system = 0;
+        return fields >> user >> system ? user + system : -1;
+    };
+    const double before = ticks();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(span); // the span measured
+    const double after = ticks();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (before < 0 || after < 0) return -1;
+    return (after - before) / double(sysconf(_SC_CLK_TCK)) / seconds;
+}
+
+// A hidden window runs no frames and the main thread waits for events instead of polling: the
+// process falls near idle, and a termination still ends it.
+TEST_F(ProgramTest, AHiddenWindowLeavesTheProcessorIdleAndATerminationEndsIt) {
+    test::SilentPort silent;
+    ASSERT_TRUE(silent.ready());
+    // Stopped mid-load, as the splash's test is.
+    const pid_t pid = spawn({{"ORLQ_DEFINE_URL", silent.url("/files/")},
+                             {"ORLQ_SERVER_URL", kRefusedURL},
+                             {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(waitFor([&] { return mDir.read("log.txt").find("Hello world!\n") != std::string::npos; }))
+        << mDir.read("output.txt");
+    EXPECT_TRUE(waitFor([&] { return platform_test::hideWindowOf(pid); }));
+    double share = -1;
+    EXPECT_TRUE(waitFor([&] {
+        share = cpuShareOver(pid, std::chrono::milliseconds(500));
+        return share >= 0 && share < 0.1;
+    })) << share
+        << " of a core while hidden";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitForExit(pid), 0) << mDir.read("output.txt");
 }
 
 // The requests are signed with the salt of the setting, which the log never shows.

@@ -112,6 +112,13 @@ bool focusNoWindow() {
     return true;
 }
 
+bool hideWindowOf(pid_t pid) {
+    return withWindowOf(pid, [](Display* display, Window window) {
+        XUnmapWindow(display, window);
+        return true;
+    });
+}
+
 bool clickWindowOf(pid_t pid, int x, int y) {
     return withWindowOf(pid, [&](Display* display, Window window) {
         XEvent event = {};

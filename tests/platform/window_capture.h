@@ -25,6 +25,10 @@ bool focusWindowOf(pid_t pid);
 // Takes the input focus from every window of the display. False without a display.
 bool focusNoWindow();
 
+// Unmaps that process's window, as a desktop does when it hides it. False when there is no such
+// window.
+bool hideWindowOf(pid_t pid);
+
 // A press and release of the left mouse button at x, y of that process's window, sent to the
 // window as X events (the pointer moves there first). False when there is no such window.
 bool clickWindowOf(pid_t pid, int x, int y);
