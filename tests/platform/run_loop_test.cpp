@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,6 +282,49 @@ TEST_F(RunLoopTest, AHiddenOrMinimisedWindowWaitsForEvents) {
         kiv_window::destroy();
         platform_test::drainEvents();
     }
+}
+
+// SDL turns a termination signal into its quit event when the loop pumps events. The signal
+// interrupts a wait on the main thread; one taken by another thread does not, and the loop of a
+// hidden window still sees it within its idle wake-up.
+struct Termination {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool loopEnded = false;
+    bool quitSeen = false;
+};
+Termination* gTermination = nullptr;
+
+bool handleTermination(const SDL_Event& event) {
+    if (event.type != SDL_QUIT) return false;
+    gTermination->quitSeen = true;
+    kiv_window::postQuitMessage(0);
+    return true;
+}
+
+TEST_F(RunLoopTest, ATerminationTakenByAnotherThreadEndsTheWaitOfAHiddenWindow) {
+    openRefused(1);
+    SDL_HideWindow(kiv_window::getWindow());
+    Termination termination;
+    gTermination = &termination;
+    std::thread worker([&] {
+        pthread_kill(pthread_self(), SIGTERM);
+        std::unique_lock<std::mutex> hold(termination.lock);
+        // Past this the loop is taken to be stuck, and is ended so that the test can report it.
+        if (!termination.ended.wait_for(hold, std::chrono::seconds(10),
+                                        [&] { return termination.loopEnded; }))
+            kiv_window::postQuitMessage(1);
+    });
+    const int exitCode = kiv_window::runMessageLoop([] {}, &handleTermination);
+    {
+        std::lock_guard<std::mutex> hold(termination.lock);
+        termination.loopEnded = true;
+        termination.ended.notify_all();
+    }
+    worker.join();
+    gTermination = nullptr;
+    EXPECT_TRUE(termination.quitSeen);
+    EXPECT_EQ(exitCode, 0) << "the loop did not see the termination";
 }
 
 } // namespace
