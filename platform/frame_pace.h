@@ -21,7 +21,8 @@ public:
     // (always without a period, and before the first frame).
     int msUntilDue(int64_t now) const {
         if (!mPeriod || !mStarted || now >= mDue) return 0;
-        return int((mDue - now + kTicksPerMs - 1) / kTicksPerMs);
+        const int64_t ms = (mDue - now + kTicksPerMs - 1) / kTicksPerMs;
+        return ms < INT32_MAX ? int(ms) : INT32_MAX;
     }
     // A frame starts at now.
     void start(int64_t now) {

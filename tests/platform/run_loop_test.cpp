@@ -54,6 +54,7 @@ TEST(FramePace, EachFrameIsDueAPeriodAfterThePreviousWasDue) {
          {0, 50 * kMs},
          {{50 * kMs, 17}, {50 * kMs + sixty, 0}}},
         {"a longer period", 500 * kMs, {0}, {{0, 500}, {499 * kMs, 1}, {500 * kMs, 0}}},
+        {"a wait past what a call takes is cut to it", INT64_MAX / 4, {0}, {{0, INT32_MAX}}},
         {"no period: always due", 0, {0, kMs}, {{kMs, 0}}},
         {"a negative period is none", -sixty, {0}, {{0, 0}}},
     };
