@@ -49,8 +49,9 @@ constexpr uint32_t kMaxPackDirectoryBytes = kMaxPackEntries * (46 + kMaxPackName
 // onto a pack costs what those fields cost: onto the worst pack the door takes (2,048 entries,
 // names of 512 bytes, 256 bytes of 4-byte fields of distinct ids in every local header and row,
 // 1-byte entries; 3.3 MB) a one-entry patch takes at most 2 s of processor time and 32 MiB over the
-// heap before it (measured: 0.05 s and 4 MiB, optimised). Unheld, 65,532 bytes of such fields in
-// each local header took one patch of 2,048 entries 496 s and 913 MiB.
+// heap before it (measured: 0.12 s and 9.6 MiB, optimised, on a machine at load 50). Unheld, 65,532
+// bytes of such fields in each local header (134 MB for 2,048 entries, which the door now refuses
+// at the first header in under a millisecond) took that patch 496 s and 913 MiB.
 constexpr uint32_t kMaxPackLocalHeaderBytes = 30 + kMaxPackNameBytes + kMaxPackExtraBytes;
 // A patch's delete.txt: a line for each entry of a pack, each a name and its line feed, and one
 // line more.
