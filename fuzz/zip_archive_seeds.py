@@ -3,12 +3,16 @@
 
 Small copies of the directories libzip would read past what they declare: many end records
 naming one directory, rows past a classic record's count, a zip64 record under a classic one,
-counts past a pack's cap; and a zip64 record the door takes. The tests write the full-size ones.
+counts past a pack's cap; rows and local headers past a pack's caps or naming another entry; and
+what the door takes: a zip64 record, a row's offset in its zip64 field, a stored archive as the
+last entry, and an end record whose comment runs past the file (libzip refuses it). The tests
+write the full-size ones.
 
     fuzz/zip_archive_seeds.py
 """
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "corpus", "zip_archive_fuzzer")
@@ -36,6 +40,36 @@ def locator(at):
     return struct.pack("<IIQI", 0x07064B50, 0, at, 1)
 
 
+def fields(count, first_id):
+    return b"".join(struct.pack("<HH", first_id + i, 0) for i in range(count))
+
+
+def entries(items):
+    """A stored archive of (name, data, options) items; options may set row_extra, local_extra,
+    comment, local_name, zip64_offset, comment_length (the end record's)."""
+    local, directory = b"", b""
+    for name, data, options in items:
+        crc = zlib.crc32(data)
+        local_name = options.get("local_name", name)
+        local_extra = options.get("local_extra", b"")
+        at = len(local)
+        local += struct.pack("<IHHHIIIIHH", 0x04034B50, 20, 0, 0, 0, crc, len(data), len(data), len(local_name), len(local_extra))
+        local += local_name + local_extra + data
+        extra = options.get("row_extra", b"")
+        offset = at
+        if options.get("zip64_offset"):
+            extra = struct.pack("<HHQ", 1, 8, at) + extra
+            offset = 0xFFFFFFFF
+        comment = options.get("comment", b"")
+        directory += struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, 0, crc, len(data), len(data), len(name), len(extra), len(comment), 0, 0, 0, offset)
+        directory += name + extra + comment
+    return local + directory + end_record(len(items), len(directory), len(local))
+
+
+def with_comment_length(archive, length, comment):
+    return archive[:-2] + struct.pack("<H", length) + comment
+
+
 SEEDS = {
     # 30 end records naming one 20-row directory.
     "end_records.zip": rows(20) + end_record(20, 20 * ROW, 0) * 30,
@@ -47,6 +81,23 @@ SEEDS = {
     "zip64_rows.zip": rows(5) + zip64_record(5, 5 * ROW, 0) + locator(5 * ROW) + end_record(3, 3 * ROW, 0),
     # A count past a pack's over one row.
     "count_past_cap.zip": rows(1) + end_record(2049, ROW, 0),
+    # Local extra fields past a pack's 256 bytes, in 4-byte fields.
+    "local_extras.zip": entries([(b"a", b"1", {"local_extra": fields(65, 0x1000)}), (b"b", b"2", {})]),
+    # A local header naming another entry than its row.
+    "local_name.zip": entries([(b"a", b"1", {"local_name": b"A"}), (b"b", b"2", {})]),
+    # A row's name, extra fields and comment past a pack's caps.
+    "row_name.zip": entries([(b"n" * 513, b"1", {})]),
+    "row_extras.zip": entries([(b"a", b"1", {"row_extra": fields(65, 0x1000)})]),
+    "row_comment.zip": entries([(b"a", b"1", {"comment": b"c" * 257})]),
+    # Local extra fields that do not parse (a field past them, padding that is not zero).
+    "local_extra_past.zip": entries([(b"a", b"1", {"local_extra": struct.pack("<HH", 0x1000, 8) + b"abcd"})]),
+    "local_padding.zip": entries([(b"a", b"1", {"local_extra": fields(1, 0x1000) + b"\0\0\1"})]),
+    # A row's offset in its zip64 field.
+    "zip64_offset.zip": entries([(b"a", b"one", {"zip64_offset": True}), (b"b", b"two", {})]),
+    # A stored archive as the last entry: its end record names none of the file's rows.
+    "stored_archive.zip": entries([(b"a", b"1", {}), (b"inner.zip", entries([(b"x", b"2", {}), (b"y", b"3", {})]), {})]),
+    # An end record whose comment runs past the file.
+    "comment_past.zip": with_comment_length(entries([(b"a", b"1", {})]), 100, b"short"),
 }
 
 if __name__ == "__main__":

@@ -37,10 +37,22 @@ constexpr uint32_t kMeshCap = 16u << 20;
 constexpr uint32_t kMaxPackEntries = 2048;
 // A pack's central directory, refused from its end record before libzip reads a row: a row of 46
 // bytes for each entry, its name (512 bytes at most) and its extra fields (timestamps, owners, the
-// zip64 sizes: a few dozen bytes where tools write them).
+// zip64 sizes: a few dozen bytes where tools write them). Each row is held to the name and extra
+// caps and to a comment cap (tools write none), the rows together to the directory's.
 constexpr uint32_t kMaxPackNameBytes = 512;
 constexpr uint32_t kMaxPackExtraBytes = 256;
+constexpr uint32_t kMaxPackCommentBytes = 256;
 constexpr uint32_t kMaxPackDirectoryBytes = kMaxPackEntries * (46 + kMaxPackNameBytes + kMaxPackExtraBytes);
+// Each entry's local header, read by the door in one read of at most this: 30 bytes, then a name
+// and extra fields within the row's caps. libzip's zip_close parses every kept entry's local extra
+// fields and merges them into its row's with a scan of the row's list for each field, so a patch
+// onto a pack costs what those fields cost: onto the worst pack the door takes (2,048 entries,
+// names of 512 bytes, 256 bytes of 4-byte fields of distinct ids in every local header and row,
+// 1-byte entries; 3.3 MB) a one-entry patch takes at most 2 s of processor time and 32 MiB over the
+// heap before it (measured: 0.12 s and 9.6 MiB, optimised, on a machine at load 50). Unheld, 65,532
+// bytes of such fields in each local header (134 MB for 2,048 entries, which the door now refuses
+// at the first header in under a millisecond) took that patch 496 s and 913 MiB.
+constexpr uint32_t kMaxPackLocalHeaderBytes = 30 + kMaxPackNameBytes + kMaxPackExtraBytes;
 // A patch's delete.txt: a line for each entry of a pack, each a name and its line feed, and one
 // line more.
 constexpr uint32_t kMaxDeleteListBytes = (kMaxPackEntries + 1) * (kMaxPackNameBytes + 1);

@@ -27,9 +27,10 @@ void* readEntry(Archive* archive, int64_t index, Reader reader, uint32_t* size);
 // for the program's own start archives, which are not packs.
 enum class ZipKind : uint8_t { Pack, Start };
 // The one call of zip_open (zip_door.cpp): the archive at the full path, opened when exactly one
-// end record in libzip's search window names a directory inside the file and exactly its declared
-// count of rows fills exactly its declared size, within a pack's caps for a pack. Null otherwise,
-// with the reason in `refusal` (empty when there is no file or libzip refuses it).
+// end record in libzip's search window names a directory of rows inside the file and exactly its
+// declared count of rows fills exactly its declared size; for a pack, within the pack's caps, each
+// row and its local header too. Null otherwise, with the reason in `refusal` (empty when there is
+// no file).
 zip* openZip(const char* fullPath, ZipKind kind, Path& refusal);
 void openStartArchives(const Setup& setup);
 void closeAllArchives();

@@ -451,8 +451,10 @@ bool checkEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, unsign
     return true;
 }
 
-// The directory first: the entry count, each file entry holding data within its reader's cap and
-// their sum within the pack's, before a byte is inflated; then every file entry's checksum.
+// The directory first: the entry count, each file entry's declared size within its reader's cap
+// and their sum within the pack's, refused before a byte is inflated; then every other file
+// entry's checksum, also after an entry without data or whose row does not read, so that each
+// damaged entry has its line.
 bool validateArchive(zip_t* archive) {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0 || count > zip_int64_t(kMaxPackEntries)) {
@@ -460,8 +462,9 @@ bool validateArchive(zip_t* archive) {
                         kMaxPackEntries);
         return false;
     }
-    bool valid = true;
+    bool valid = true, refused = false;
     uint64_t declared = 0;
+    std::vector<bool> inflate(size_t(count), false);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
@@ -477,12 +480,13 @@ bool validateArchive(zip_t* archive) {
         } else if (st.size > entryCapOf(st.name)) {
             KIV_LOG_WARNING("validateZip: file '%s' declares %llu bytes, its reader takes %u at most\n",
                             st.name, static_cast<unsigned long long>(st.size), entryCapOf(st.name));
-            valid = false;
+            refused = true;
         } else {
             declared += st.size;
+            inflate[size_t(i)] = true;
         }
     }
-    if (!valid) return false;
+    if (refused) return false;
     if (declared > kMaxPackDeclaredBytes) {
         KIV_LOG_WARNING("validateZip: the entries declare %llu bytes, a pack holds %llu at most\n",
                         static_cast<unsigned long long>(declared),
@@ -493,9 +497,7 @@ bool validateArchive(zip_t* archive) {
     if (!buffer) return false;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(archive, i, 0, &st) != 0) continue;
-        const size_t nameLen = strlen(st.name);
-        if (nameLen == 0 || st.name[nameLen - 1] == '/') continue;
+        if (!inflate[size_t(i)] || zip_stat_index(archive, i, 0, &st) != 0) continue;
         if (!checkEntry(archive, zip_uint64_t(i), st, buffer)) valid = false;
     }
     kiv_free(buffer);

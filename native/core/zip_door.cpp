@@ -1,10 +1,13 @@
 // The one way to libzip's zip_open: an archive file is opened only once what libzip will read
 // is known from what the file declares. libzip reads every end record in the file's last 65,578
-// bytes, each one's zip64 record when a locator stands right before it, then each chosen
-// directory's rows past its count while its declared size has room; so the door reads those
-// records first, takes a file only when one of them names a directory inside the file, and walks
-// that directory's row headers itself. No other object of the program may call zip_open
-// (tools/check-zip-opens.sh).
+// bytes, each one's zip64 record when a locator stands right before it, then each directory it
+// names past its count while its declared size has room, a directory whose first row is no row
+// failing at once; so the door reads those records first, takes a file only when one of them names
+// a directory of rows inside the file, and walks that directory's row headers itself. For a pack
+// it also reads each row's local header, which libzip reads later: its two lengths when an entry is
+// read or copied (zip_fopen_index, zip_source_zip, zip_close copying a kept entry) and its extra
+// fields, parsed and merged into the row's, for every kept entry when zip_close writes the archive.
+// No other object of the program may call zip_open (tools/check-zip-opens.sh).
 #include "native/core/file_internal.h"
 
 #include <fcntl.h>
@@ -25,7 +28,11 @@ constexpr uint32_t kEndBytes = 22;
 constexpr uint32_t kLocatorBytes = 20;
 constexpr uint32_t kZip64EndBytes = 56;
 constexpr uint32_t kRowBytes = 46;
+constexpr uint32_t kLocalBytes = 30;
 constexpr uint32_t kWindowBytes = 64 * 1024;
+// A 32-bit value that names its value in the zip64 field, and the field's id.
+constexpr uint32_t kInZip64 = 0xFFFFFFFFu;
+constexpr uint16_t kZip64Field = 0x0001;
 
 uint16_t get16(const unsigned char* p) {
     return uint16_t(p[0] | (p[1] << 8));
@@ -95,13 +102,81 @@ EndRecord readEndRecord(const unsigned char* tail, size_t at, uint64_t fileSize,
     return record;
 }
 
+// Whether extra fields parse as libzip parses them: each field within what is left, and past the
+// last field fewer than 4 bytes, all zero (the padding an aligner of Android packages writes).
+bool extraFieldsParse(const unsigned char* fields, uint32_t length) {
+    uint32_t at = 0;
+    while (length - at >= 4) {
+        const uint32_t field = get16(fields + at + 2);
+        if (field > length - at - 4) return false;
+        at += 4 + field;
+    }
+    for (; at < length; ++at)
+        if (fields[at] != 0) return false;
+    return true;
+}
+
+// Where a row's entry lies: its local header's offset and its packed size.
+struct Place {
+    uint64_t localAt = 0, packed = 0;
+};
+
+// The row's place; a value reading 0xFFFFFFFF is taken from the row's first zip64 field, which
+// holds, as libzip reads it, exactly the size, the packed size and the offset that read so, in
+// that order, then the disk when it reads 0xFFFF. False when the field is missing or holds other.
+bool placeOf(const unsigned char* row, Place& place) {
+    uint64_t size = get32(row + 24), packed = get32(row + 20), offset = get32(row + 42);
+    place = {offset, packed};
+    if (size != kInZip64 && packed != kInZip64 && offset != kInZip64) return true;
+    const unsigned char* fields = row + kRowBytes + get16(row + 28);
+    const uint32_t length = get16(row + 30);
+    for (uint32_t at = 0; length - at >= 4; at += 4 + get16(fields + at + 2)) {
+        if (get16(fields + at) != kZip64Field) continue;
+        const uint32_t field = get16(fields + at + 2);
+        const unsigned char* value = fields + at + 4;
+        uint32_t used = 0;
+        const auto take = [&](uint64_t& out) {
+            if (field - used < 8) return false;
+            out = get64(value + used);
+            used += 8;
+            return true;
+        };
+        if (size == kInZip64 && !take(size)) return false;
+        if (packed == kInZip64 && !take(packed)) return false;
+        if (offset == kInZip64 && !take(offset)) return false;
+        if (get16(row + 34) == 0xFFFF) used += 4;
+        if (used != field) return false;
+        place = {offset, packed};
+        return true;
+    }
+    return false;
+}
+
+// A pack's row within the caps of its name, extra fields and comment; false with the reason.
+bool rowWithinCaps(uint64_t row, const unsigned char* header, Path& refusal) {
+    const uint32_t name = get16(header + 28), extra = get16(header + 30), comment = get16(header + 32);
+    const unsigned long long index = static_cast<unsigned long long>(row);
+    if (name > kMaxPackNameBytes)
+        refusal.formatTruncated("its row %llu names %u bytes, %u at most", index, name, kMaxPackNameBytes);
+    else if (extra > kMaxPackExtraBytes)
+        refusal.formatTruncated("its row %llu holds %u bytes of extra fields, %u at most", index, extra,
+                                kMaxPackExtraBytes);
+    else if (comment > kMaxPackCommentBytes)
+        refusal.formatTruncated("its row %llu holds a comment of %u bytes, %u at most", index, comment,
+                                kMaxPackCommentBytes);
+    else
+        return true;
+    return false;
+}
+
 // Walks the directory's rows: exactly the declared count of rows fills exactly the declared size,
-// as the only reading libzip makes of it stops there.
-bool walkRows(const EndRecord& record, WindowReader& reader, Path& refusal) {
+// as the only reading libzip makes of it stops there; a pack's rows each within its caps.
+bool walkRows(const EndRecord& record, ZipKind kind, WindowReader& reader, Path& refusal) {
     uint64_t at = record.offset, left = record.size, rows = 0;
     while (left > 0 && rows < record.entries) {
         const unsigned char* row = left >= kRowBytes ? reader.at(at, kRowBytes) : nullptr;
         if (!row || !isSignature(row, 1, 2)) break;
+        if (kind == ZipKind::Pack && !rowWithinCaps(rows, row, refusal)) return false;
         const uint64_t length = uint64_t(kRowBytes) + get16(row + 28) + get16(row + 30) + get16(row + 32);
         if (length > left) break;
         at += length;
@@ -114,6 +189,88 @@ bool walkRows(const EndRecord& record, WindowReader& reader, Path& refusal) {
         static_cast<unsigned long long>(record.size), static_cast<unsigned long long>(record.offset),
         static_cast<unsigned long long>(record.entries));
     return false;
+}
+
+// The local header of the row's entry, read at its offset with one read of at most the header
+// with a name and extra fields at their caps: its signature, its name the row's, its lengths
+// within the caps, its extra fields parsing as libzip parses them when zip_close merges them into
+// the row's, and its data inside the file. False with the reason.
+bool localHeaderFits(int fd, uint64_t fileSize, uint64_t index, const unsigned char* row,
+                     std::vector<unsigned char>& local, Path& refusal) {
+    const unsigned long long rowIndex = static_cast<unsigned long long>(index);
+    Place place;
+    if (!extraFieldsParse(row + kRowBytes + get16(row + 28), get16(row + 30))) {
+        refusal.formatTruncated("the extra fields of its row %llu do not parse", rowIndex);
+        return false;
+    }
+    if (!placeOf(row, place)) {
+        refusal.formatTruncated("its row %llu leaves a value to a zip64 field that does not hold it",
+                                rowIndex);
+        return false;
+    }
+    const unsigned long long at = static_cast<unsigned long long>(place.localAt);
+    const uint64_t want = fileSize > place.localAt ? fileSize - place.localAt : 0;
+    const size_t count = size_t(want < local.size() ? want : local.size());
+    const ssize_t got = count >= kLocalBytes ? pread(fd, local.data(), count, off_t(place.localAt)) : 0;
+    if (got < ssize_t(kLocalBytes)) {
+        refusal.formatTruncated("the local header of its row %llu at %llu lies past the file", rowIndex, at);
+        return false;
+    }
+    const unsigned char* header = local.data();
+    if (!isSignature(header, 3, 4)) {
+        refusal.formatTruncated("the local header of its row %llu at %llu has no signature", rowIndex, at);
+        return false;
+    }
+    const uint32_t name = get16(header + 26), extra = get16(header + 28);
+    if (name > kMaxPackNameBytes || extra > kMaxPackExtraBytes) {
+        refusal.formatTruncated("the local header of its row %llu names %u bytes and holds %u bytes of extra "
+                                "fields, %u and %u at most",
+                                rowIndex, name, extra, kMaxPackNameBytes, kMaxPackExtraBytes);
+        return false;
+    }
+    if (uint64_t(kLocalBytes) + name + extra > uint64_t(got)) {
+        refusal.formatTruncated("the local header of its row %llu at %llu lies past the file", rowIndex, at);
+        return false;
+    }
+    if (name != get16(row + 28) || memcmp(header + kLocalBytes, row + kRowBytes, name) != 0) {
+        refusal.formatTruncated("the local header of its row %llu at %llu names another entry", rowIndex, at);
+        return false;
+    }
+    if (!extraFieldsParse(header + kLocalBytes + name, extra)) {
+        refusal.formatTruncated("the local extra fields of its row %llu do not parse", rowIndex);
+        return false;
+    }
+    const uint64_t dataAt = place.localAt + kLocalBytes + name + extra;
+    if (place.packed > fileSize - dataAt) {
+        refusal.formatTruncated("the %llu bytes of data of its row %llu at %llu run past the file",
+                                static_cast<unsigned long long>(place.packed), rowIndex,
+                                static_cast<unsigned long long>(dataAt));
+        return false;
+    }
+    return true;
+}
+
+// Every row's local header fits (the rows walked).
+bool localHeadersFit(int fd, uint64_t fileSize, const EndRecord& record, WindowReader& reader,
+                     Path& refusal) {
+    std::vector<unsigned char> local(kMaxPackLocalHeaderBytes);
+    uint64_t at = record.offset;
+    for (uint64_t index = 0; index < record.entries; ++index) {
+        const unsigned char* head = reader.at(at, kRowBytes);
+        const uint32_t name = get16(head + 28), extra = get16(head + 30), comment = get16(head + 32);
+        const unsigned char* row = reader.at(at, kRowBytes + name + extra);
+        if (!row || !localHeaderFits(fd, fileSize, index, row, local, refusal)) return false;
+        at += uint64_t(kRowBytes) + name + extra + comment;
+    }
+    return true;
+}
+
+// Whether libzip reads rows of the record's directory: it reads none when it declares none in no
+// bytes, and fails at the first when that holds no row's signature.
+bool namesRows(const EndRecord& record, WindowReader& reader) {
+    if (record.size == 0) return record.entries == 0;
+    const unsigned char* first = reader.at(record.offset, 4);
+    return first && isSignature(first, 1, 2);
 }
 
 // The door's decision on the open file; false with the reason.
@@ -131,15 +288,19 @@ bool admits(int fd, ZipKind kind, Path& refusal) {
         refusal = "its end could not be read";
         return false;
     }
-    // libzip leaves the locator's room before the first record it looks for in a full window.
+    // libzip leaves the locator's room before the first record it looks for in a full window. It
+    // makes room for the entries every record inside the file declares, whether it names rows or
+    // not (a stored archive in the last entry has its own, naming none of the file's rows).
     WindowReader reader(fd, fileSize);
     EndRecord chosen;
-    uint64_t naming = 0;
+    uint64_t naming = 0, mostEntries = 0;
     const size_t first = tailBytes >= kTailBytes ? kLocatorBytes : 0;
     for (size_t at = first; tailBytes >= kEndBytes && at + kEndBytes <= tailBytes; ++at) {
         if (!isSignature(tail.data() + at, 5, 6)) continue;
         const EndRecord record = readEndRecord(tail.data(), at, fileSize, reader);
         if (!record.parses) continue;
+        if (record.entries > mostEntries) mostEntries = record.entries;
+        if (!namesRows(record, reader)) continue;
         if (++naming == 1) chosen = record;
     }
     if (naming != 1) {
@@ -156,9 +317,13 @@ bool admits(int fd, ZipKind kind, Path& refusal) {
                                 static_cast<unsigned long long>(chosen.entriesOnDisk));
         return false;
     }
-    if (kind == ZipKind::Pack && chosen.entries > kMaxPackEntries) {
-        refusal.formatTruncated("it declares %llu entries, %u at most",
-                                static_cast<unsigned long long>(chosen.entries), kMaxPackEntries);
+    if (kind == ZipKind::Pack && mostEntries > kMaxPackEntries) {
+        if (mostEntries == chosen.entries)
+            refusal.formatTruncated("it declares %llu entries, %u at most",
+                                    static_cast<unsigned long long>(mostEntries), kMaxPackEntries);
+        else
+            refusal.formatTruncated("an end record in it declares %llu entries, %u at most",
+                                    static_cast<unsigned long long>(mostEntries), kMaxPackEntries);
         return false;
     }
     if (kind == ZipKind::Pack && chosen.size > kMaxPackDirectoryBytes) {
@@ -166,7 +331,8 @@ bool admits(int fd, ZipKind kind, Path& refusal) {
                                 static_cast<unsigned long long>(chosen.size), kMaxPackDirectoryBytes);
         return false;
     }
-    return walkRows(chosen, reader, refusal);
+    if (!walkRows(chosen, kind, reader, refusal)) return false;
+    return kind != ZipKind::Pack || localHeadersFit(fd, fileSize, chosen, reader, refusal);
 }
 
 } // namespace
@@ -179,7 +345,14 @@ zip_t* openZip(const char* fullPath, ZipKind kind, Path& refusal) {
     close(fd);
     if (!admitted) return nullptr;
     int error = 0;
-    return zip_open(fullPath, 0, &error);
+    zip_t* archive = zip_open(fullPath, 0, &error);
+    if (!archive) {
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, error);
+        refusal.formatTruncated("libzip refuses it: %s", zip_error_strerror(&reason));
+        zip_error_fini(&reason);
+    }
+    return archive;
 }
 
 } // namespace file::detail

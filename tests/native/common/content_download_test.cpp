@@ -17,6 +17,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/peak_heap.h"
 #include "tests/support/random_bytes.h"
+#include "tests/support/thread_clock.h"
 
 #include <unistd.h>
 
@@ -489,6 +490,57 @@ TEST_F(DownloadTest, ArchivesPastWhatAPackDeclaresAreRefusedAtTheirFirstOpen) {
         }
         std::filesystem::remove(crafted);
     }
+}
+
+// A one-entry patch onto the worst pack the door takes: 2,048 entries of a byte, names of 512
+// bytes, 256 bytes of 4-byte extra fields of distinct ids in every local header and row (libzip's
+// rewrite merges each local field into its row's list with a scan of that list). It applies within
+// 2 s of processor time and 32 MiB over the heap before it (0.12 s and 9.6 MiB optimised); with
+// 65,532 bytes of such fields in each local header, which the door now refuses, the same patch
+// took 496 s and 913 MiB.
+TEST_F(DownloadTest, APatchOntoTheWorstPackTheDoorTakesStaysWithinItsCost) {
+    namespace crafted = test::crafted_zip;
+    std::vector<crafted::Entry> entries = crafted::numberedEntries(file::kMaxPackEntries);
+    for (crafted::Entry& entry : entries) {
+        entry.name += std::string(file::kMaxPackNameBytes - entry.name.size(), 'n');
+        entry.rowExtra = crafted::emptyFields(file::kMaxPackExtraBytes / 4, 0x1000);
+        entry.localExtra = crafted::emptyFields(file::kMaxPackExtraBytes / 4, 0x2000);
+    }
+    const std::string pack = crafted::archiveOf(entries);
+    ASSERT_LT(pack.size(), 4u << 20);
+    std::filesystem::create_directories(root.file("storage/downloadable_content"));
+    root.write("storage/downloadable_content/pack.zip", pack);
+    // The patch replaces one entry: a pack at the cap holds no entry more.
+    const std::string replaced = entries[7].name;
+    entries[7].data = "patched";
+    const std::string digest = digestOf(crafted::archiveOf(entries));
+    const std::string patch = zip({{replaced, "patched"}});
+    ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"), files().url("/files/none").c_str(),
+                                     int(patch.size()), true, digest.c_str()));
+    root.write("storage/pack_" + digest, patch);
+    content::DownloadInfo info = content::getDownloads()[0];
+    struct Applied {
+        bool ok;
+        double seconds;
+    };
+    test::LogCapture log;
+    const test::HeapPeak<Applied> applied = test::measureHeapPeak<Applied>([&] {
+        const double start = test::threadSeconds();
+        const bool ok = content::applyDownloadData(info, int(patch.size()));
+        return Applied{ok, test::threadSeconds() - start};
+    });
+    ASSERT_TRUE(applied.measured);
+    EXPECT_TRUE(applied.result.ok) << log.text();
+    EXPECT_LT(applied.result.seconds, 2.0);
+    EXPECT_LT(applied.peak, 32 << 20);
+    RecordProperty("patch_seconds", std::to_string(applied.result.seconds));
+    RecordProperty("patch_peak_bytes", std::to_string(applied.peak));
+    const Entries patched = entriesAt(root, "pack.zip");
+    EXPECT_EQ(patched.size(), size_t(file::kMaxPackEntries));
+    EXPECT_EQ(patched.count(replaced) ? patched.at(replaced) : "", "patched");
+    EXPECT_TRUE(
+        file::validateZipAtPath(file::stLocal, root.file("storage/downloadable_content/pack.zip").c_str()))
+        << log.text().substr(0, 2000);
 }
 
 // A patch's delete list past what a pack holds is refused before anything is applied, with one

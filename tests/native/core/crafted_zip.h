@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,6 +171,111 @@ inline void writeStoredZip(const std::string& path, const StoredEntries& entries
     ASSERT_NE(file, nullptr) << path;
     fwrite(out.data(), 1, out.size(), file);
     ASSERT_EQ(fclose(file), 0) << path;
+}
+
+// `count` empty extra fields of 4 bytes with ids from `firstId` on.
+inline std::string emptyFields(uint32_t count, uint32_t firstId) {
+    std::string out;
+    for (uint32_t i = 0; i < count; ++i) {
+        put16(out, firstId + i);
+        put16(out, 0);
+    }
+    return out;
+}
+
+// An entry of a crafted archive: its stored data, and what its local header and its row hold.
+struct Entry {
+    Entry(std::string entryName, std::string bytes) : name(std::move(entryName)), data(std::move(bytes)) {}
+    std::string name, data;
+    std::string rowExtra, localExtra, comment;
+    std::optional<std::string> localName;  // the row's name when unset
+    bool offsetInZip64 = false;            // the row's offset reads 0xFFFFFFFF, a zip64 field holds it
+    std::optional<uint32_t> declaredBytes; // the row's sizes; the data's when unset
+    std::optional<uint64_t> localAt;       // the row's offset; its local header's when unset
+};
+
+// The entries' local headers with their data, and their directory's rows.
+struct Built {
+    std::string entries, directory;
+};
+
+inline Built buildEntries(const std::vector<Entry>& entries) {
+    Built out;
+    for (const Entry& entry : entries) {
+        const uint32_t crc =
+            uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(entry.data.data()),
+                           uInt(entry.data.size())));
+        const uint32_t size = entry.declaredBytes ? *entry.declaredBytes : uint32_t(entry.data.size());
+        const std::string localName = entry.localName ? *entry.localName : entry.name;
+        const uint64_t at = entry.localAt ? *entry.localAt : out.entries.size();
+        std::string& local = out.entries;
+        put32(local, 0x04034b50);
+        put16(local, 20);
+        put16(local, 0);
+        put16(local, 0);
+        put32(local, 0);
+        put32(local, crc);
+        put32(local, size);
+        put32(local, size);
+        put16(local, localName.size());
+        put16(local, entry.localExtra.size());
+        local += localName + entry.localExtra + entry.data;
+        std::string extra;
+        if (entry.offsetInZip64) {
+            put16(extra, 0x0001);
+            put16(extra, 8);
+            put64(extra, at);
+        }
+        extra += entry.rowExtra;
+        std::string& row = out.directory;
+        put32(row, 0x02014b50);
+        put16(row, 20);
+        put16(row, 20);
+        put16(row, 0);
+        put16(row, 0);
+        put32(row, 0);
+        put32(row, crc);
+        put32(row, size);
+        put32(row, size);
+        put16(row, entry.name.size());
+        put16(row, extra.size());
+        put16(row, entry.comment.size());
+        put16(row, 0);
+        put16(row, 0);
+        put32(row, 0);
+        put32(row, entry.offsetInZip64 ? 0xFFFFFFFFu : uint32_t(at));
+        row += entry.name + extra + entry.comment;
+    }
+    return out;
+}
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    ASSERT_EQ(fclose(file), 0) << path;
+}
+
+// The whole archive of the entries under a classic end record.
+inline std::string archiveOf(const std::vector<Entry>& entries) {
+    const Built built = buildEntries(entries);
+    return built.entries + built.directory +
+           endRecord(entries.size(), built.directory.size(), built.entries.size());
+}
+
+inline void writeEntries(const std::string& path, const std::vector<Entry>& entries) {
+    writeBytes(path, archiveOf(entries));
+}
+
+// `count` entries of one byte named by their number in six hexadecimal digits.
+inline std::vector<Entry> numberedEntries(uint32_t count) {
+    std::vector<Entry> out;
+    char name[16];
+    for (uint32_t i = 0; i < count; ++i) {
+        snprintf(name, sizeof(name), "%06x", i);
+        out.push_back({name, "x"});
+    }
+    return out;
 }
 
 } // namespace test::crafted_zip

@@ -318,6 +318,54 @@ TEST_F(ZipFixture, ValidationChecksEveryFileEntry) {
     EXPECT_FALSE(log.contains("'b'"));
 }
 
+// After an entry without data the check still reads every other entry, so each damaged entry has
+// its line; a refusal from the directory (an entry past its reader's cap) still comes before any
+// entry is inflated.
+TEST_F(ZipFixture, ValidationLogsEveryDamagedEntryAfterAnEmptyOne) {
+    const auto damage = [&](const char* name, const ZipEntries& entries) {
+        makeZip(cacheFile(name), entries);
+        std::string bytes = dir.read(std::string("cache/") + name);
+        for (const auto& [entryName, data] : entries) {
+            if (entryName.rfind("bad", 0) != 0) continue;
+            const size_t at = bytes.find(data);
+            ASSERT_NE(at, std::string::npos) << entryName;
+            bytes[at] ^= 1;
+        }
+        dir.write(std::string("cache/") + name, bytes);
+    };
+    struct Case {
+        const char* name;
+        ZipEntries entries;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"empty_first.zip",
+         {{"empty", ""}, {"bad1", "0123456789"}, {"good", "fine"}, {"bad2", "abcdefghij"}},
+         {"file has no data! file: 'empty'", "incorrect crc for file: 'bad1'",
+          "incorrect crc for file: 'bad2'"}},
+        {"empty_between.zip",
+         {{"bad1", "0123456789"}, {"empty", ""}, {"bad2", "abcdefghij"}},
+         {"incorrect crc for file: 'bad1'", "file has no data! file: 'empty'",
+          "incorrect crc for file: 'bad2'"}},
+        {"over_cap.zip",
+         {{"empty", ""}, {"bad1", "0123456789"}, {"big.lua", std::string(file::kScriptCap + 1u, 'z')}},
+         {"file has no data! file: 'empty'", "file 'big.lua' declares 8388609 bytes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        damage(c.name, c.entries);
+        file::Archive* archive = file::zipOpen(file::stCache, c.name, false);
+        ASSERT_NE(archive, nullptr);
+        test::LogCapture log;
+        EXPECT_FALSE(file::validateZip(archive));
+        EXPECT_FALSE(file::validateZipAtPath(file::stCache, c.name));
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(log.countOf("validateZip: " + line), 2u) << line << "\n" << log.text();
+        EXPECT_EQ(log.countOf("\n"), 2 * c.lines.size()) << log.text();
+        EXPECT_TRUE(file::zipClose(archive, false));
+    }
+}
+
 TEST_F(ZipFixture, FingerprintSortsNamesAndIgnoresEntryOrder) {
     file::Archive* one = open("one.zip", {{"b.png", "B"}, {"a/", ""}, {"a/x", "X"}});
     file::Archive* two = open("two.zip", {{"a/x", "X"}, {"a/", ""}, {"b.png", "B"}});
