@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <utility>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace gameAPI {
