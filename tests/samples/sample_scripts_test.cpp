@@ -4,9 +4,12 @@
 // battle page's search, battle and result back home.
 #include "tests/samples/sample_scene_fixture.h"
 
+#include "proto/user_actions.pb.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -385,6 +388,143 @@ TEST_F(SampleBattleFixture, TheSameBattleTwiceWritesTheSameAttackLog) {
                   100 - (lost == summary.buildingDamage.end() ? 0 : lost->second))
             << "building " << p.uid;
     }
+    EXPECT_EQ(scriptErrors, std::vector<std::string>{});
+}
+
+// The damage every "building_hit" the stand-in received carried, added up per building.
+std::map<int, double> sentDamage(const std::vector<test::GameRequest>& requests) {
+    std::map<int, double> damage;
+    for (const test::GameRequest& request : requests)
+        for (const auto& [key, value] : request.params) {
+            game_logic::user_actions::StarBaseUserAction action;
+            if (key != "action" || !action.ParseFromString(value) || action.name() != "building_hit")
+                continue;
+            int uid = 0;
+            double amount = 0.0;
+            for (const auto& arg : action.args()) {
+                if (arg.name() == "buildingUID") uid = arg.int_value();
+                if (arg.name() == "damage")
+                    amount = arg.has_float_value() ? arg.float_value() : arg.int_value();
+            }
+            damage[uid] += amount;
+        }
+    return damage;
+}
+size_t sentActionsNamed(const std::vector<test::GameRequest>& requests, const std::string& name) {
+    size_t count = 0;
+    for (const test::GameRequest& request : requests)
+        for (const auto& [key, value] : request.params) {
+            game_logic::user_actions::StarBaseUserAction action;
+            count += key == "action" && action.ParseFromString(value) && action.name() == name ? 1 : 0;
+        }
+    return count;
+}
+
+// A battle whose attack log fills ends where its log ends, through the program's scene, the
+// stand-in and the real replay path. While five of the attacker's eight marines fight, a script's
+// unit records fill the log from inside a script call: the battle is over at once for the scripts
+// (no further landing) and the model (a hit changes no building), the model finishes it at its
+// next step as when its time runs out, and the server gets no spawn or hit beyond what the log
+// holds. The log, replayed as the program replays a battle, reaches the same outcome.
+TEST_F(SampleBattleFixture, ABattleWhoseLogFillsEndsWhereItsLogEnds) {
+    installUnits(100);
+    installAttack("3m");
+    test::installBuildingLevels(10, 400); // standing long enough for the fill to come first
+    server().setHandler(kSearchPath, [](const test::GameRequest&) { return profileAnswer(target(8)); });
+    enterHome();
+    if (HasFatalFailure()) return;
+    UIElement* button = element("attack");
+    ASSERT_NE(button, nullptr);
+    tap(centreOf(button));
+    ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no battle page";
+    gameAPI::StarBase* base = nullptr;
+    ASSERT_TRUE(frames([&] {
+        base = gameAPI::profile::getStarBase();
+        return base && base->getMode() == gameAPI::StarBase::modeAttack &&
+               base->getAttackInfo()->inBattle() && eval("Battle.phase") == "fighting";
+    })) << "the battle did not start";
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
+    const auto healthOf = [&] {
+        std::map<int, float> health;
+        for (const Placed& p : kTargetBase)
+            health[int(p.uid)] = base->getBuildingByUID(int(p.uid))->getHealth();
+        return health;
+    };
+    ASSERT_TRUE(frames([&] {
+        for (const auto& [uid, health] : healthOf())
+            if (health < 400.0f && health > 0.0f) return true;
+        return false;
+    })) << "no building was hit";
+    frameFor(0.5f);
+    ASSERT_EQ(attack->getUnitGroupNumSpawned(gameAPI::AttackInfo::atOwn, 0), 5);
+
+    ASSERT_TRUE(run(R"(
+        local unit
+        for _, u in ipairs(Battle.units) do if u.health > 0 then unit = u break end end
+        filled = 0
+        while filled < 3000000 and StarBaseHelper:hitUnit(unit.uid, 0) do filled = filled + 1 end
+        fighting = StarBaseHelper:inBattle()
+        local attack = StarBaseHelper:getAttackInfoPtr()
+        landed = StarBaseHelper:spawnUnitAll(attack:getUnitGroupType(units.atOwn, 0), Vec2(30, 40), false)
+    )")) << mLastError;
+    EXPECT_GT(std::stoi(eval("filled")), 1000000);
+    EXPECT_EQ(eval("fighting"), "false");
+    EXPECT_EQ(eval("landed"), "false");
+    ASSERT_TRUE(attack->getAttackLog().isClosed());
+    EXPECT_EQ(attack->getStatus(), gameAPI::AttackInfo::sBattle);
+    const std::map<int, float> atTheBound = healthOf();
+    Building* hq = base->getBuildingByUID(21);
+    EXPECT_FALSE(hq->makeDamage(50.0)); // a hit in the rest of the step changes nothing
+    EXPECT_EQ(healthOf(), atTheBound);
+
+    // The next step ends it.
+    ASSERT_TRUE(frames([] { return requestsTo(kFinishPath) == 1; })) << "the battle did not end";
+    EXPECT_NE(test::describeRequest(requestTo(kFinishPath)).find("end_reason=time_out"), std::string::npos);
+    UIElement* result = element("result");
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "no result";
+    frameFor(0.5f);
+    EXPECT_EQ(attack->getStatus(), gameAPI::AttackInfo::sFinished);
+    EXPECT_EQ(healthOf(), atTheBound);
+    EXPECT_EQ(attack->getUnitGroupNumSpawned(gameAPI::AttackInfo::atOwn, 0), 5);
+    const std::vector<uint8_t> log(attack->getAttackLog().getData(),
+                                   attack->getAttackLog().getData() + attack->getAttackLog().getDataSize());
+    EXPECT_LE(log.size(), gameAPI::attack_log::kMaxAttackLogBytes);
+    const LogSummary summary = playBack(log);
+    EXPECT_EQ(summary.records.at("onSpawnOwnUnit"), 5);
+    EXPECT_EQ(summary.records.at("onBattleEnd"), 1);
+    // What the server got is what the log holds: five landings, and for each building the damage
+    // it had taken when the log filled.
+    EXPECT_EQ(sentActionsNamed(server().requests(), "unit_spawn"), 5u);
+    std::map<int, double> lost;
+    for (const auto& [uid, health] : atTheBound)
+        if (health < 400.0f) lost[uid] = 400.0 - health;
+    const std::map<int, double> sent = sentDamage(server().requests());
+    ASSERT_EQ(sent.size(), lost.size());
+    for (const auto& [uid, damage] : lost)
+        EXPECT_NEAR(sent.at(uid), damage, 0.01) << "building " << uid;
+    const Outcome attackOutcome = outcomeOf(*base);
+    forgetTexts();
+    returnHome();
+    if (HasFatalFailure()) return;
+
+    server().setHandler(kReplayPath,
+                        [&log](const test::GameRequest&) { return profileAnswer(target(8, &log)); });
+    ASSERT_TRUE(run("gotoPageFromLUAWithParam('scripts/ui/Battle.lua', InitPageType.tStarBaseForReplay, "
+                    "'match-2', 0, nil)"));
+    ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no replay page";
+    ASSERT_TRUE(frames([] { return requestsTo(kReplayPath) == 1; })) << "no replay asked";
+    result = element("result");
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(frames([&] { return result->isVisible(); }, 60)) << "the replay did not end";
+    frameFor(0.5f);
+    gameAPI::StarBase* replay = gameAPI::profile::getStarBase();
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->getMode(), gameAPI::StarBase::modeReplay);
+    EXPECT_EQ(replay->getAttackInfo()->getStatus(), gameAPI::AttackInfo::sFinished);
+    EXPECT_FALSE(towers_logic::TowerLogicBase::isReplayMode());
+    EXPECT_EQ(outcomeOf(*replay), attackOutcome);
+    EXPECT_EQ(requestsTo(kFinishPath), 1u);
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }
 

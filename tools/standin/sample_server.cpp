@@ -4,6 +4,7 @@
 #include "proto/user_actions.pb.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,8 @@ constexpr const char* kAcknowledgedPaths[] = {
 constexpr const char* kAccountFile = "account";
 constexpr const char* kValuesDir = "values";
 constexpr const char* kRequestLog = "requests.log";
+constexpr const char* kAppliedOwnFile = "applied-own";
+constexpr const char* kAppliedAttackFile = "applied-attack";
 
 bool readFile(const fs::path& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -104,8 +107,52 @@ bool isSafeName(const std::string& text) {
     return true;
 }
 
+void AppliedNumbers::load() {
+    mApplied.clear();
+    mUnsaved.clear();
+    std::string text;
+    if (!readFile(mFile, text)) return;
+    // Only whole lines count: a stop in the middle of a save leaves its last line unfinished.
+    size_t begin = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos;
+         begin = end + 1, end = text.find('\n', begin)) {
+        const std::string line = text.substr(begin, end - begin);
+        char* rest = nullptr;
+        const unsigned long long n = std::strtoull(line.c_str(), &rest, 10);
+        if (!line.empty() && *rest == '\0' && n <= UINT32_MAX) mApplied.insert(uint32_t(n));
+    }
+    // The unfinished line goes, so that the next number kept starts a line of its own.
+    if (begin < text.size() && !writeFile(mFile, text.substr(0, begin)))
+        std::fprintf(stderr, "standin: cannot mend %s\n", mFile.c_str());
+}
+
+void AppliedNumbers::clear() {
+    mApplied.clear();
+    mUnsaved.clear();
+    if (!writeFile(mFile, std::string())) std::fprintf(stderr, "standin: cannot clear %s\n", mFile.c_str());
+}
+
+bool AppliedNumbers::apply(uint32_t n) {
+    if (!mApplied.insert(n).second) return false;
+    mUnsaved.push_back(n);
+    return true;
+}
+
+void AppliedNumbers::save() {
+    if (mUnsaved.empty()) return;
+    std::string lines;
+    for (uint32_t n : mUnsaved)
+        lines += std::to_string(n) + "\n";
+    mUnsaved.clear();
+    std::ofstream out(mFile, std::ios::binary | std::ios::app);
+    if (!out.write(lines.data(), std::streamsize(lines.size())) || !out.flush())
+        std::fprintf(stderr, "standin: cannot keep the applied action numbers in %s\n", mFile.c_str());
+}
+
 SampleServer::SampleServer(std::string answersDir, std::string stateDir)
-    : mAnswersDir(std::move(answersDir)), mStateDir(std::move(stateDir)) {}
+    : mAnswersDir(std::move(answersDir)), mStateDir(std::move(stateDir)),
+      mAppliedOwn((fs::path(mStateDir) / kAppliedOwnFile).string()),
+      mAppliedAttack((fs::path(mStateDir) / kAppliedAttackFile).string()) {}
 
 bool SampleServer::fail(const std::string& reason) {
     mError = reason;
@@ -123,6 +170,9 @@ bool SampleServer::start() {
     std::error_code error;
     fs::create_directories(fs::path(mStateDir) / kValuesDir, error);
     if (error) return fail("cannot make the state folder " + mStateDir + ": " + error.message());
+    // A start on the state of an earlier one goes on with the sessions it had.
+    mAppliedOwn.load();
+    mAppliedAttack.load();
 
     mDefine = std::make_unique<test::HttpsServer>();
     mGame = std::make_unique<test::GameServer>();
@@ -172,20 +222,21 @@ std::string SampleServer::caFile() const {
     return (fs::path(mStateDir) / "ca.pem").string();
 }
 
-// Whether an action of a request to path is one the stand-in has not applied yet; it is applied
-// now. Entering the own base or an attack starts that session's numbers again. Called under
-// mMutex.
-bool SampleServer::isNewAction(const std::string& path, const std::string& actionBytes) {
+// Whether an action is one the stand-in has not applied yet in its session; it is applied now.
+// Called under mMutex.
+bool SampleServer::isNewAction(AppliedNumbers& applied, const std::string& actionBytes) {
     game_logic::user_actions::StarBaseUserAction action;
     if (!action.ParseFromString(actionBytes) || !action.has_uid()) return true;
-    std::set<uint32_t>& applied = path.rfind(kAttackActionsPrefix, 0) == 0 ? mAppliedAttack : mAppliedOwn;
-    return applied.insert(action.uid()).second;
+    return applied.apply(action.uid());
 }
 
+// Entering the own base or an attack starts that session's numbers again; the numbers a request
+// applied are kept before it is answered.
 void SampleServer::logRequest(const test::GameRequest& request) {
     std::lock_guard<std::mutex> lock(mMutex);
     if (request.path == kOwnBasePath) mAppliedOwn.clear();
     if (request.path == kAttackEnterPath) mAppliedAttack.clear();
+    AppliedNumbers& applied = request.path.rfind(kAttackActionsPrefix, 0) == 0 ? mAppliedAttack : mAppliedOwn;
     const fs::path path = fs::path(mStateDir) / kRequestLog;
     std::error_code error;
     const uintmax_t size = fs::file_size(path, error);
@@ -194,8 +245,9 @@ void SampleServer::logRequest(const test::GameRequest& request) {
     out << request.path << (request.signatureValid ? "" : " (bad signature)") << "\n";
     if (!request.signatureValid) return;
     for (const std::string& hit :
-         buildingHits(request, [&](const std::string& action) { return isNewAction(request.path, action); }))
+         buildingHits(request, [&](const std::string& action) { return isNewAction(applied, action); }))
         out << "  " << hit << "\n";
+    applied.save();
 }
 
 // The stored account, else the one the program sent, else a new one; stored for the next start.

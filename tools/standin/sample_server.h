@@ -16,6 +16,23 @@
 
 namespace standin {
 
+// The action numbers one kind of session applied (the own base's, an attack's), kept in a file of
+// the state folder, one decimal number a line, so that a stand-in started again on the same state
+// applies a request sent again no more than the one before it did.
+class AppliedNumbers {
+public:
+    explicit AppliedNumbers(std::string file) : mFile(std::move(file)) {}
+    void load();            // what an earlier start kept; an unfinished last line is passed over
+    void clear();           // a new session numbers from the start again
+    bool apply(uint32_t n); // false when n was applied already; kept at the next save
+    void save();            // appends the numbers applied since the last save, in one write
+
+private:
+    std::string mFile;
+    std::set<uint32_t> mApplied;
+    std::vector<uint32_t> mUnsaved;
+};
+
 class SampleServer {
 public:
     // answersDir: the generated answer files; stateDir: where the saved state lives (made when
@@ -38,7 +55,7 @@ private:
     test::GameAnswer attackTarget(const test::GameRequest& request);
     test::GameAnswer setKeyValue(const test::GameRequest& request);
     void logRequest(const test::GameRequest& request);
-    bool isNewAction(const std::string& path, const std::string& actionBytes);
+    bool isNewAction(AppliedNumbers& applied, const std::string& actionBytes);
     std::string accountId(const test::GameRequest& request);
     bool fail(const std::string& reason);
 
@@ -52,8 +69,8 @@ private:
     std::mutex mMutex; // the state folder's files and the applied action numbers
     // The action numbers applied since the own base or the attack was last entered: the program
     // numbers each session's actions from the start, and a request sent again carries the same.
-    std::set<uint32_t> mAppliedOwn;
-    std::set<uint32_t> mAppliedAttack;
+    AppliedNumbers mAppliedOwn;
+    AppliedNumbers mAppliedAttack;
 };
 
 // The request log keeps at most this many bytes: past it the log is moved to requests.log.1,

@@ -90,6 +90,7 @@ int64_t gNextOnlineTime = 0;
 float gNoActionCountdown = 0.0f;
 bool gStopped = false;
 bool gDisabled = false;
+bool gAttackEnded = false; // the attack's log closed: no further attack action
 bool gRegistered = false;
 bool gSendInstalled = false;
 bool gOnlineInstalled = false;
@@ -304,6 +305,7 @@ void init(int mode, bool onlineInAttack, const char* actionsUrl, int sendDelayMs
     gNoActionCountdown = float(configValue("game.max_no_action_time", kMaxNoActionTimeDefault));
     gStopped = false;
     gDisabled = false;
+    gAttackEnded = false;
     gCounter.start(firstActionNumber);
     gStarPortRun = StarPortRun();
     if (needsOnlineStatus()) gOnlineInstalled = vary::addVaryHandler(&updateOnline, profile::kRootVaryQueue);
@@ -322,6 +324,7 @@ void reset() {
     gPending.clear();
     gBuildingHits.clear();
     gBuildingHitIndex.clear();
+    gAttackEnded = false;
 }
 
 bool isStarted() {
@@ -365,6 +368,7 @@ bool starBaseEditorAction(int action, const Param* params, int count) {
 }
 bool attackAction(int action, const Param* params, int count) {
     if (gMode != profile::modeAttack) return true;
+    if (gAttackEnded) return false;
     return tableAction(atAttack, action, params, count, false);
 }
 bool tutorialAttackAction(int action, const Param* params, int count) {
@@ -396,6 +400,7 @@ bool addAction(const char* name, const Param* params, int count, int time, bool 
 
 bool addBuildingDamage(uint32_t buildingUID, double damage) {
     if (gMode != profile::modeAttack) return true;
+    if (gAttackEnded) return false;
     const auto [it, added] = gBuildingHitIndex.try_emplace(buildingUID, gBuildingHits.size());
     if (added) gBuildingHits.push_back({buildingUID, 0.0, 0.0, 0.0});
     gBuildingHits[it->second].damage += damage;
@@ -404,6 +409,7 @@ bool addBuildingDamage(uint32_t buildingUID, double damage) {
 
 bool addBuildingLoot(uint32_t buildingUID, double titan, double energy) {
     if (gMode != profile::modeAttack) return true;
+    if (gAttackEnded) return false;
     const auto it = gBuildingHitIndex.find(buildingUID);
     if (!KIV_REPORT_MSG(it != gBuildingHitIndex.end(), "wtf?")) return false;
     gBuildingHits[it->second].titan += titan;
@@ -484,6 +490,9 @@ bool isActionRequestActive() {
 }
 void stopActions() {
     gStopped = true;
+}
+void endAttackActions() {
+    gAttackEnded = true;
 }
 void resetNoActionTime() {
     gNoActionCountdown = float(configValue("game.max_no_action_time", kMaxNoActionTimeDefault));

@@ -348,6 +348,10 @@ bool isRequestHeld(const GSProtocol::Request* request, uint64_t serial);
 bool cancelRequest(GSProtocol::Request* request); // announced as cancelled before it returns
 bool isActionRequestActive();                     // any action request is in flight
 void stopActions();                               // no further action is built until the next init
+// The attack's log refused a record, so the battle ends there: from now until the next init,
+// attack actions (building hits and loot among them) are refused and take no number, while the
+// log's own bytes, the tutorial's actions and what was queued before still go.
+void endAttackActions();
 void resetNoActionTime();
 void setActionsDisabled(bool disabled); // non-forced actions are dropped while set
 

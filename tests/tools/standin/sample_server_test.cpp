@@ -118,6 +118,10 @@ protected:
 
     // The status of a request to path carrying the actions; -1 when none came back.
     int post(const std::string& path, const std::vector<std::string>& actions) {
+        return post(mServer, path, actions);
+    }
+    static int post(const standin::SampleServer& server, const std::string& path,
+                    const std::vector<std::string>& actions) {
         gs_protocol::Request envelope;
         test::fillClientInfo(*envelope.mutable_client_info());
         for (const std::string& bytes : actions) {
@@ -127,24 +131,28 @@ protected:
         }
         envelope.set_signature(test::GameServer::expectedSignature(path, envelope.client_info(),
                                                                    GSProtocol::kDefaultSignatureSalt));
-        const std::string base = mServer.serverURL(); // https://127.0.0.1:<port>/
+        const std::string base = server.serverURL(); // https://127.0.0.1:<port>/
         const int port = std::stoi(base.substr(base.rfind(':') + 1));
         httplib::SSLClient client("127.0.0.1", port);
-        client.set_ca_cert_path(mServer.caFile());
+        client.set_ca_cert_path(server.caFile());
         client.enable_server_certificate_verification(true);
         const httplib::Result result =
             client.Post(path, envelope.SerializeAsString(), "application/octet-stream");
         return result ? result->status : -1;
     }
     std::string logText(const char* name = "requests.log") const {
-        std::ifstream in(mState.file(std::string("state/") + name), std::ios::binary);
+        return logText(mState.file("state"), name);
+    }
+    static std::string logText(const std::string& state, const char* name = "requests.log") {
+        std::ifstream in(state + "/" + name, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
     // The energy the logged hits carried, added up.
-    double loggedEnergy() const {
-        std::istringstream lines(logText());
+    double loggedEnergy() const { return loggedEnergy(mState.file("state")); }
+    static double loggedEnergy(const std::string& state) {
+        std::istringstream lines(logText(state));
         double energy = 0.0;
         for (std::string line; std::getline(lines, line);)
             if (const size_t at = line.find("energy_grab_count="); at != std::string::npos)
@@ -207,6 +215,78 @@ TEST_F(StandinServing, AnActionNumberIsAppliedOnce) {
         for (const auto& [path, actions] : c.requests)
             ASSERT_EQ(post(path, actions), 200) << path;
         EXPECT_DOUBLE_EQ(loggedEnergy(), c.energy) << logText();
+    }
+}
+
+// A stand-in started again on the state of one that stopped mid-attack goes on with the action
+// numbers that one applied: a request the program sends again after the restart counts once, a
+// new session numbers from the start again, and a number whose line a stop cut off was not kept
+// (nor does it join the next number kept).
+TEST_F(StandinServing, AStandinStartedAgainMidAttackCountsAResentHitOnce) {
+    using Requests = std::vector<std::pair<const char*, std::vector<std::string>>>;
+    const struct {
+        const char* name;
+        Requests before; // served by the first stand-in
+        const char* cutLine;
+        Requests after; // by each one started again on its state
+        int starts;
+        double energy;
+    } cases[] = {
+        {"a hit sent again with the next",
+         {{kAttackEnter, {}}, {kAttackActions, {hit(0, 10), hit(1, 20)}}},
+         "",
+         {{kAttackActions, {hit(1, 20), hit(2, 3)}}},
+         1,
+         33},
+        {"the whole request sent again",
+         {{kAttackEnter, {}}, {kAttackActions, {hit(0, 10), hit(1, 20)}}},
+         "",
+         {{kAttackActions, {hit(0, 10), hit(1, 20)}}},
+         1,
+         30},
+        {"a new attack after the restart",
+         {{kAttackEnter, {}}, {kAttackActions, {hit(0, 10)}}},
+         "",
+         {{kAttackEnter, {}}, {kAttackActions, {hit(0, 10)}}},
+         1,
+         20},
+        {"the own base's numbers apart",
+         {{kOwnEnter, {}}, {kOwnActions, {hit(5, 2)}}, {kAttackEnter, {}}},
+         "",
+         {{kAttackActions, {hit(5, 1)}}, {kOwnActions, {hit(5, 2)}}},
+         1,
+         3},
+        {"two restarts",
+         {{kAttackEnter, {}}, {kAttackActions, {hit(0, 10)}}},
+         "",
+         {{kAttackActions, {hit(0, 10), hit(1, 20)}}},
+         2,
+         30},
+        {"a line cut off by a stop",
+         {{kAttackEnter, {}}, {kAttackActions, {hit(0, 10)}}},
+         "1",
+         {{kAttackActions, {hit(0, 10), hit(1, 20)}}},
+         2,
+         30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string state = dir.file("state");
+        {
+            standin::SampleServer first(KIV_SAMPLE_ANSWERS, state);
+            ASSERT_TRUE(first.start()) << first.error();
+            for (const auto& [path, actions] : c.before)
+                ASSERT_EQ(post(first, path, actions), 200) << path;
+        }
+        if (*c.cutLine) std::ofstream(state + "/applied-attack", std::ios::app) << c.cutLine;
+        for (int start = 0; start < c.starts; ++start) {
+            standin::SampleServer again(KIV_SAMPLE_ANSWERS, state);
+            ASSERT_TRUE(again.start()) << again.error();
+            for (const auto& [path, actions] : c.after)
+                ASSERT_EQ(post(again, path, actions), 200) << path;
+        }
+        EXPECT_DOUBLE_EQ(loggedEnergy(state), c.energy) << logText(state);
     }
 }
 

@@ -408,11 +408,13 @@ function Battle.onUpdate(dt)
                     if not StarBaseHelper:finishBattle(reason) then Battle.showResult(Battle.victory) end
                 end
             else
-                -- The model ended the battle itself: its time is over.
+                -- The model ended the battle itself: its time is over, or its log is full (the
+                -- model finishes it at its next step).
                 Battle.ceaseFire()
                 Battle.victory = Battle.won()
                 Battle.phase = "finishing"
-                if not attack or attack:getStatus() ~= AttackInfo.sFinishing then
+                local status = attack and attack:getStatus()
+                if status ~= AttackInfo.sBattle and status ~= AttackInfo.sFinishing then
                     Battle.showResult(Battle.victory)
                 end
             end

@@ -359,9 +359,15 @@ bool AttackInfo::startBattle() {
 }
 
 void AttackInfo::update(float dt) {
-    if (!mTimerEnabled) return;
     // The timer's and the battle's handlers may release the base: the step stops there.
     const profile::BaseWatch watch;
+    // A battle whose log closed ends where the log ends, at the step that checks the time, as
+    // when its time runs out and whatever its timers.
+    if (mStatus == sBattle && mAttackLog.isClosed()) {
+        finishBattle("time_out");
+        if (!watch.holds()) return;
+    }
+    if (!mTimerEnabled) return;
     if (mStatus == sPreview) {
         setTimer(mTimeLeft - dt);
         if (!watch.holds()) return;

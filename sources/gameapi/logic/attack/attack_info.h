@@ -99,7 +99,10 @@ public:
     void setTimer(float seconds);
     int getStatus() const { return mStatus; }
     bool isValid() const { return mStatus >= sInited && mStatus <= sFinished; }
-    bool inBattle() const { return mStatus == sBattle; }
+    // The battle goes on: its status, and its log takes records. A log that refused a record
+    // ends the battle there: every operation of the battle is refused from then on, and the next
+    // update finishes the attack as when its time runs out.
+    bool inBattle() const { return mStatus == sBattle && !mAttackLog.isClosed(); }
     float getTimer() const { return mTimeLeft; }
     float getTimerSeconds() const;
     bool getTimerEnabled() const { return mTimerEnabled; }

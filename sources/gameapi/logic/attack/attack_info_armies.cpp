@@ -149,7 +149,7 @@ bool AttackInfo::isAllUnitsSpawned(int armyType) const {
 }
 
 bool AttackInfo::spawnUnit(int armyType, int group, math::Vec2 position, bool isClone) {
-    if (mStatus != sBattle) return false;
+    if (!inBattle()) return false;
     UnitGroup* g = getUnitGroup(armyType, group);
     // A clone joins its group's army as a unit of its own: the army's room bounds the clones too.
     const bool clone = isClone && g;
@@ -252,7 +252,7 @@ bool AttackInfo::isAllTechsUsed(int armyType) const {
 }
 
 bool AttackInfo::techUse(int armyType, int group, math::Vec2 position) {
-    if (mStatus != sBattle) return false;
+    if (!inBattle()) return false;
     TechGroup* t = getTechGroup(armyType, group);
     if (!KIV_REPORT_MSG(t && t->used < t->count, "Fail to use tech in battle!")) return false;
     ++t->used;
@@ -356,7 +356,7 @@ int AttackInfo::getArmyType(int unitId) {
 }
 
 bool AttackInfo::hitUnit(int unitId, int damagePercent) {
-    if (mStatus != sBattle) return false;
+    if (!inBattle()) return false;
     SpawnedUnit* unit = getSpawnedUnit(unitId);
     if (!unit || unit->health <= 0.0f) return false;
     mAttackLog.unitDamage(unitId, damagePercent);
@@ -370,7 +370,7 @@ bool AttackInfo::hitUnit(int unitId, int damagePercent) {
 }
 
 void AttackInfo::respawnUnit(int unitId) {
-    if (mStatus != sBattle) return;
+    if (!inBattle()) return;
     // A defender hero's entry is checked first: it exists, and it is alive again.
     SpawnedUnit* unit = isDefenderHero(unitId) ? &mSpawnedUnits[size_t(unitId - mBaseObjectIdOffset)]
                                                : getSpawnedUnit(unitId);
@@ -380,7 +380,7 @@ void AttackInfo::respawnUnit(int unitId) {
 }
 
 void AttackInfo::reversibilityUnit(int unitId) {
-    if (mStatus != sBattle) return;
+    if (!inBattle()) return;
     SpawnedUnit* unit = getSpawnedUnit(unitId);
     UnitGroup* g = unit && !unit->isHero ? getUnitGroup(unit->armyType, unit->group) : nullptr;
     if (!g) return;

@@ -48,7 +48,7 @@ bool AttackInfo::canSpawnHero(int heroType) {
 }
 
 bool AttackInfo::spawnHero(int heroType, math::Vec2 position) {
-    if (mStatus != sBattle || !canSpawnHero(heroType)) return false;
+    if (!inBattle() || !canSpawnHero(heroType)) return false;
     Hero* hero = mAttackerHeroes.getFirstAvailableHero(heroType);
     if (!KIV_REPORT_MSG(hero, "There is no hero to spawn!")) return false;
     // The entry first: a hero the battle has no room for is neither reported nor taken.
@@ -69,7 +69,7 @@ bool AttackInfo::spawnHero(int heroType, math::Vec2 position) {
 }
 
 bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
-    if (mStatus != sBattle) return false;
+    if (!inBattle()) return false;
     if (isDefenderHero(unitId)) {
         mAttackLog.heroHealth(unitId, healthPercent);
         // The entry keeps whether the hero is alive, so a repeated report of its death does not
@@ -107,7 +107,7 @@ bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
 }
 
 bool AttackInfo::defenderSpawn(math::Vec2, int heroType, int level, int grade) {
-    if (mStatus != sBattle) return false;
+    if (!inBattle()) return false;
     if (!appendHero(true, float(Hero::getInfo_health(heroType, level, grade)), -1)) return false;
     mAttackLog.heroSpawnAtPad(heroType);
     return true;

@@ -43,7 +43,7 @@ bool AttackInfo::addAvailableResource(int resourceType, int amount) {
 }
 
 bool AttackInfo::lootResource(Building* storage, int resourceType, int count) {
-    if (mStatus != sBattle) return false;
+    if (!inBattle()) return false;
     if (!KIV_REPORT_MSG(resourceType >= 0 && resourceType < kNumResourceTypes && count > 0,
                         "resourceType < numResourceTypes && count > 0"))
         return false;
@@ -94,7 +94,7 @@ int AttackInfo::getDestroyedPercent() const {
 }
 
 bool AttackInfo::buildingHit(Building* building, float damage, int) {
-    if (mStatus != sBattle) return false;
+    if (!inBattle()) return false;
     if (!KIV_REPORT(building)) return false;
     protocol::addBuildingDamage(building->getUID(), double(damage));
     if (building->getHealth() > 0.0f || building->isIgnoredInDestroyPercent() ||

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace gameAPI {
@@ -119,14 +120,22 @@ static_assert(uint64_t(kLongestReservedBattle) * kReservedBytesPerSecond + kEndR
                   kMaxAttackLogBytes,
               "the longest battle's reserve fits the log");
 
-// Reached from scripts and from a log that no longer grows: both are reported, not fatal. A
-// record past the log's bound is dropped and counted.
+// Reached from scripts and from a log that no longer grows: both are reported, not fatal. The
+// first record refused (past the log's bound, or not written) closes the log: what the battle
+// does after it would be missing from its replay, so the log takes its end records only, the
+// protocol refuses further attack actions at once, and the attack finishes at its next update.
+// Nothing else is ended here: the caller may be deep inside a battle step or a script call.
 bool AttackLog::_record(int action, const double* values, int count, const int8_t* points) {
     bool result = false;
     if (!_guardRecording(&result)) return result;
     if (!KIV_REPORT_MSG(action < numLogActions && mStatus == sRecording && mMode == modeRecorder,
                         "action < numLogActions && mStatus == sRecording && mMode == modeRecorder"))
         return false;
+    const bool end = action == laBattleEnd || action == laLogEnd;
+    if (mClosed && !end) {
+        ++mDroppedRecords;
+        return false;
+    }
     // A record is written whole or not at all: a failed write takes back its time records and,
     // for the first record, the header, so the next record starts clean.
     const bool hadBuffer = mActionBuffer.getBuffer() != nullptr;
@@ -134,16 +143,19 @@ bool AttackLog::_record(int action, const double* values, int count, const int8_
     const double lastRecordTime = mLastRecordTime;
     const WriteResult written = _writeRecord(action, values, count, points);
     if (written == wrWritten) return true;
-    if (written == wrDropped) {
-        ++mDroppedRecords;
-        return false;
+    if (written == wrFailed) {
+        KIV_REPORT_MSG(false, "res");
+        if (hadBuffer)
+            mActionBuffer.seek(start);
+        else
+            mActionBuffer.release();
+        mLastRecordTime = lastRecordTime;
     }
-    KIV_REPORT_MSG(false, "res");
-    if (hadBuffer)
-        mActionBuffer.seek(start);
-    else
-        mActionBuffer.release();
-    mLastRecordTime = lastRecordTime;
+    ++mDroppedRecords;
+    if (!std::exchange(mClosed, true)) {
+        mClosedAt = mActionBuffer.getPos();
+        protocol::endAttackActions();
+    }
     return false;
 }
 
@@ -233,11 +245,13 @@ AttackLog::WriteResult AttackLog::_writeRecord(int action, const double* values,
     return mActionBuffer.write(bytes, size) && mActionBuffer.write(points, pointBytes) ? wrWritten : wrFailed;
 }
 
-// One line for a battle whose records passed the log's bound, when it finishes or ends unfinished.
+// One line for a battle whose log closed, when it finishes or ends unfinished.
 void AttackLog::_reportDropped() {
     if (mDroppedRecords == 0) return;
-    KIV_LOG_ERROR("Attack log reached its bound of %u bytes: %llu records of the battle dropped\n",
-                  unsigned(kMaxAttackLogBytes), static_cast<unsigned long long>(mDroppedRecords));
+    KIV_LOG_ERROR("Attack log refused a record at %u bytes (bound %u): the battle ends there, %llu "
+                  "records of the battle dropped\n",
+                  unsigned(mClosedAt), unsigned(kMaxAttackLogBytes),
+                  static_cast<unsigned long long>(mDroppedRecords));
     mDroppedRecords = 0;
 }
 

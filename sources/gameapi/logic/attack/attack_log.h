@@ -102,10 +102,14 @@ public:
     bool setTimeLeft(float seconds);
     float getTimeLeft() const { return mTimeLeft; }
     float getStartTimeLeft() const { return mStartTimeLeft; }
+    // A record was refused (past attack_log::kMaxAttackLogBytes, or not written): the log takes
+    // its end records only, attack actions are refused from then on, and the battle ends there.
+    bool isClosed() const { return mClosed; }
     int getMode() const { return mMode; }
     int getStatus() const { return mStatus; }
 
-    // Recording operations: true when the record was written whole, or while not started.
+    // Recording operations: true when the record was written whole, or while not started; false
+    // once the log is closed.
     bool spawnUnit(int armyType, int group, math::Vec2 position, bool isClone);
     bool unitDamage(int unitId, int percent); // percent clamped to -100..100
     bool unitAttack(int unitId);
@@ -192,7 +196,9 @@ private:
     float mTimeLeft = 0.0f;
     bool mEndReported = false;
     std::vector<int8_t> mLongPath; // the points of a path longer than 64
-    uint64_t mDroppedRecords = 0;  // records past kMaxAttackLogBytes, said once
+    uint64_t mDroppedRecords = 0;  // records refused, the first one closing the log; said once
+    bool mClosed = false;
+    uint32_t mClosedAt = 0; // the log's size when it closed
 };
 
 } // namespace gameAPI

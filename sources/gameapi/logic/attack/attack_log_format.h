@@ -80,8 +80,9 @@ constexpr int kLongestReservedBattle = 1800; // seconds
 // The longest log the recorder writes, trailer included: more than four times what the longest
 // battle counted reserves, so no battle that plays as designed comes near it; an eighth of the
 // largest answer (answer_caps::kAnswerBytes) in which the server hands the log back as a replay,
-// and far below the buffer's own MemoryBuffer::kMaxSize. Past it a battle's further records are
-// dropped (said once, with their count, at the finish).
+// and far below the buffer's own MemoryBuffer::kMaxSize. The first record refused there closes the
+// log and ends the battle where the log ends (AttackLog::isClosed); the records refused are said
+// once, with their count, at the finish.
 constexpr uint32_t kMaxAttackLogBytes = 4u << 20;
 // What every record but the end ones leaves free below kMaxAttackLogBytes, so that a log at its
 // bound still finishes: laBattleEnd with a millisecond record and one minute record for each

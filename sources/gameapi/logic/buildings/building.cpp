@@ -150,8 +150,9 @@ bool Building::makeDamage(double damage) {
     if (!KIV_REPORT(isValidGameMode)) return false;
     if (!std::isfinite(damage) || mMaxHealth <= 0) return false;
     if (mHealth <= 0.0) return false;
-    if (mStarBase->getAttackInfo()->getStatus() != AttackInfo::sBattle && !msIgnoreDamageRestrictions)
-        return false;
+    // Past the battle, or once its log closed, a hit changes nothing: it would reach neither the
+    // server nor the replay.
+    if (!mStarBase->getAttackInfo()->inBattle() && !msIgnoreDamageRestrictions) return false;
     // Health above a maximum lowered meanwhile counts as full: a hit takes from the maximum.
     mHealth = std::min(mHealth, double(mMaxHealth));
     const int before = std::max(1, int(std::trunc(100.0 * mHealth / double(mMaxHealth))));

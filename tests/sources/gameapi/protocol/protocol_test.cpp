@@ -354,6 +354,42 @@ TEST_F(ProtocolTest, DisabledActionsAreDroppedAndStoppedOnesNeverBuilt) {
     EXPECT_FALSE(pendingAction(0).args(0).has_string_value());
 }
 
+// Once the attack's log closed, the attack's actions are refused and take no number, building
+// hits and loot among them, while what was gathered before, the log's own bytes and the
+// tutorial's actions still go; the next attack starts open.
+TEST_F(ProtocolTest, AttackActionsEndWithTheAttacksLog) {
+    start(profile::modeAttack, false, 1);
+    EXPECT_TRUE(attackAction(aaUnitSpawn, {Param("type", 1)}));
+    EXPECT_TRUE(addBuildingDamage(7, 10.0));
+    endAttackActions();
+    const struct {
+        const char* name;
+        bool queued;
+    } cases[] = {
+        {"a spawn", attackAction(aaUnitSpawn, {Param("type", 1)})},
+        {"the attack's progress", attackAction(aaAttackProgress, {Param("total_destroyed_persent", 10)})},
+        {"a hit on a building hit before", addBuildingDamage(7, 5.0)},
+        {"a hit on another building", addBuildingDamage(8, 5.0)},
+        {"loot", addBuildingLoot(7, 100.0, 0.0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(c.queued) << c.name;
+    const char log[] = {1, 0, 2};
+    EXPECT_TRUE(sendAttackLogData(log, 3));
+    EXPECT_TRUE(tutorialAttackAction(taaSetTutorialInfo, nullptr, 0));
+    EXPECT_EQ(getActionNumber(), 4u); // the spawn, the log's bytes, the tutorial's
+    sendActions(false);
+    EXPECT_EQ(
+        mRecorder.actions(),
+        (std::vector<std::string>{"unit_spawn(type=1)", "attack_log(data=)", "set_tutorial_info",
+                                  "building_hit(buildingUID=7,damage=10.000000,titan_grab_count=0.000000,"
+                                  "energy_grab_count=0.000000)"}));
+    start(profile::modeAttack, false, 1);
+    EXPECT_TRUE(attackAction(aaUnitSpawn, {Param("type", 1)}));
+    EXPECT_EQ(getActionNumber(), 2u);
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
 TEST_F(ProtocolTest, StartAndAddress) {
     for (int mode : {int(profile::numModes), -1}) {
         init(mode, false, "url", 100, 0);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -733,12 +734,6 @@ TEST_F(AttackLogTest, OneBattleRecordsAndReplaysTheSameAtBothSpeeds) {
 
 namespace attack_log_test {
 
-// A log that cannot grow any more (MemoryBuffer::kMaxSize) refuses the record that does not fit,
-// whether its arguments, its code or its time record fail: the bytes stay as they were, nothing
-// stops the program, and the next record that fits carries the whole time gap.
-// A log that cannot grow any more (MemoryBuffer::kMaxSize) refuses the record that does not fit,
-// whether its arguments, its code or its time record fail: the bytes stay as they were, nothing
-// stops the program, and the next record that fits carries the whole time gap.
 // A log at its bound has a whole trailer, and a replay takes it.
 void expectFinishedWithin(AttackLog& log) {
     ASSERT_TRUE(log.finishRecord());
@@ -750,8 +745,8 @@ void expectFinishedWithin(AttackLog& log) {
 }
 
 // Every kind of record offered again and again, for twice the log's bound in bytes: the log
-// stops below the room the end keeps, nothing is reported per record, the drop is one line at
-// the finish, and the log finishes within its bound.
+// stops below the room the end keeps and closes, nothing is reported per record, the drop is one
+// line at the finish, and the log finishes within its bound.
 TEST_F(AttackLogTest, EveryRecordKindStopsAtTheLogsBoundAndTheLogStillFinishes) {
     for (const CodeCase& c : kCodeCases) {
         SCOPED_TRACE(getLayout(c.code)->name);
@@ -767,6 +762,7 @@ TEST_F(AttackLogTest, EveryRecordKindStopsAtTheLogsBoundAndTheLogStillFinishes) 
         EXPECT_GT(refused, kMaxAttackLogBytes / 2 / recordBytes);
         EXPECT_LE(log.getDataSize(), kMaxAttackLogBytes - kEndReserveBytes);
         EXPECT_GT(log.getDataSize() + kEndReserveBytes + 2 * recordBytes, kMaxAttackLogBytes);
+        EXPECT_TRUE(log.isClosed());
         EXPECT_EQ(asserts.count(), 0u);
         log.update(2.5f); // the end comes later, with its time record
         expectFinishedWithin(log);
@@ -775,18 +771,23 @@ TEST_F(AttackLogTest, EveryRecordKindStopsAtTheLogsBoundAndTheLogStillFinishes) 
     }
 }
 
-// A record that does not fit the log's bound is refused whole: a long path, then the short
-// records that fill the rest, then one whose time record would not fit. The end, however long
-// after, still fits: whole minutes as far as the end's room holds them.
-TEST_F(AttackLogTest, ARecordPastTheBoundIsRefusedWhole) {
+// A record that does not fit the log's bound is refused whole, and the log takes no record after
+// it but its end, however small: the bound met by a long path, by a short record that fills the
+// rest, and by a short record whose time record does not fit. The end, however long after, still
+// fits: whole minutes as far as the end's room holds them.
+TEST_F(AttackLogTest, ARecordPastTheBoundIsRefusedWholeAndClosesTheLog) {
     const std::vector<math::Vec2> path(32767, math::Vec2(1.0f, -1.0f)); // 65557-byte records
+    constexpr uint64_t kLimit = kMaxAttackLogBytes - kEndReserveBytes;  // what records may fill
+    enum Way { byAPath, byAShortRecord, byATimeRecord };
     const struct {
         const char* name;
+        Way way;
         float endGap;          // seconds from the last offered record to the finish
         double encodedAtLeast; // what the end's time records encode of the gap at least
-    } cases[] = {{"at once", 0.0f, 0.0},
-                 {"ten minutes later", 600.0f, 600.0},
-                 {"hours later", 3 * 3600.0f, 60.0 * (kLongestReservedBattle / 60)}};
+    } cases[] = {{"a path, the end at once", byAPath, 0.0f, 0.0},
+                 {"a short record, the end ten minutes later", byAShortRecord, 600.0f, 600.0},
+                 {"a time record, the end hours later", byATimeRecord, 3 * 3600.0f,
+                  60.0 * (kLongestReservedBattle / 60)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AttackLog log;
@@ -794,49 +795,55 @@ TEST_F(AttackLogTest, ARecordPastTheBoundIsRefusedWhole) {
         log.startRecord(180);
         test::AssertCapture asserts;
         test::LogCapture logs;
-        uint32_t size = 0;
-        uint8_t tail[8] = {};
-        auto keep = [&] {
-            size = log.getDataSize();
-            std::memcpy(tail, log.getData() + size - sizeof tail, sizeof tail);
-        };
-        auto unchanged = [&] {
-            return log.getDataSize() == size &&
-                   std::memcmp(tail, log.getData() + size - sizeof tail, sizeof tail) == 0;
-        };
         ASSERT_TRUE(log.unitAttack(1));
-        bool written = true;
-        for (int i = 0; written && i < 5000; ++i) { // fills the log with long paths
+        // Long paths while one fits, a quarter of a second apart.
+        const auto room = [&] { return kLimit - log.getDataSize(); };
+        while (room() >= 3 + 65557 + (c.way == byAPath ? 0 : 65557)) {
             log.update(0.25f);
-            keep();
-            written = log.unitMove(10000, {0, 0}, path.data(), int(path.size()), 0.0f);
+            ASSERT_TRUE(log.unitMove(10000, {0, 0}, path.data(), int(path.size()), 0.0f));
         }
-        ASSERT_FALSE(written);
-        EXPECT_TRUE(unchanged()) << "a path record";
-        EXPECT_GT(log.getDataSize() + 65557, kMaxAttackLogBytes - kEndReserveBytes);
-
-        // The next record fits, with the two updates' gap.
         log.update(0.25f);
-        ASSERT_TRUE(log.unitAttack(7));
-        EXPECT_EQ(hex(log.getData() + size, log.getDataSize() - size), "00 f4 01 06 07 00");
-        for (keep(); log.unitAttack(8); keep()) { // 3 bytes each: fills the log to 0..2 bytes left
+        if (c.way == byAShortRecord) { // 3 bytes each, no time between them
+            ASSERT_TRUE(log.unitAttack(7));
+            while (room() >= 3)
+                ASSERT_TRUE(log.unitAttack(8));
+        } else if (c.way == byATimeRecord) { // 3 to 5 bytes left
+            ASSERT_TRUE(log.unitAttack(7));
+            while (room() >= 6)
+                ASSERT_TRUE(log.unitAttack(8));
+            log.update(0.001f);
         }
-        EXPECT_TRUE(unchanged()) << "an attack record";
-        EXPECT_GE(log.getDataSize() + 3, kMaxAttackLogBytes - kEndReserveBytes);
-        log.update(0.001f);
-        EXPECT_FALSE(log.unitAttack(9)); // its time record does not fit
-        EXPECT_TRUE(unchanged()) << "a time record";
+        ASSERT_FALSE(log.isClosed());
+        const Bytes before = bytesOf(log);
+        if (c.way == byAPath)
+            EXPECT_FALSE(log.unitMove(10000, {0, 0}, path.data(), int(path.size()), 0.0f));
+        else
+            EXPECT_FALSE(log.unitAttack(9));
+        EXPECT_TRUE(log.isClosed());
+        EXPECT_EQ(bytesOf(log), before) << "the refused record left bytes";
+        // Closed: a record that would fit alone is refused too.
+        log.update(0.25f);
+        EXPECT_FALSE(log.unitAttack(10));
+        EXPECT_FALSE(log.unitTarget(10, 1, 2));
+        EXPECT_EQ(bytesOf(log), before) << "a record after the refusal";
         EXPECT_EQ(asserts.count(), 0u);
         EXPECT_EQ(logs.countOf("Fail to allocate"), 0u);
 
-        const double before = encodedTime(withTrailer(bytesOf(log)));
+        const double encodedBefore = encodedTime(withTrailer(bytesOf(log)));
         log.update(c.endGap);
         expectFinishedWithin(log);
-        const double encodedEndGap = encodedTime(bytesOf(log)) - before;
+        const double encodedEndGap = encodedTime(bytesOf(log)) - encodedBefore;
         EXPECT_GE(encodedEndGap, c.encodedAtLeast - 0.01);
-        EXPECT_LE(encodedEndGap, c.endGap + 0.01);
+        EXPECT_LE(encodedEndGap, c.endGap + 0.5 + 0.01 + 0.01); // with the gaps around the refusal
         EXPECT_EQ(logs.countOf("records of the battle dropped"), 1u);
+        EXPECT_EQ(logs.countOf("the battle ends there"), 1u);
         EXPECT_EQ(asserts.count(), 0u);
+        // The replay ends with the records the log took: none after the refusal.
+        const std::vector<std::string> calls = play(bytesOf(log), 1.0f, 4 * 3600.0f);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), "onBattleEnd");
+        for (const char* refused : {"onUnitAttack 9", "onUnitAttack 10", "onUnitTarget 10 1 2"})
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), refused), 0) << refused;
     }
 }
 
