@@ -111,6 +111,7 @@ bool UIPText::createText(const void* text, bool isWide) {
     _removeEmbedded();
     const int boxWidth = int(mBoxSize.x);
     const int boxHeight = mBoxSize.y > 0.0f ? int(mBoxSize.y) : -1;
+    if (!Material::hasRoom(nullptr, true)) return false; // the cap's line said it
     Material* material = Material::createWithText(text, isWide, boxWidth, mFontName.c_str(), mFontSize,
                                                   mFontColor, 0, boxHeight, mAlignCenter, true, mUseEllipsis);
     if (!material) {
