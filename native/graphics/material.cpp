@@ -118,6 +118,15 @@ void plistPath(const char* name, const char* folder, bool is2x, SimpleString<512
     out.replace(extension.c_str(), replacement);
 }
 
+// Under the lock: whether the registry takes one more; at its cap, the cap's line once.
+bool hasRoomLocked(const char* name) {
+    if (gMaterials.canAdd()) return true;
+    if (gFullNotice.tell())
+        KIV_LOG_ERROR("Fail to create material with name '%s'! Max number of materials reached!\n",
+                      name ? name : "");
+    return false;
+}
+
 } // namespace
 
 // Module
@@ -179,16 +188,20 @@ Material* Material::create(Texture* texture, const char* name, Texture* texture2
             name, existing->mTexture->getName(), texture->getName());
         return existing;
     }
-    if (!gMaterials.canAdd()) {
-        if (gFullNotice.tell())
-            KIV_LOG_ERROR("Fail to create material with name '%s'! Max number of materials reached!\n", name);
-        return nullptr;
-    }
+    if (!hasRoomLocked(name)) return nullptr;
     gFullNotice.room();
     Material* material = new Material(name, texture, texture2);
     gMaterials.insert(material, gMaterials.begin() + lowerBound(name));
     luaKiv::attachObject(material);
     return material;
+}
+
+bool Material::hasRoom(const char* name, bool withTexture) {
+    {
+        Lock lock(gMaterialsLock);
+        if (!hasRoomLocked(name)) return false;
+    }
+    return !withTexture || Texture::hasRoom();
 }
 
 Material* Material::create(const char* name, const char* folder, int storage) {
@@ -198,6 +211,8 @@ Material* Material::create(const char* name, const char* folder, int storage) {
         if (material) material->retain();
         return material;
     }
+    // A taken name is shared as it was; a new one needs room for the material and its texture.
+    if (name && !get(name) && !hasRoom(name, true)) return nullptr;
     const int generation = app::getGeneration();
     TextureLoader* loader = TextureLoader::loadFromFolder(name, folder, storage);
     if (app::getGeneration() != generation) {
@@ -248,6 +263,7 @@ Material* Material::createWithText(const void* text, bool isWide, int maxWidth, 
     if (isWide ? *static_cast<const char16_t*>(text) == 0 : *static_cast<const char*>(text) == 0)
         return nullptr;
     if (!kiv_freetype::textLengthAllowed(text, isWide, "Material::createWithText")) return nullptr;
+    if (!hasRoom(nullptr, true)) return nullptr;
     kiv_freetype::TextRenderParams params;
     params.text = text;
     params.isWide = isWide;
@@ -329,6 +345,8 @@ bool Material::loadAtlas(const char* name, const char* folder, int storage) {
         countAtlasLoad(loaded);
         return true;
     }
+    // Its texture and at least one frame's material: at a cap nothing is decoded.
+    if (!hasRoom(name, true)) return false;
     const int generation = app::getGeneration();
     TextureLoader* loader = TextureLoader::loadFromFolder(name, folder, storage);
     if (app::getGeneration() != generation) {

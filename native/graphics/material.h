@@ -49,6 +49,11 @@ public:
     static Material* createWithText(const void* text, bool isWide, int maxWidth, const char* fontName,
                                     int fontSize, uint32_t color, int extraValue, int maxHeight,
                                     bool alignCenter, bool extraFlag, bool useEllipsis);
+    // Whether a material of the name can be made now, with a texture of its own when withTexture;
+    // at a cap, that cap's one line (once each time it fills) and false. The makers ask before any
+    // work (a decode, a render, a fill) and check again as they register; a caller that writes a
+    // line of its own when a make fails asks first, so that a refusal at a cap is said once.
+    static bool hasRoom(const char* name, bool withTexture);
     static Material* get(const char* name); // the name, or the name + ".png"; no reference added
     static void remove(Material* material); // out of the registry, then deleted
     static bool loadAtlas(const char* name, const char* folder, int storage);

@@ -41,6 +41,7 @@ bool takeExisting(const char* name) {
 
 bool createMaterial(const char* name, const char* directory) {
     if (takeExisting(name)) return true;
+    if (!Material::hasRoom(name, true)) return false; // before the loader's record and its report
     resource_loader::loadInstantly(resource_loader::rtMaterial, name, directory, file::stData);
     Material* material = Material::get(name);
     if (!material) return false;
@@ -50,8 +51,10 @@ bool createMaterial(const char* name, const char* directory) {
     return true;
 }
 
+// At a cap nothing is filled or rendered, and the cap's line is all that is said.
 bool createWithSizeAndColor(const char* name, glm::vec2 size, unsigned color) {
     if (takeExisting(name)) return true;
+    if (!Material::hasRoom(name, true)) return false;
     Texture* texture =
         Texture::create(Texture::tfRGBA8888, side(size.x), side(size.y), uint32_t(color), nullptr);
     if (texture && texture->getError() != Texture::teOK) safeRelease(texture);
@@ -75,6 +78,7 @@ bool createWithColor(const char* name, unsigned color) {
 
 const char* createWithText(const char* text, unsigned width, const char* fontName, unsigned fontSize,
                            unsigned color, bool centred) {
+    if (!Material::hasRoom(nullptr, true)) return "";
     Material* material = Material::createWithText(text, false, int(width), fontName, int(fontSize),
                                                   uint32_t(color), 0, 0, centred, true, false);
     if (!material) {

@@ -33,6 +33,7 @@ void PageFader::makeOverlay() {
     Material* material = Material::get(kMaterialName);
     bool created = false;
     if (!material) {
+        if (!Material::hasRoom(kMaterialName, true)) return; // the cap's line said it: fades run unseen
         Texture* texture =
             Texture::create(Texture::tfRGB565, kTextureSize, kTextureSize, kOpaqueBlack, nullptr);
         if (texture) {

@@ -170,6 +170,9 @@ void noStop() {}
 
 size_t gNumStarted = 0; // modules started, in start order
 bool gStartRefused = false;
+// The root has stopped (the run loop has returned and the program ends): a restart or a stop of
+// the game side asked from then on is dropped, so nothing starts again behind the stop.
+bool gStopped = false;
 
 // The texture test may refuse the start; it never does on this platform.
 void startTextureTest() {
@@ -277,6 +280,7 @@ void destroyVaryQueues() {
 bool init() {
     gNumStarted = 0;
     gStartRefused = false;
+    gStopped = false;
     // Each start reports an empty seam once more; the modules fill theirs as they start.
     seams::resetStart();
     seams::setStanding(seams::kStart, true);
@@ -291,6 +295,7 @@ bool init() {
 
 // Only what started stops.
 void shutdown() {
+    gStopped = true;
     for (const char* name : kStopOrder) {
         const Module* module = findModule(name);
         if (!KIV_REPORT_MSG(module, "module of the stop order") || size_t(module - kModules) >= gNumStarted)
@@ -334,24 +339,38 @@ void takeGameSideDown() {
 // box's close hook under it), in the order asked; a repeat of the last one joins it. They close
 // the pages and with them the state, so they wait for the safe point.
 using SideStep = void (*)();
-std::vector<SideStep> gPutOff;
+struct PutOffStep {
+    SideStep step;
+    const char* what;
+};
+std::vector<PutOffStep> gPutOff;
 
 void runPutOff(void*) {
-    std::vector<SideStep> steps;
+    std::vector<PutOffStep> steps;
     steps.swap(gPutOff);
-    for (SideStep step : steps)
-        step();
+    for (const PutOffStep& step : steps) {
+        if (gStopped)
+            KIV_LOG_INFO("%s dropped: the root has stopped\n", step.what);
+        else
+            step.step();
+    }
 }
 
-// Runs the step now, or at the safe point while a call into the script state runs.
+// Runs the step now, or at the safe point while a call into the script state runs. A step run now
+// holds a scope, so what its own closing asks for (a page's close asking again) waits for it.
 void runOrPutOff(SideStep step, const char* what) {
+    if (gStopped) {
+        KIV_LOG_INFO("%s dropped: the root has stopped\n", what);
+        return;
+    }
     if (!luaKiv::isCallRunning()) {
+        const luaKiv::CallScope running;
         step();
         return;
     }
     KIV_LOG_INFO("%s asked during a script call: done once the call has returned\n", what);
-    if (!gPutOff.empty() && gPutOff.back() == step) return;
-    gPutOff.push_back(step);
+    if (!gPutOff.empty() && gPutOff.back().step == step) return;
+    gPutOff.push_back({step, what});
     if (gPutOff.size() == 1) luaKiv::endLater(&runPutOff, &gPutOff);
 }
 
@@ -363,6 +382,10 @@ void startGame() {
 
 void stopGameSide() {
     runOrPutOff(&takeGameSideDown, "The game side's stop");
+}
+
+void _forgetStop() {
+    gStopped = false;
 }
 
 } // namespace root

@@ -36,5 +36,7 @@ constexpr int kHudLayer = 10000;
 void startGame();
 // Takes the game side down until the next restart: the pages (with a star base) and the profile.
 void stopGameSide();
+// Once the root has stopped (the program ends), both are dropped with one line until the next start.
+void _forgetStop(); // tests: restarts are done again, as after the next start
 
 } // namespace root

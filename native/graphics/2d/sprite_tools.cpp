@@ -18,6 +18,7 @@ Sprite* finish(Sprite* sprite, const math::Vec2& position, uint16_t spriteFlags,
 Sprite* createTextImpl(const void* text, bool wide, int maxWidth, int layer, const math::Vec2& position,
                        uint16_t spriteFlags, const char* fontName, int fontSize, uint32_t color,
                        uint8_t anchorFlags, int maxHeight, bool alignCenter) {
+    if (!Material::hasRoom(nullptr, true)) return nullptr; // the cap's line said it
     Material* material = Material::createWithText(text, wide, maxWidth, fontName, fontSize, color, 0,
                                                   maxHeight, alignCenter, true, false);
     if (!material) {

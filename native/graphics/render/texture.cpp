@@ -1,5 +1,6 @@
 #include "native/graphics/render/texture.h"
 
+#include "native/core/cap_notice.h"
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
@@ -39,6 +40,7 @@ const char* const kErrorTexts[] = {
 constinit SimpleArray<Texture*, kMaxTextures> gTextures;
 constinit Texture::Backend gBackend{};
 task::CriticalSection* gTexturesLock = nullptr;
+CapNotice gFullNotice; // said once each time the registry is full; under the lock
 uint32_t* gTextRenderBuffer = nullptr;
 uint32_t gTextRenderBufferSize = 0;
 int gFrameUseCount = 0;
@@ -71,6 +73,13 @@ int32_t findIndex(const char* name) {
 const char* nameOrGenerated(const char* name, const char* prefix, SimpleString<64>& generated) {
     if (name && name[0]) return name;
     return tools::generateUniqueName(generated, prefix).c_str();
+}
+
+// Under the lock: whether the registry takes one more; at its cap, the cap's line once.
+bool hasRoomLocked() {
+    if (gTextures.canAdd()) return true;
+    if (gFullNotice.tell()) KIV_LOG_ERROR("Fail to create texture! Max number of  textures reached!\n");
+    return false;
 }
 
 bool isUploadable(int format) {
@@ -144,10 +153,7 @@ Texture* Texture::createTexture(const char* name) {
         KIV_LOG_ERROR("Fail to create texture! Texture name is invalid!\n");
         return nullptr;
     }
-    if (!gTextures.canAdd()) {
-        KIV_LOG_ERROR("Fail to create texture! Max number of  textures reached!\n");
-        return nullptr;
-    }
+    if (!hasRoomLocked()) return nullptr;
     if (findIndex(name) >= 0) {
         KIV_LOG_ERROR("Fail to create texture! Texture with name '%s' already exist!\n", name);
         return nullptr;
@@ -187,6 +193,7 @@ void Texture::removeTexture(Texture* texture) {
                       texture->getName());
     else
         gTextures.remove(uint32_t(index), true);
+    gFullNotice.room();
     if (!gBackend.remove) {
         KIV_LOG_ERROR("Fail to remove texture with name '%s'! Texture subsystem not initialized!\n",
                       texture->getName());
@@ -194,6 +201,11 @@ void Texture::removeTexture(Texture* texture) {
     }
     luaKiv::detachObject(texture);
     gBackend.remove(texture);
+}
+
+bool Texture::hasRoom() {
+    Lock lock(gTexturesLock);
+    return hasRoomLocked();
 }
 
 Texture* Texture::get(const char* name) {
@@ -403,6 +415,7 @@ Texture* Texture::create(int format, unsigned width, unsigned height, const void
 
 Texture* Texture::renderText(const kiv_freetype::TextRenderParams& params, int* outWidth, int* outHeight) {
     Lock lock(gTexturesLock);
+    if (!hasRoomLocked()) return nullptr; // nothing rendered for a texture the registry refuses
     kiv_freetype::TextRenderResult result;
     if (!gRasteriser(params, gTextRenderBuffer, gTextRenderBufferSize, &result)) {
         result = kiv_freetype::TextRenderResult();

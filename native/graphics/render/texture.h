@@ -81,6 +81,9 @@ public:
                            const char* name);
     static Texture* renderText(const kiv_freetype::TextRenderParams& params, int* outWidth, int* outHeight);
 
+    // Whether the registry takes one more texture now; at its cap the cap's line, once each time it
+    // fills. Asked before the work a texture needs (a decode, a render); the make checks again.
+    static bool hasRoom();
     static Texture* get(const char* name); // no reference added
     static int getTexturesCount();
     static int getNumTextures();            // without the lock, for callers that hold it

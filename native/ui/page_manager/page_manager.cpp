@@ -40,6 +40,27 @@ seams::Slot<page_manager::ActiveQuery> gActiveQuery({"page_manager::setActiveQue
 // deleted at its safe point.
 using DispatchScope = luaKiv::CallScope;
 int gClosedPages = 0; // shut down, awaiting the safe point
+int gEntries = 0;     // entries of the manager on the stack
+
+// Every entry holds one across its whole body. The safe point is where the outermost scope ends,
+// so what a page's start or close asks for meanwhile (a restart that shuts the pages down among
+// it) runs only once the entry has returned, never while it still holds a record or a listener.
+class EntryScope {
+public:
+    EntryScope() { ++gEntries; }
+    ~EntryScope() { --gEntries; } // then the scope ends: the safe point, when it is the outermost
+    EntryScope(const EntryScope&) = delete;
+    EntryScope& operator=(const EntryScope&) = delete;
+
+private:
+    DispatchScope mScope; // made first, ended last
+};
+
+// A page is started or closed only under an entry: without one, a native caller at depth 0 would
+// open the safe point in the middle of the work.
+void reportWithoutEntry(const char* what) {
+    KIV_REPORT_MSG(gEntries > 0, what);
+}
 
 // While a switch, the shutdown or a close of every popup closes pages, their handlers open no
 // popup: one made then would outlive the state that closes next, or keep the close from ending.
@@ -75,10 +96,11 @@ void deleteClosedPage(void* page) {
 
 void destroyPage(Page*& page) {
     if (!page) return;
+    reportWithoutEntry("a page closes under a page manager entry");
+    const DispatchScope scope;
     Page* closing = page;
     page = nullptr;
     {
-        DispatchScope scope;
         const bool fullScreen = !closing->isPopup();
         const ClosingScope refusing(fullScreen, fullScreen);
         closing->shutdown();
@@ -95,10 +117,7 @@ void closeAt(size_t index) {
     gPopupsFullNotice.room();
     const std::string name = record.page->getName();
     destroyPage(record.page);
-    if (record.listener) {
-        DispatchScope scope;
-        record.listener->onPopupClosed(name.c_str(), record.result);
-    }
+    if (record.listener) record.listener->onPopupClosed(name.c_str(), record.result);
 }
 
 int findPopup(const Page* page) {
@@ -124,6 +143,7 @@ void init() {
 }
 
 void shutdown() {
+    const EntryScope entry;
     const ClosingScope closing(true, true);
     vary::removeVaryHandler(&updateHandler);
     event::unregisterCallback(EVENT_BACK_PRESSED, &onEvent);
@@ -164,6 +184,8 @@ bool isClosingPages() {
 }
 
 Page* createPage(const char* name, const PageParams& params) {
+    reportWithoutEntry("a page starts under a page manager entry");
+    const EntryScope entry;
     Page* page = Page::create(name);
     if (!page) {
         KIV_LOG_INFO("Error: Couldn't create page by name %s\n", name ? name : "");
@@ -171,12 +193,7 @@ Page* createPage(const char* name, const PageParams& params) {
     }
     const uint64_t mask = page->getConfigsToApply();
     if (mask != 0) config::processDownloaded(mask);
-    bool started;
-    {
-        DispatchScope scope;
-        started = page->init(params);
-    }
-    if (!started) {
+    if (!page->init(params)) {
         KIV_LOG_ERROR("Page '%s' failed to start\n", name);
         destroyPage(page);
         return nullptr;
@@ -211,6 +228,7 @@ PageParams* getPendingPageParams() {
 }
 
 void pushPopup(const char* name, const PageParams& params, bool pauseBelow, PopupListener* listener) {
+    const EntryScope entry;
     if (gPopupsRefused > 0) {
         KIV_LOG_WARNING("Popup %s not opened: asked while the pages close\n", name ? name : "");
         return;
@@ -234,11 +252,13 @@ void pushPopup(const char* name, const PageParams& params, bool pauseBelow, Popu
 }
 
 void closePopup(Page* page) {
+    const EntryScope entry;
     const int index = findPopup(page);
     if (index >= 0) closeAt(size_t(index));
 }
 
 void closePopups(bool all) {
+    const EntryScope entry;
     const ClosingScope closing(all, false);
     while (!gPopups.empty()) {
         closeAt(gPopups.size() - 1);
@@ -272,7 +292,7 @@ void setInputLocked(bool locked) {
 }
 
 void update(float dt) {
-    DispatchScope scope;
+    const EntryScope entry;
     if (!gPageNameToGo.empty()) {
         KIV_REPORT(!gPageToGo);
         if (!gActiveQuery || gActiveQuery()) {
@@ -314,7 +334,7 @@ void update(float dt) {
 
 void onEvent(uint8_t eventId, void* data) {
     if (gInputLocked) return;
-    DispatchScope scope;
+    const EntryScope entry;
     if (eventId == EVENT_BACK_PRESSED) {
         Page* page = getCurrentPage();
         if (page && page->isInputEnabled()) page->onBack();

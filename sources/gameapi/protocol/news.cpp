@@ -395,6 +395,7 @@ Material* createNewsImage(const char* name) {
     // The picture's material is made once, its reference the script's (Material_release gives it
     // back); later calls share it without another.
     if (Material* made = Material::get(item->pictureName.c_str())) return made;
+    if (!Material::hasRoom(item->pictureName.c_str(), true)) return nullptr; // the cap's line said it
     Material* imageMat = Material::create(item->pictureName.c_str(), kFolder, file::stDocuments);
     KIV_REPORT(imageMat);
     if (imageMat) imageMat->addScriptRef();

@@ -125,12 +125,11 @@ Sprite* createSprite(const char* materialName, int layer, glm::vec2 position) {
 Sprite* createTextSprite(const char* text, int maxWidth, int layer, glm::vec2 position, int spriteFlags,
                          const char* fontName, int fontSize, int color, int, int maxHeight, bool centred) {
     if (!text || !fontName) return nullptr; // the converter has warned
+    // tools::createText says why it made nothing.
     return luaKiv::makeScriptSprite("tools_createTextSprite", [&] {
-        Sprite* sprite = tools::createText(text, maxWidth, layer, math::Vec2{position.x, position.y},
-                                           uint16_t(spriteFlags), fontName, fontSize, uint32_t(color), 1,
-                                           maxHeight, centred);
-        if (!sprite) KIV_LOG_ERROR("could not render text '%s' with fontName '%s'\n", text, fontName);
-        return sprite;
+        return tools::createText(text, maxWidth, layer, math::Vec2{position.x, position.y},
+                                 uint16_t(spriteFlags), fontName, fontSize, uint32_t(color), 1, maxHeight,
+                                 centred);
     });
 }
 

@@ -108,6 +108,7 @@ bool UIPText::createText(const void* text, bool isWide) {
     bool refused = false;
     _parseInlineMarkup(text, isWide, list, &refused);
     if (refused) return false;
+    if (!Material::hasRoom(nullptr, true)) return false; // the cap's line said it; the text shown stays
     _removeEmbedded();
     const int boxWidth = int(mBoxSize.x);
     const int boxHeight = mBoxSize.y > 0.0f ? int(mBoxSize.y) : -1;

@@ -460,6 +460,77 @@ TEST_F(PageManager, ASwitchAskedWhileAPageClosesForAnotherIsDropped) {
     }
 }
 
+void noteSafePoint(void*) {
+    gCalls.push_back("safe point, " + std::to_string(page_manager::getPopupCount()) + " popups");
+}
+
+// A page's start or close asks for a step at the safe point, as a script's restart does, while
+// native code enters the manager at depth 0: the step runs once the entry has returned, after all
+// it does (the opener told of a close, the popup stacked); and a page started with no entry around
+// it is reported.
+TEST_F(PageManager, AStepAskedInsideAnEntryRunsOnceTheEntryHasReturned) {
+    enum Entry { kPush, kClosePopup, kCloseAll, kCloseTop, kShutdown, kSwitch };
+    const struct Case {
+        const char* name;
+        Entry entry;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"a popup pushed", kPush, {"10 init", "safe point, 1 popups"}},
+        {"a popup closed", kClosePopup, {"10 shutdown", "told", "safe point, 0 popups"}},
+        {"every popup closed", kCloseAll, {"10 shutdown", "told", "safe point, 0 popups"}},
+        {"the top popup closed", kCloseTop, {"10 shutdown", "told", "safe point, 0 popups"}},
+        {"the shutdown", kShutdown, {"10 shutdown", "1 shutdown", "safe point, 0 popups"}},
+        {"a switch",
+         kSwitch,
+         {"10 shutdown", "told", "1 shutdown", "2 init", "2 update", "2 after update",
+          "safe point, 0 popups"}},
+    };
+    for (const Case& c : cases) {
+        Behaviour asking;
+        const auto ask = [](TestPage*) { luaKiv::endLater(&noteSafePoint, &gCalls); };
+        if (c.entry == kPush)
+            asking.onInit = ask;
+        else
+            asking.onShutdown = ask;
+        go(1);
+        Popups listener;
+        listener.onClosed = [] { gCalls.push_back("told"); };
+        if (c.entry != kPush) page_manager::pushPopup("TestPopup", params(10), false, &listener);
+        gBehaviours[10] = asking;
+        if (c.entry != kPush) popup(0)->behaviour = asking;
+        gCalls.clear();
+        ASSERT_EQ(luaKiv::getCallDepth(), 0) << c.name;
+        switch (c.entry) {
+        case kPush:
+            page_manager::pushPopup("TestPopup", params(10), false, &listener);
+            break;
+        case kClosePopup:
+            page_manager::closePopup(popup(0));
+            break;
+        case kCloseAll:
+            page_manager::closePopups(true);
+            break;
+        case kCloseTop:
+            page_manager::closePopups(false);
+            break;
+        case kShutdown:
+            page_manager::shutdown();
+            break;
+        case kSwitch:
+            go(2);
+            break;
+        }
+        EXPECT_EQ(gCalls, c.calls) << c.name;
+        EXPECT_EQ(page_manager::getNumClosedPages(), 0) << c.name;
+        if (c.entry == kShutdown) page_manager::init();
+        gBehaviours.clear();
+        page_manager::closePopups(true);
+    }
+    test::AssertCapture asserts;
+    EXPECT_EQ(page_manager::createPage("NoSuchPage", params(1)), nullptr);
+    EXPECT_TRUE(asserts.has("a page starts under a page manager entry"));
+}
+
 TEST_F(PageManager, APageThatFailsToStartLeavesNothingBehind) {
     Behaviour failing;
     failing.failInit = true;

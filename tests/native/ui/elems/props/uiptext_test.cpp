@@ -10,6 +10,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/thread_clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -259,6 +260,43 @@ TEST_F(TextTest, RefusalsAndFailedRendersKeepTheShownText) {
     EXPECT_EQ(fonts.renders, renders + 1); // only the unknown font reached the renderer
     EXPECT_TRUE(text->setup("", "Bender", 14, 0xFFFFFFFFu, {0, 0}, UIPText::cmDockLeftTop, false, false));
     EXPECT_EQ(text->getTextSprite(), nullptr);
+}
+
+// At the materials' cap a text is refused before it is rendered or its pictures are taken down:
+// the text shown stays whole, and 1,000 refusals write the cap's one line.
+TEST_F(TextTest, AtTheMaterialsCapATextIsRefusedBeforeItRenders) {
+    UIElement* e = child(root, "label", {0, 0}, {200, 50});
+    UIPText* text = e->text();
+    ASSERT_TRUE(text->change("[img:coin] first"));
+    Sprite* sprite = text->getTextSprite();
+    Material* shown = sprite->getMaterial();
+    const std::vector<std::string> children = childNames(e);
+    Texture* texture = Texture::create(Texture::tfRGBA8888, 1, 1, 0u, "filler");
+    std::vector<Material*> fillers;
+    {
+        test::LogCapture quiet;
+        while (Material::getMaterialsCount() < int(kMaxMaterials)) {
+            const std::string name = "f" + std::to_string(fillers.size());
+            fillers.push_back(Material::create(texture, name.c_str(), nullptr));
+        }
+    }
+    texture->release();
+    const int renders = fonts.renders;
+    test::LogCapture log;
+    int shownAnew = 0;
+    for (int i = 0; i < 1000; ++i)
+        shownAnew += text->change(i % 2 ? "[img:coin] second" : "third") ? 1 : 0;
+    EXPECT_EQ(shownAnew, 0);
+    EXPECT_EQ(fonts.renders, renders);
+    EXPECT_EQ(text->getTextSprite(), sprite);
+    EXPECT_EQ(sprite->getMaterial(), shown);
+    EXPECT_EQ(childNames(e), children);
+    EXPECT_EQ(log.countOf("Max number of materials reached"), 1u) << log.text().substr(0, 2000);
+    const std::string written = log.text();
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written.substr(0, 2000);
+    for (Material* filler : fillers)
+        filler->release();
+    ASSERT_TRUE(text->change("third"));
 }
 
 // A text up to the cap of code points reaches the renderer; one code point more is refused
