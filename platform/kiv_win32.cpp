@@ -107,6 +107,7 @@ int main(const char* caption, int width, int height, int minWidth, int minHeight
     showLoadingWindow();
     prepareToStart(width, height, rootInit);
     const int exitCode = kiv_window::runMessageLoop(&tick, &onWindowMessage);
+    app::setRunLoopEnded(true);
     // An open field tells its listener the final text: the game and the engine must still be there.
     kiv_text_field::shutdown();
     clearLoadingScreen();

@@ -60,6 +60,7 @@ std::atomic<bool> gInitialLoadingComplete{false};
 std::atomic<bool> gActive{true};
 std::atomic<bool> gInBackground{false};
 std::atomic<bool> gPauseBeforeContentDownload{false};
+bool gRunLoopEnded = false;      // main thread
 bool gCompletionPending = false; // the initial loading ends on the next frame
 std::atomic<int> gInstanceId{0};
 std::atomic<int> gInstanceCounter{0};
@@ -335,6 +336,7 @@ void init(const StartupInfo& info) {
     gActive = true;
     gInBackground = false;
     gPauseBeforeContentDownload = false;
+    gRunLoopEnded = false;
 
     platform::setCustomParam("platform", "win32");
     platform::setCustomParam("kiv_app_version", "4.0.1");
@@ -398,6 +400,14 @@ bool isInBackground() {
 
 bool isInitialLoadingComplete() {
     return gInitialLoadingComplete;
+}
+
+void setRunLoopEnded(bool ended) {
+    gRunLoopEnded = ended;
+}
+
+bool hasRunLoopEnded() {
+    return gRunLoopEnded;
 }
 
 int getInstanceId() {

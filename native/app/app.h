@@ -50,6 +50,10 @@ const StartupInfo* getStartupInfo(); // the core's copy of the start record
 bool isActive();       // in the foreground with the focus
 bool isInBackground(); // minimised
 bool isInitialLoadingComplete();
+// The platform's run loop has returned and the program is ending (true until the next init): what
+// the game side asks from then on must not start anything again.
+void setRunLoopEnded(bool ended);
+bool hasRunLoopEnded();
 // 1 for the first start, incremented by every init, 0 while stopped. Long operations compare it
 // before and after to drop results of an earlier start. Safe on any thread.
 int getInstanceId();

@@ -1,6 +1,7 @@
 // The application root's start and stop.
 #include "sources/root/root.h"
 
+#include "native/app/app.h"
 #include "native/core/assert.h"
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
@@ -170,8 +171,8 @@ void noStop() {}
 
 size_t gNumStarted = 0; // modules started, in start order
 bool gStartRefused = false;
-// The root has stopped (the run loop has returned and the program ends): a restart or a stop of
-// the game side asked from then on is dropped, so nothing starts again behind the stop.
+// The root has stopped: a restart or a stop of the game side asked from then on is dropped, so
+// nothing starts again behind the stop.
 bool gStopped = false;
 
 // The texture test may refuse the start; it never does on this platform.
@@ -345,12 +346,17 @@ struct PutOffStep {
 };
 std::vector<PutOffStep> gPutOff;
 
+// From the run loop's return (the text field's close and the exit come after it) or the root's stop.
+bool isEnding() {
+    return gStopped || app::hasRunLoopEnded();
+}
+
 void runPutOff(void*) {
     std::vector<PutOffStep> steps;
     steps.swap(gPutOff);
     for (const PutOffStep& step : steps) {
-        if (gStopped)
-            KIV_LOG_INFO("%s dropped: the root has stopped\n", step.what);
+        if (isEnding())
+            KIV_LOG_INFO("%s dropped: the program is ending\n", step.what);
         else
             step.step();
     }
@@ -359,8 +365,8 @@ void runPutOff(void*) {
 // Runs the step now, or at the safe point while a call into the script state runs. A step run now
 // holds a scope, so what its own closing asks for (a page's close asking again) waits for it.
 void runOrPutOff(SideStep step, const char* what) {
-    if (gStopped) {
-        KIV_LOG_INFO("%s dropped: the root has stopped\n", what);
+    if (isEnding()) {
+        KIV_LOG_INFO("%s dropped: the program is ending\n", what);
         return;
     }
     if (!luaKiv::isCallRunning()) {

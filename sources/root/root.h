@@ -36,7 +36,8 @@ constexpr int kHudLayer = 10000;
 void startGame();
 // Takes the game side down until the next restart: the pages (with a star base) and the profile.
 void stopGameSide();
-// Once the root has stopped (the program ends), both are dropped with one line until the next start.
+// Once the program is ending (the run loop has returned, or the root has stopped), both are
+// dropped with one line until the next start.
 void _forgetStop(); // tests: restarts are done again, as after the next start
 
 } // namespace root

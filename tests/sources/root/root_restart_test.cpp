@@ -1,7 +1,8 @@
 // The game side's restart asked from a page's start or close while native code drives the page
 // manager at depth 0, as the fixtures and the program's end do: it is done once the manager's entry
 // has returned, never under the records and listeners the entry still holds, and it is dropped once
-// the root has stopped.
+// the program is ending (the run loop has returned, or the root has stopped).
+#include "native/app/app.h"
 #include "native/core/call_gate.h"
 #include "native/lua/luakiv.h"
 #include "sources/gameapi/profile/profile.h"
@@ -153,13 +154,24 @@ TEST_F(RootRestartTest, ARestartAskedAfterTheRootStoppedIsDropped) {
     ASSERT_FALSE(gameAPI::profile::isInited());
     root::shutdown(); // no module of it started here
     page_manager::shutdown();
-    EXPECT_EQ(mLog.countOf("The game's restart dropped: the root has stopped"), 2u) << mLog.text();
+    EXPECT_EQ(mLog.countOf("The game's restart dropped: the program is ending"), 2u) << mLog.text();
     EXPECT_EQ(mLog.countOf("The game's restart asked during a script call"), 0u);
     EXPECT_FALSE(gameAPI::profile::isInited());
     EXPECT_STREQ(page_manager::getPageNameToGo(), "");
     EXPECT_EQ(page_manager::getNumClosedPages(), 0);
     root::_forgetStop();
     page_manager::init(); // for the fixture's own shutdown
+}
+
+// The text field's close and the exit run after the run loop returned and before the root stops.
+TEST_F(RootRestartTest, ARestartAskedOnceTheRunLoopHasReturnedIsDropped) {
+    openHud();
+    app::setRunLoopEnded(true);
+    root::startGame();
+    app::setRunLoopEnded(false);
+    EXPECT_EQ(mLog.countOf("The game's restart dropped: the program is ending"), 1u) << mLog.text();
+    EXPECT_FALSE(gameAPI::profile::isInited());
+    EXPECT_STREQ(page_manager::getPageNameToGo(), "");
 }
 
 } // namespace root_restart_test
