@@ -34,6 +34,7 @@
 namespace httplib {
 class SSLServer;
 }
+typedef struct ssl_ctx_st SSL_CTX;
 
 namespace test {
 
@@ -93,6 +94,42 @@ private:
     std::multimap<std::string, std::string> mLastPostHeaders;
     std::atomic<int> mNumPosts{0};
     std::atomic<int> mLastPostPort{0};
+};
+
+// An HTTPS server on 127.0.0.1 that closes every connection after its first answer, as a server
+// whose keep-alive ran out closes an idle one: the answer names no "Connection: close", then TLS's
+// close_notify and the socket's close follow, so a client that keeps the connection finds it dead
+// only when it sends its next request on it. A POST is answered with its body, any other request
+// with 16 pattern bytes. One connection at a time, on one thread.
+class ClosingHttpsServer {
+public:
+    ClosingHttpsServer();
+    ~ClosingHttpsServer();
+    void stop(); // also done by the destructor and by the test main
+    ClosingHttpsServer(const ClosingHttpsServer&) = delete;
+    ClosingHttpsServer& operator=(const ClosingHttpsServer&) = delete;
+
+    bool running() const { return mPort > 0; }
+    std::string url(const std::string& path) const; // "https://127.0.0.1:<port><path>"
+    const std::string& caFile() const { return mCaFile; }
+    int closedConnections() const; // connections answered and closed so far
+    // Waits until count connections are closed; false after a minute without.
+    bool waitClosed(int count) const;
+
+private:
+    void serve();
+    void answer(int socket);
+
+    TempDir mDir;
+    std::string mCaFile;
+    SSL_CTX* mContext = nullptr;
+    int mListener = -1;
+    int mPort = 0;
+    std::thread mThread;
+    std::atomic<bool> mStopping{false};
+    mutable std::mutex mMutex;
+    mutable std::condition_variable mClosed;
+    int mNumClosed = 0;
 };
 
 } // namespace test

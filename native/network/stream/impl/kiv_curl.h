@@ -16,8 +16,9 @@ namespace kiv_curl {
 bool init();     // idempotent; false when libcurl or the lock table refuses
 void shutdown(); // frees the handles not lent (and their idle connections); libcurl's state stays
 
-// A handle with the neutral option set (TLS verification on, https only, redirects included, no
-// signal handling); null when not initialised or libcurl's global initialisation failed.
+// A handle in libcurl's fresh per-handle state (curl_easy_reset: its connections and TLS sessions
+// kept) with TLS verification on, https only (redirects included) and no signal handling; null
+// when not initialised or libcurl's global initialisation failed.
 CURL* obtainHandle();
 void freeHandle(CURL* handle); // takes back a lent handle for reuse
 size_t lentHandles();          // the handles lent now: transfers whose users have not given them back

@@ -512,6 +512,27 @@ TEST_F(NetworkApiTest, RequestsInARowKeepTheirConnection) {
     }
 }
 
+// A server whose keep-alive ran out closes the kept connection after each answer without saying so:
+// each next request finds it dead and goes again on a fresh one, which libcurl counts in the pooled
+// handle and, unless the handle is reset when lent, fails at the sixth.
+TEST_F(NetworkApiTest, EveryRequestIsAnsweredWhenTheServerClosesEachKeptConnection) {
+    test::ClosingHttpsServer closing;
+    ASSERT_TRUE(closing.running());
+    kiv_curl::setCaFile(closing.caFile().c_str());
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE("request " + std::to_string(i));
+        recorder.seen.clear(); // each call may take the last one's address
+        Call call(closing.url("/echo"), "body " + std::to_string(i));
+        ASSERT_TRUE(api->createRequest(&call.request));
+        ASSERT_TRUE(pumpReported(call));
+        const Seen& seen = recorder.seen[&call.request];
+        ASSERT_EQ(seen.errorCode, NetworkAPI::ecOk) << seen.message;
+        EXPECT_EQ(seen.body, "body " + std::to_string(i));
+        ASSERT_TRUE(closing.waitClosed(i + 1));
+    }
+    EXPECT_EQ(kiv_curl::lentHandles(), 0u);
+}
+
 // A transfer whose worker cannot start is refused and gives its handle back unused by any multi
 // handle: once threads start again, the next request on it is answered.
 TEST_F(NetworkApiTest, ATransferWhoseWorkerCannotStartGivesItsHandleBack) {
