@@ -3,6 +3,7 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/task.h"
+#include "native/core/time.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/tools/memory_buffer.h"
@@ -133,6 +134,7 @@ void* performTask(void* arg) {
         else
             result->code = int32_t(runToEnd(transfer, handle));
         transfer->multi->lastWentWell = !released && result->code == CURLE_OK;
+        transfer->multi->lastEnded = kiv_time::getPerformanceCounter();
     } else if (!released) {
         result->code = int32_t(curl_easy_perform(handle));
     }
@@ -144,17 +146,27 @@ void* performTask(void* arg) {
     return result;
 }
 
-// Puts the transfer into its handle's multi handle. After a transfer that went well the main
-// thread takes the first step: on the kept connection that sends the request, so the worker wakes
-// while the server answers. After one that did not, the worker takes every step, as a new
-// connection's certificate checks and handshake would otherwise run on the main thread.
-void startTransfer(AsyncRequest* transfer, CURL* handle) {
+// Whether the handle's kept connection is likely still open: its last transfer went well and ended
+// within the limit, by the program's clock.
+bool usedRecently(const kiv_curl::MultiState& multi) {
+    const int64_t idle = kiv_time::getPerformanceCounter() - multi.lastEnded;
+    return multi.lastWentWell && idle >= 0 &&
+           idle < int64_t(NetworkAPICurl::kMainStepIdleLimit) * kiv_time::kCounterFrequency;
+}
+
+// Puts the transfer into its handle's multi handle. On a connection used recently the main thread
+// takes the first step: on the kept connection that sends the request, so the worker wakes while
+// the server answers. Otherwise the worker takes every step: the connection may be gone or closed
+// by the server, and a new connection's certificate checks and handshake (or the old one's
+// teardown) would run on the main thread. True when the main thread took the step.
+bool startTransfer(AsyncRequest* transfer, CURL* handle) {
     kiv_curl::MultiState* multi = kiv_curl::multiStateOf(handle);
-    if (!multi || curl_multi_add_handle(multi->multi, handle) != CURLM_OK) return; // curl_easy_perform
+    if (!multi || curl_multi_add_handle(multi->multi, handle) != CURLM_OK) return false; // curl_easy_perform
     transfer->multi = multi;
-    if (!multi->lastWentWell) return;
+    if (!usedRecently(*multi)) return false;
     transfer->stepped = curl_multi_perform(multi->multi, &transfer->running) == CURLM_OK;
     if (!transfer->stepped) transfer->running = 1;
+    return transfer->stepped;
 }
 
 bool setupHandle(CURL* handle, AsyncRequest* transfer) {
@@ -239,7 +251,7 @@ bool NetworkAPICurl::createRequest(GSProtocol::Request* request) {
         }
         if (setupHandle(handle, transfer)) {
             request->api = transfer;
-            startTransfer(transfer, handle);
+            if (startTransfer(transfer, handle)) ++mMainSteps;
             transfer->task = task::create(&performTask, transfer);
             if (transfer->task) {
                 mRequests.push_back(transfer);

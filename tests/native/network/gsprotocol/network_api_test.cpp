@@ -2,6 +2,7 @@
 
 #include "native/core/event.h"
 #include "native/core/task.h"
+#include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/network_stream_api.h"
@@ -531,6 +532,54 @@ TEST_F(NetworkApiTest, EveryRequestIsAnsweredWhenTheServerClosesEachKeptConnecti
         ASSERT_TRUE(closing.waitClosed(i + 1));
     }
     EXPECT_EQ(kiv_curl::lentHandles(), 0u);
+}
+
+std::atomic<int64_t> gNow{1000 * kiv_time::kCounterFrequency};
+int64_t drivenCounter() {
+    return gNow.load();
+}
+
+// The main thread sends a request itself only on a connection whose last transfer went well and
+// ended less than the limit ago by the program's clock: a connection idle longer may be closed by
+// the server, and opening a new one would run its TLS set-up on the main thread. The worker then
+// takes every step, and the answer comes all the same.
+TEST_F(NetworkApiTest, TheMainThreadTakesTheFirstStepOnlyOnAConnectionUsedRecently) {
+    struct ClockScope {
+        ClockScope() { kiv_time::detail::setCounterSource(&drivenCounter); }
+        ~ClockScope() { kiv_time::detail::setCounterSource(nullptr); }
+    } clock;
+    const int64_t second = kiv_time::kCounterFrequency;
+    const struct {
+        const char* name;
+        const char* before; // the request the handle's last transfer made
+        int64_t idle;       // counter ticks between its end and the next request
+        bool mainStep;
+    } rows[] = {
+        {"answered, then idle 0.5 s", "/post/echo", second / 2, true},
+        {"answered, then idle just under the limit", "/post/echo", 2 * second - 1, true},
+        {"answered, then idle for the limit", "/post/echo", 2 * second, false},
+        {"answered, then idle 6 s", "/post/echo", 6 * second, false},
+        {"answered, and the clock went back", "/post/echo", -second, false},
+        {"failed just now", "/post/drop/64", 0, false},
+    };
+    static_assert(NetworkAPICurl::kMainStepIdleLimit == 2, "the rows are written for a limit of 2 s");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorder.seen.clear(); // each call may take the last one's address
+        Call before(server().url(row.before));
+        ASSERT_TRUE(api->createRequest(&before.request));
+        ASSERT_TRUE(pumpReported(before));
+        ASSERT_TRUE(pumpIdle());
+        gNow += row.idle;
+        const size_t steps = curlApi()->getNumMainSteps();
+        Call call(server().url("/post/echo"), row.name);
+        ASSERT_TRUE(api->createRequest(&call.request));
+        EXPECT_EQ(curlApi()->getNumMainSteps() - steps, row.mainStep ? 1u : 0u);
+        ASSERT_TRUE(pumpReported(call));
+        EXPECT_EQ(recorder.seen[&call.request].errorCode, NetworkAPI::ecOk)
+            << recorder.seen[&call.request].message;
+        EXPECT_EQ(recorder.seen[&call.request].body, row.name);
+    }
 }
 
 // A transfer whose worker cannot start is refused and gives its handle back unused by any multi
