@@ -81,6 +81,17 @@ std::string HttpsServer::lastUpload() const {
     return mLastUpload;
 }
 
+int HttpsServer::numUploads() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return int(mUploads.size());
+}
+
+int HttpsServer::uploadsOf(const std::string& bytes) const {
+    const std::pair<size_t, size_t> digest(bytes.size(), std::hash<std::string>()(bytes));
+    std::lock_guard<std::mutex> lock(mMutex);
+    return int(std::count(mUploads.begin(), mUploads.end(), digest));
+}
+
 std::string HttpsServer::lastRangeHeader() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mLastRange;
@@ -227,9 +238,11 @@ void HttpsServer::installRoutes() {
         res.set_content("status " + std::to_string(res.status), "text/plain");
     });
     auto upload = [this](const httplib::Request& req, httplib::Response& res) {
+        const std::pair<size_t, size_t> digest(req.body.size(), std::hash<std::string>()(req.body));
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mLastUpload = req.body;
+            mUploads.push_back(digest);
         }
         res.set_content("ok", "text/plain");
     };

@@ -12,7 +12,7 @@
 //   GET  /drop/<n>       announces n bytes, sends half, closes the connection
 //   GET  /badrange/<n>   206 with all n bytes and the range "bytes 0-<n-1>/<n>", whatever was asked
 //   GET  /status/<code>  that status with the body "status <code>"
-//   POST|PUT /upload     stores the body (see lastUpload), answers "ok"
+//   POST|PUT /upload     stores the body (see lastUpload, uploadsOf), answers "ok"
 //   GET  /files/<name>   the bytes given to setFile (Range answered with 206), else those given to
 //                        setDefaultFile, else 404
 //   POST /post/echo      answers the posted body
@@ -30,6 +30,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 class SSLServer;
@@ -55,7 +57,9 @@ public:
 
     void setIgnoreRange(bool ignore) { mIgnoreRange = ignore; }
     std::string lastUpload() const;
-    std::string lastRangeHeader() const; // of the last /bytes or /files request, or empty
+    int numUploads() const;                        // bodies stored by /upload so far
+    int uploadsOf(const std::string& bytes) const; // of them, those equal to bytes
+    std::string lastRangeHeader() const;           // of the last /bytes or /files request, or empty
     std::string lastPostHeader(const std::string& name) const; // of the last POST, or empty
     int numPosts() const { return mNumPosts; }                 // POST requests answered so far
     int lastPostPort() const { return mLastPostPort; }         // the client's: one for a kept connection
@@ -82,6 +86,7 @@ private:
     std::atomic<bool> mStopping{false};
     mutable std::mutex mMutex;
     std::string mLastUpload;
+    std::vector<std::pair<size_t, size_t>> mUploads; // size and hash of each body stored
     std::string mLastRange;
     std::map<std::string, std::string> mFiles;
     bool mHasDefaultFile = false;

@@ -40,7 +40,10 @@ struct NetworkAPICurl::AsyncRequest {
         delete receiving;
     }
 
-    MemoryBuffer body{MemoryBuffer::fReadOnly};
+    // The request's body, shared with its buffer: valid for as long as the transfer lives, also
+    // after the request let go of it or its buffer took other bytes.
+    SharedBytes body;
+    uint32_t bodySize = 0;
     SimpleString<512> url;
     std::atomic<CURL*> curl{nullptr};
     curl_slist* headers = nullptr;
@@ -170,8 +173,8 @@ bool startTransfer(AsyncRequest* transfer, CURL* handle) {
 }
 
 bool setupHandle(CURL* handle, AsyncRequest* transfer) {
-    const void* body = transfer->body.getBuffer() ? static_cast<const void*>(transfer->body.getBuffer())
-                                                  : static_cast<const void*>(kEmptyBody);
+    const void* body = transfer->bodySize > 0 ? static_cast<const void*>(transfer->body.get())
+                                              : static_cast<const void*>(kEmptyBody);
     struct Option {
         CURLoption option;
         const void* pointer;
@@ -180,7 +183,7 @@ bool setupHandle(CURL* handle, AsyncRequest* transfer) {
     const Option options[] = {
         {CURLOPT_POST, nullptr, 1},
         {CURLOPT_POSTFIELDS, body, 0},
-        {CURLOPT_POSTFIELDSIZE, nullptr, long(transfer->body.getSize())},
+        {CURLOPT_POSTFIELDSIZE, nullptr, long(transfer->bodySize)},
         {CURLOPT_URL, transfer->url.c_str(), 0},
         {CURLOPT_USERAGENT, "kiv", 0},
         {CURLOPT_HTTPHEADER, transfer->headers, 0},
@@ -234,8 +237,10 @@ bool NetworkAPICurl::createRequest(GSProtocol::Request* request) {
     if (!KIV_ASSERT(request && !request->api)) return false;
     AsyncRequest* transfer = new AsyncRequest();
     const DataBuffer* bodyBuffer = request->bodyBuffer;
-    if (bodyBuffer && bodyBuffer->data && bodyBuffer->size > 0)
-        transfer->body.copyFrom(bodyBuffer->data, bodyBuffer->size, MemoryBuffer::fReadOnly);
+    if (bodyBuffer && bodyBuffer->data() && bodyBuffer->size > 0) {
+        transfer->body = bodyBuffer->shared();
+        transfer->bodySize = std::min(bodyBuffer->size, bodyBuffer->capacity);
+    }
     transfer->url = request->url;
     transfer->request = request;
     transfer->receiving = new AsyncResult(transfer);
@@ -310,12 +315,10 @@ void NetworkAPICurl::update(float) {
         const char* message = errorCode == ecOk ? "" : curl_easy_strerror(CURLcode(code));
         kiv_curl::getNetworkStats(handle, &request->stats);
         if (DataBuffer* response = request->responseBuffer) {
-            response->freeMemory();
             const uint32_t allocated = result->data.getSize();
             uint32_t received = 0;
-            response->data = result->data.detach(&received);
-            response->size = response->data ? received : 0;
-            response->capacity = response->data ? allocated : 0;
+            uint8_t* bytes = result->data.detach(&received);
+            response->adopt(bytes, received, allocated);
         }
         listener->onRequestFinished(request, errorCode, int(httpCode), message, code);
     }
@@ -345,7 +348,10 @@ bool NetworkAPICurl::serializeMessage(const google::protobuf::MessageLite& messa
     if (!KIV_ASSERT(buffer)) return false;
     const int size = getMessageSize(message);
     if (size < 0 || uint32_t(size) > buffer->capacity) return false;
-    if (size > 0 && !message.SerializeToArray(buffer->data, size)) return false;
+    if (size > 0) {
+        uint8_t* bytes = buffer->writable(false);
+        if (!bytes || !message.SerializeToArray(bytes, size)) return false;
+    }
     buffer->size = uint32_t(size);
     return true;
 }

@@ -9,8 +9,10 @@
 #include "native/network/stream/impl/kiv_curl.h"
 #include "proto/gs_protocol.pb.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/heap_bytes.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/thread_clock.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -45,7 +47,7 @@ struct Call {
         request.responseBuffer = &responseBuffer;
         if (!body.empty()) {
             bodyBuffer.reallocBuffer(int(body.size()), false);
-            memcpy(bodyBuffer.data, body.data(), body.size());
+            memcpy(bodyBuffer.writable(false), body.data(), body.size());
             bodyBuffer.size = uint32_t(body.size());
         }
     }
@@ -54,8 +56,8 @@ struct Call {
         responseBuffer.freeMemory();
     }
     std::string response() const {
-        return responseBuffer.data
-                   ? std::string(reinterpret_cast<const char*>(responseBuffer.data), responseBuffer.size)
+        return responseBuffer.data()
+                   ? std::string(reinterpret_cast<const char*>(responseBuffer.data()), responseBuffer.size)
                    : std::string();
     }
 
@@ -92,8 +94,8 @@ public:
         s.curlCode = curlCode;
         s.message = errorMessage;
         s.statsValid = request->stats.valid;
-        if (request->responseBuffer->data)
-            s.body.assign(reinterpret_cast<const char*>(request->responseBuffer->data),
+        if (request->responseBuffer->data())
+            s.body.assign(reinterpret_cast<const char*>(request->responseBuffer->data()),
                           request->responseBuffer->size);
         s.startTransfer = api->getStartTransferTime(request);
         if (release) {
@@ -178,35 +180,35 @@ TEST(DataBufferTest, ReallocZeroFillsAndKeepsDataOnRequest) {
     DataBuffer buffer;
     ASSERT_TRUE(buffer.reallocBuffer(4, false));
     EXPECT_EQ(buffer.capacity, 4u);
-    memcpy(buffer.data, "abcd", 4);
+    memcpy(buffer.writable(false), "abcd", 4);
     buffer.size = 4;
 
     ASSERT_TRUE(buffer.reallocBuffer(8, true));
     EXPECT_EQ(buffer.capacity, 8u);
     EXPECT_EQ(buffer.size, 4u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), 8), std::string("abcd\0\0\0\0", 8));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 8), std::string("abcd\0\0\0\0", 8));
 
     ASSERT_TRUE(buffer.reallocBuffer(6, false));
     EXPECT_EQ(buffer.size, 4u); // untouched, the caller resets it
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), 6), std::string(6, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 6), std::string(6, '\0'));
 
     // A shrinking copy never reads or writes past the new block.
-    memcpy(buffer.data, "abcdef", 6);
+    memcpy(buffer.writable(false), "abcdef", 6);
     buffer.size = 6;
     ASSERT_TRUE(buffer.reallocBuffer(3, true));
     EXPECT_EQ(buffer.size, 3u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), 3), "abc");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 3), "abc");
     buffer.freeMemory();
 }
 
 TEST(DataBufferTest, FailedReallocLeavesBufferUnchanged) {
     DataBuffer buffer;
     ASSERT_TRUE(buffer.reallocBuffer(4, false));
-    uint8_t* before = buffer.data;
+    const uint8_t* before = buffer.data();
     test::LogCapture log;
     EXPECT_FALSE(buffer.reallocBuffer(-5, false));
     EXPECT_TRUE(log.contains("Fail to realloc buffer to size '-5'!!!"));
-    EXPECT_EQ(buffer.data, before);
+    EXPECT_EQ(buffer.data(), before);
     EXPECT_EQ(buffer.capacity, 4u);
     buffer.freeMemory();
 }
@@ -227,7 +229,7 @@ TEST_F(NetworkApiTest, SerializesMessagesWithinTheBufferCapacity) {
     DataBuffer fitting;
     ASSERT_TRUE(fitting.reallocBuffer(int(expected.size()), false));
     EXPECT_TRUE(api->serializeMessage(message, &fitting));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(fitting.data), fitting.size), expected);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fitting.data()), fitting.size), expected);
     fitting.freeMemory();
 }
 
@@ -265,7 +267,7 @@ TEST_F(NetworkApiTest, AnswersArriveWithStatusAndBody) {
         EXPECT_EQ(call.response(), c.body);
         EXPECT_GE(call.responseBuffer.capacity, call.responseBuffer.size);
         if (c.body.empty()) {
-            EXPECT_EQ(call.responseBuffer.data, nullptr);
+            EXPECT_EQ(call.responseBuffer.data(), nullptr);
             EXPECT_EQ(call.responseBuffer.capacity, 0u);
         }
     }
@@ -275,8 +277,8 @@ TEST_F(NetworkApiTest, PostsBodyWithItsHeaders) {
     std::string body("\x01\x00\x02 binary", 9);
     Call call(server().url("/post/echo"), body);
     ASSERT_TRUE(api->createRequest(&call.request));
-    // The body was copied: the caller may reuse its buffer at once.
-    memset(call.bodyBuffer.data, 'x', call.bodyBuffer.size);
+    // The caller may write its buffer at once: the transfer keeps the bytes it was given.
+    memset(call.bodyBuffer.writable(true), 'x', call.bodyBuffer.size);
     ASSERT_TRUE(pumpReported(call));
     EXPECT_EQ(recorder.seen[&call.request].body, body);
     EXPECT_EQ(server().lastPostHeader("Content-Type"), "application/octet-stream");
@@ -579,6 +581,52 @@ TEST_F(NetworkApiTest, TheMainThreadTakesTheFirstStepOnlyOnAConnectionUsedRecent
         EXPECT_EQ(recorder.seen[&call.request].errorCode, NetworkAPI::ecOk)
             << recorder.seen[&call.request].message;
         EXPECT_EQ(recorder.seen[&call.request].body, row.name);
+    }
+}
+
+// The transfer shares the body's memory with the request's buffer instead of copying it: a 16 MiB
+// body costs createRequest no copy on the main thread (the copy took 15-20 ms of it, optimised), and
+// the bytes stay the transfer's after its release, while the buffer is freed and written anew for
+// the next request, which the server receives as written.
+TEST_F(NetworkApiTest, ABodyIsSharedWithItsTransferAndOutlivesTheRelease) {
+    constexpr size_t kBodySize = 16u << 20;
+    const std::string first = test::HttpsServer::pattern(kBodySize);
+    const std::string next = test::HttpsServer::pattern(kBodySize, 5);
+    const int releasedAfterMs[] = {0, 1, 3};
+    for (int ms : releasedAfterMs) {
+        SCOPED_TRACE("released " + std::to_string(ms) + " ms in");
+        recorder.seen.clear();
+        ASSERT_TRUE(pumpUntil([] { return kiv_curl::lentHandles() == 0; }));
+        Call call(server().url("/upload"), first, 60);
+        const int uploads = server().numUploads(), firstUploads = server().uploadsOf(first),
+                  nextUploads = server().uploadsOf(next);
+        const size_t heapBefore = test::heapInUse();
+        const double cpuBefore = test::threadSeconds();
+        ASSERT_TRUE(api->createRequest(&call.request));
+        const double cpu = test::threadSeconds() - cpuBefore;
+        const long long heapRise = (long long)test::heapInUse() - (long long)heapBefore;
+        RecordProperty("create_request_ms_" + std::to_string(ms), std::to_string(cpu * 1000.0));
+        EXPECT_LT(heapRise, 1 << 20) << "the body was copied";
+#if defined(NDEBUG) && !defined(KIV_SANITIZER_HEAP)
+        // The optimised build's own processor time, which a busy machine leaves about as it is.
+        EXPECT_LT(cpu, 0.002) << "the main thread's share of a 16 MiB upload";
+#endif
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        EXPECT_TRUE(api->releaseRequest(&call.request));
+        // The buffer's memory goes, and a new block takes the next request's bytes.
+        call.bodyBuffer.freeMemory();
+        ASSERT_TRUE(call.bodyBuffer.reallocBuffer(int(kBodySize), false));
+        memcpy(call.bodyBuffer.writable(false), next.data(), kBodySize);
+        call.bodyBuffer.size = uint32_t(kBodySize);
+        ASSERT_TRUE(api->createRequest(&call.request));
+        ASSERT_TRUE(pumpReported(call));
+        EXPECT_EQ(recorder.seen[&call.request].body, "ok");
+        // Every worker has ended: the released body reached the server whole or not at all.
+        ASSERT_TRUE(pumpUntil([] { return kiv_curl::lentHandles() == 0; }));
+        const int firstNow = server().uploadsOf(first) - firstUploads;
+        EXPECT_EQ(server().uploadsOf(next) - nextUploads, 1);
+        EXPECT_LE(firstNow, 1);
+        EXPECT_EQ(server().numUploads() - uploads, 1 + firstNow) << "a body reached the server changed";
     }
 }
 
