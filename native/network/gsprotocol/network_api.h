@@ -53,8 +53,9 @@ struct DataBuffer {
     // buffer unchanged) when the memory cannot be had.
     bool reallocBuffer(int newCapacity, bool keepData);
     void freeMemory(); // no memory, capacity and size 0
-    // Takes over kiv_malloc memory of capacity bytes whose first size bytes are valid (null: none).
-    void adopt(uint8_t* memory, uint32_t size, uint32_t capacity);
+    // Takes over kiv_malloc memory of allocated bytes whose first validSize bytes are the content
+    // (null: none); the memory held before is let go.
+    void adopt(uint8_t* memory, uint32_t validSize, uint32_t allocated);
     // The memory for a transfer that reads it after the buffer has moved on.
     const SharedBytes& shared() const { return mMemory; }
 

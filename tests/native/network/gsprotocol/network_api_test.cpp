@@ -201,6 +201,45 @@ TEST(DataBufferTest, ReallocZeroFillsAndKeepsDataOnRequest) {
     buffer.freeMemory();
 }
 
+// Bytes another holder (a transfer) still reads are never written: the buffer writes into a block
+// of its own, its content kept on request, and the holder keeps the bytes it had until it lets go.
+TEST(DataBufferTest, WritingMemoryAnotherHolderReadsGivesTheBufferABlockOfItsOwn) {
+    const struct {
+        const char* name;
+        bool held;
+        bool keepData;
+        std::string written; // what the buffer reads before it is written
+    } cases[] = {
+        {"alone", false, false, "abcd"},
+        {"held, content kept", true, true, "abcd"},
+        {"held, content dropped", true, false, std::string(4, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataBuffer buffer;
+        ASSERT_TRUE(buffer.reallocBuffer(4, false));
+        memcpy(buffer.writable(false), "abcd", 4);
+        buffer.size = 4;
+        const uint8_t* before = buffer.data();
+        SharedBytes holder;
+        if (c.held) holder = buffer.shared();
+        uint8_t* bytes = buffer.writable(c.keepData);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(bytes == before, !c.held);
+        EXPECT_EQ(buffer.capacity, 4u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), c.written);
+        memcpy(bytes, "wxyz", 4);
+        if (c.held) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder.get()), 4), "abcd");
+        }
+        // The buffer lets go first: the holder's bytes stay until it does too (the sanitizers see).
+        buffer.freeMemory();
+        if (c.held) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder.get()), 4), "abcd");
+        }
+    }
+}
+
 TEST(DataBufferTest, FailedReallocLeavesBufferUnchanged) {
     DataBuffer buffer;
     ASSERT_TRUE(buffer.reallocBuffer(4, false));
