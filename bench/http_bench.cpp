@@ -133,7 +133,7 @@ public:
         mCounter.api = mApi;
         mQueue.timeout = 10;
         mBody.reallocBuffer(sizeof(kPostBody), false);
-        memcpy(mBody.data, kPostBody, sizeof(kPostBody) - 1);
+        memcpy(mBody.writable(false), kPostBody, sizeof(kPostBody) - 1);
         mBody.size = sizeof(kPostBody) - 1;
         mRequest.queue = &mQueue;
         mRequest.url.assignTruncated(server().url("/post/echo").c_str());

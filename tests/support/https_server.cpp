@@ -4,7 +4,13 @@
 #include "tests/support/test_certificate.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 
@@ -73,6 +79,17 @@ std::string HttpsServer::url(const std::string& path) const {
 std::string HttpsServer::lastUpload() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mLastUpload;
+}
+
+int HttpsServer::numUploads() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return int(mUploads.size());
+}
+
+int HttpsServer::uploadsOf(const std::string& bytes) const {
+    const std::pair<size_t, size_t> digest(bytes.size(), std::hash<std::string>()(bytes));
+    std::lock_guard<std::mutex> lock(mMutex);
+    return int(std::count(mUploads.begin(), mUploads.end(), digest));
 }
 
 std::string HttpsServer::lastRangeHeader() const {
@@ -221,9 +238,11 @@ void HttpsServer::installRoutes() {
         res.set_content("status " + std::to_string(res.status), "text/plain");
     });
     auto upload = [this](const httplib::Request& req, httplib::Response& res) {
+        const std::pair<size_t, size_t> digest(req.body.size(), std::hash<std::string>()(req.body));
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mLastUpload = req.body;
+            mUploads.push_back(digest);
         }
         res.set_content("ok", "text/plain");
     };
@@ -257,6 +276,115 @@ void HttpsServer::installRoutes() {
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
+}
+
+ClosingHttpsServer::ClosingHttpsServer() {
+    if (!makeLoopbackCertificate(mDir.path())) return;
+    mCaFile = mDir.file("cert.pem");
+    mContext = SSL_CTX_new(TLS_server_method());
+    if (!mContext || SSL_CTX_use_certificate_file(mContext, mCaFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(mContext, mDir.file("key.pem").c_str(), SSL_FILETYPE_PEM) != 1)
+        return;
+    mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (mListener < 0) return;
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(mListener, 16) != 0 ||
+        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    mThread = std::thread([this] { serve(); });
+    addRunningServer(this, [this] { stop(); });
+    mPort = ntohs(address.sin_port);
+}
+
+ClosingHttpsServer::~ClosingHttpsServer() {
+    stop();
+    removeRunningServer(this);
+    if (mListener >= 0) close(mListener);
+    if (mContext) SSL_CTX_free(mContext);
+}
+
+void ClosingHttpsServer::stop() {
+    mStopping = true;
+    if (mListener >= 0) shutdown(mListener, SHUT_RDWR); // wakes the accept
+    if (mThread.joinable()) mThread.join();
+}
+
+std::string ClosingHttpsServer::url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(mPort) + path;
+}
+
+int ClosingHttpsServer::closedConnections() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mNumClosed;
+}
+
+bool ClosingHttpsServer::waitClosed(int count) const {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mClosed.wait_for(lock, std::chrono::minutes(1), [&] { return mNumClosed >= count; });
+}
+
+void ClosingHttpsServer::serve() {
+    while (!mStopping) {
+        const int connection = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return; // shut down by stop()
+        }
+        // A client that stalls does not hold the server for longer than this.
+        timeval limit = {30, 0};
+        setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+        answer(connection);
+        close(connection);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            ++mNumClosed;
+        }
+        mClosed.notify_all();
+    }
+}
+
+void ClosingHttpsServer::answer(int connection) {
+    SSL* ssl = SSL_new(mContext);
+    if (!ssl) return;
+    SSL_set_fd(ssl, connection);
+    std::string request;
+    size_t headEnd = std::string::npos;
+    size_t wanted = 0; // the head and the body its Content-Length announces
+    char block[16384];
+    bool ok = SSL_accept(ssl) == 1;
+    while (ok && (headEnd == std::string::npos || request.size() < wanted)) {
+        const int n = SSL_read(ssl, block, sizeof(block));
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        request.append(block, size_t(n));
+        if (headEnd != std::string::npos) continue;
+        headEnd = request.find("\r\n\r\n");
+        if (headEnd == std::string::npos) continue;
+        std::string head = request.substr(0, headEnd);
+        std::transform(head.begin(), head.end(), head.begin(),
+                       [](unsigned char c) { return char(tolower(c)); });
+        const size_t field = head.find("\r\ncontent-length:");
+        const size_t length =
+            field == std::string::npos ? 0 : size_t(std::strtoull(head.c_str() + field + 17, nullptr, 10));
+        wanted = headEnd + 4 + length;
+    }
+    if (ok) {
+        const std::string body =
+            request.compare(0, 5, "POST ") == 0 ? request.substr(headEnd + 4) : HttpsServer::pattern(16);
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body;
+        ok = SSL_write(ssl, reply.data(), int(reply.size())) == int(reply.size());
+    }
+    if (ok) SSL_shutdown(ssl); // close_notify; the client's own is not awaited
+    SSL_free(ssl);
 }
 
 } // namespace test

@@ -12,7 +12,7 @@
 //   GET  /drop/<n>       announces n bytes, sends half, closes the connection
 //   GET  /badrange/<n>   206 with all n bytes and the range "bytes 0-<n-1>/<n>", whatever was asked
 //   GET  /status/<code>  that status with the body "status <code>"
-//   POST|PUT /upload     stores the body (see lastUpload), answers "ok"
+//   POST|PUT /upload     stores the body (see lastUpload, uploadsOf), answers "ok"
 //   GET  /files/<name>   the bytes given to setFile (Range answered with 206), else those given to
 //                        setDefaultFile, else 404
 //   POST /post/echo      answers the posted body
@@ -30,10 +30,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 class SSLServer;
 }
+typedef struct ssl_ctx_st SSL_CTX;
 
 namespace test {
 
@@ -54,7 +57,9 @@ public:
 
     void setIgnoreRange(bool ignore) { mIgnoreRange = ignore; }
     std::string lastUpload() const;
-    std::string lastRangeHeader() const; // of the last /bytes or /files request, or empty
+    int numUploads() const;                        // bodies stored by /upload so far
+    int uploadsOf(const std::string& bytes) const; // of them, those equal to bytes
+    std::string lastRangeHeader() const;           // of the last /bytes or /files request, or empty
     std::string lastPostHeader(const std::string& name) const; // of the last POST, or empty
     int numPosts() const { return mNumPosts; }                 // POST requests answered so far
     int lastPostPort() const { return mLastPostPort; }         // the client's: one for a kept connection
@@ -81,6 +86,7 @@ private:
     std::atomic<bool> mStopping{false};
     mutable std::mutex mMutex;
     std::string mLastUpload;
+    std::vector<std::pair<size_t, size_t>> mUploads; // size and hash of each body stored
     std::string mLastRange;
     std::map<std::string, std::string> mFiles;
     bool mHasDefaultFile = false;
@@ -93,6 +99,42 @@ private:
     std::multimap<std::string, std::string> mLastPostHeaders;
     std::atomic<int> mNumPosts{0};
     std::atomic<int> mLastPostPort{0};
+};
+
+// An HTTPS server on 127.0.0.1 that closes every connection after its first answer, as a server
+// whose keep-alive ran out closes an idle one: the answer names no "Connection: close", then TLS's
+// close_notify and the socket's close follow, so a client that keeps the connection finds it dead
+// only when it sends its next request on it. A POST is answered with its body, any other request
+// with 16 pattern bytes. One connection at a time, on one thread.
+class ClosingHttpsServer {
+public:
+    ClosingHttpsServer();
+    ~ClosingHttpsServer();
+    void stop(); // also done by the destructor and by the test main
+    ClosingHttpsServer(const ClosingHttpsServer&) = delete;
+    ClosingHttpsServer& operator=(const ClosingHttpsServer&) = delete;
+
+    bool running() const { return mPort > 0; }
+    std::string url(const std::string& path) const; // "https://127.0.0.1:<port><path>"
+    const std::string& caFile() const { return mCaFile; }
+    int closedConnections() const; // connections answered and closed so far
+    // Waits until count connections are closed; false after a minute without.
+    bool waitClosed(int count) const;
+
+private:
+    void serve();
+    void answer(int socket);
+
+    TempDir mDir;
+    std::string mCaFile;
+    SSL_CTX* mContext = nullptr;
+    int mListener = -1;
+    int mPort = 0;
+    std::thread mThread;
+    std::atomic<bool> mStopping{false};
+    mutable std::mutex mMutex;
+    mutable std::condition_variable mClosed;
+    int mNumClosed = 0;
 };
 
 } // namespace test

@@ -260,8 +260,8 @@ bool finishRequest(Request* request, int errorCode, int httpCode, const char* er
             record.status = sConnectionError;
             record.errorMessage = "Connection error";
         }
-    } else if (httpCode == 200 && answer && answer->data && answer->size > 0 &&
-               answer_door::parse(*gResponse, answer->data, answer->size)) {
+    } else if (httpCode == 200 && answer && answer->data() && answer->size > 0 &&
+               answer_door::parse(*gResponse, answer->data(), answer->size)) {
         readParsedResponse(request, record);
     } else {
         record.status = sFailed;
@@ -273,8 +273,8 @@ bool finishRequest(Request* request, int errorCode, int httpCode, const char* er
             record.errorCode = -100;
             record.errorMessage = "Invalid response";
         }
-        if (answer && answer->data) {
-            record.data = answer->data;
+        if (answer && answer->data()) {
+            record.data = answer->data();
             record.dataSize = answer->size;
         }
         KIV_LOG_WARNING("Request to url '%s' returned server error code '%d', couldn't parse response!\n",

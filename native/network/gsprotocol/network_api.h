@@ -12,18 +12,55 @@ namespace GSProtocol {
 struct Request;
 }
 
-// A block of engine memory holding a request body or a response; pooled by the client's queues.
-struct DataBuffer {
-    bool inUse = false;      // taken by a request
-    uint32_t capacity = 0;   // bytes allocated at data
-    uint8_t* data = nullptr; // kiv_malloc memory or null
-    uint32_t size = 0;       // bytes of valid content
-    int32_t position = 0;    // read offset
+// Engine memory (kiv_malloc) with several holders, freed by the last one on whichever thread lets
+// go of it: a request body's buffer and the transfers that send it share the body's bytes, so
+// that bytes a worker still sends stay valid after the buffer moves on.
+class SharedBytes {
+public:
+    SharedBytes() = default;
+    SharedBytes(const SharedBytes& other); // one more holder
+    SharedBytes(SharedBytes&& other) noexcept : mBlock(other.mBlock) { other.mBlock = nullptr; }
+    SharedBytes& operator=(SharedBytes other) noexcept;
+    ~SharedBytes() { reset(); }
 
+    // Takes over memory from kiv_malloc; null gives no memory. When the holder cannot be made the
+    // memory is freed and the result holds none (logged).
+    static SharedBytes adopt(uint8_t* memory);
+    uint8_t* get() const;
+    bool alone() const; // no other holder: the bytes may be written
+    void reset();       // lets go; the memory goes with the last holder
+
+private:
+    struct Block;
+    Block* mBlock = nullptr;
+};
+
+// A block of engine memory holding a request body or a response; pooled by the client's queues.
+// Its bytes are read through data() and written only through writable(), which never writes into
+// memory a transfer still holds.
+struct DataBuffer {
+    bool inUse = false;    // taken by a request
+    uint32_t capacity = 0; // bytes allocated at data()
+    uint32_t size = 0;     // bytes of valid content
+    int32_t position = 0;  // read offset
+
+    const uint8_t* data() const { return mMemory.get(); } // kiv_malloc memory or null
+    // The memory to write into, this buffer's alone: when a transfer still holds it, the buffer
+    // first gets a block of its own of the same capacity (reallocBuffer with keepData). Null when
+    // there is no memory or none can be had (logged, buffer unchanged).
+    uint8_t* writable(bool keepData);
     // A zero-filled block of newCapacity bytes; keepData copies size bytes over. False (logged,
     // buffer unchanged) when the memory cannot be had.
     bool reallocBuffer(int newCapacity, bool keepData);
     void freeMemory(); // no memory, capacity and size 0
+    // Takes over kiv_malloc memory of allocated bytes whose first validSize bytes are the content
+    // (null: none); the memory held before is let go.
+    void adopt(uint8_t* memory, uint32_t validSize, uint32_t allocated);
+    // The memory for a transfer that reads it after the buffer has moved on.
+    const SharedBytes& shared() const { return mMemory; }
+
+private:
+    SharedBytes mMemory;
 };
 
 class NetworkAPI {

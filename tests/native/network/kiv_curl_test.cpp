@@ -309,6 +309,43 @@ TEST_F(KivCurlTest, ShutdownClosesTheConnectionsOfFreeHandlesAndKeepsTheLentOnes
     EXPECT_NE(freshPort, lentPort);
 }
 
+// A server whose keep-alive ran out closes the kept connection after its answer without saying so
+// in it, so each next request finds that connection dead and libcurl goes again on a fresh one.
+// libcurl counts such retries in the easy handle, over all its transfers, and fails the request of
+// the sixth ("Failed sending data to the peer") unless the handle is reset: every request through
+// the pooled handle must be answered however long the pool has lent it.
+TEST_F(KivCurlTest, EveryRequestIsAnsweredWhenTheServerClosesEachKeptConnection) {
+    test::ClosingHttpsServer closing;
+    ASSERT_TRUE(closing.running());
+    kiv_curl::setCaFile(closing.caFile().c_str());
+    int retries = 0; // requests that met the dead connection and went again
+    auto countRetries = +[](CURL*, curl_infotype type, char* text, size_t size, void* count) -> int {
+        if (type == CURLINFO_TEXT && std::string(text, size).find("Connection died") != std::string::npos)
+            ++*static_cast<int*>(count);
+        return 0;
+    };
+    CURL* first = nullptr;
+    for (int i = 0; i < 100; ++i) {
+        CURL* h = kiv_curl::obtainHandle();
+        ASSERT_TRUE(h);
+        if (!first) first = h;
+        ASSERT_EQ(h, first) << "request " << i << " was lent another handle";
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, countRetries);
+        curl_easy_setopt(h, CURLOPT_DEBUGDATA, &retries);
+        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        std::string body;
+        const CURLcode res = get(h, closing.url("/bytes"), &body);
+        kiv_curl::freeHandle(h);
+        ASSERT_EQ(res, CURLE_OK) << "request " << i << ": " << curl_easy_strerror(res);
+        EXPECT_EQ(body, test::HttpsServer::pattern(16)) << "request " << i;
+        // The next request goes once the server has closed this one's connection.
+        ASSERT_TRUE(closing.waitClosed(i + 1)) << "request " << i;
+    }
+    // The case is what it claims to be: the kept connection was found dead again and again, past
+    // the count at which libcurl gives up.
+    EXPECT_GE(retries, 90);
+}
+
 TEST_F(KivCurlTest, NoHandleIsLentWhenTheGlobalInitialisationFailed) {
     kiv_curl::_setGlobalInitFails(true);
     test::LogCapture log;

@@ -3,6 +3,7 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/task.h"
+#include "native/core/time.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/tools/memory_buffer.h"
@@ -39,7 +40,10 @@ struct NetworkAPICurl::AsyncRequest {
         delete receiving;
     }
 
-    MemoryBuffer body{MemoryBuffer::fReadOnly};
+    // The request's body, shared with its buffer: valid for as long as the transfer lives, also
+    // after the request let go of it or its buffer took other bytes.
+    SharedBytes body;
+    uint32_t bodySize = 0;
     SimpleString<512> url;
     std::atomic<CURL*> curl{nullptr};
     curl_slist* headers = nullptr;
@@ -133,6 +137,7 @@ void* performTask(void* arg) {
         else
             result->code = int32_t(runToEnd(transfer, handle));
         transfer->multi->lastWentWell = !released && result->code == CURLE_OK;
+        transfer->multi->lastEnded = kiv_time::getPerformanceCounter();
     } else if (!released) {
         result->code = int32_t(curl_easy_perform(handle));
     }
@@ -144,22 +149,32 @@ void* performTask(void* arg) {
     return result;
 }
 
-// Puts the transfer into its handle's multi handle. After a transfer that went well the main
-// thread takes the first step: on the kept connection that sends the request, so the worker wakes
-// while the server answers. After one that did not, the worker takes every step, as a new
-// connection's certificate checks and handshake would otherwise run on the main thread.
-void startTransfer(AsyncRequest* transfer, CURL* handle) {
+// Whether the handle's kept connection is likely still open: its last transfer went well and ended
+// within the limit, by the program's clock.
+bool usedRecently(const kiv_curl::MultiState& multi) {
+    const int64_t idle = kiv_time::getPerformanceCounter() - multi.lastEnded;
+    return multi.lastWentWell && idle >= 0 &&
+           idle < int64_t(NetworkAPICurl::kMainStepIdleLimit) * kiv_time::kCounterFrequency;
+}
+
+// Puts the transfer into its handle's multi handle. On a connection used recently the main thread
+// takes the first step: on the kept connection that sends the request, so the worker wakes while
+// the server answers. Otherwise the worker takes every step: the connection may be gone or closed
+// by the server, and a new connection's certificate checks and handshake (or the old one's
+// teardown) would run on the main thread. True when the main thread took the step.
+bool startTransfer(AsyncRequest* transfer, CURL* handle) {
     kiv_curl::MultiState* multi = kiv_curl::multiStateOf(handle);
-    if (!multi || curl_multi_add_handle(multi->multi, handle) != CURLM_OK) return; // curl_easy_perform
+    if (!multi || curl_multi_add_handle(multi->multi, handle) != CURLM_OK) return false; // curl_easy_perform
     transfer->multi = multi;
-    if (!multi->lastWentWell) return;
+    if (!usedRecently(*multi)) return false;
     transfer->stepped = curl_multi_perform(multi->multi, &transfer->running) == CURLM_OK;
     if (!transfer->stepped) transfer->running = 1;
+    return transfer->stepped;
 }
 
 bool setupHandle(CURL* handle, AsyncRequest* transfer) {
-    const void* body = transfer->body.getBuffer() ? static_cast<const void*>(transfer->body.getBuffer())
-                                                  : static_cast<const void*>(kEmptyBody);
+    const void* body = transfer->bodySize > 0 ? static_cast<const void*>(transfer->body.get())
+                                              : static_cast<const void*>(kEmptyBody);
     struct Option {
         CURLoption option;
         const void* pointer;
@@ -168,7 +183,7 @@ bool setupHandle(CURL* handle, AsyncRequest* transfer) {
     const Option options[] = {
         {CURLOPT_POST, nullptr, 1},
         {CURLOPT_POSTFIELDS, body, 0},
-        {CURLOPT_POSTFIELDSIZE, nullptr, long(transfer->body.getSize())},
+        {CURLOPT_POSTFIELDSIZE, nullptr, long(transfer->bodySize)},
         {CURLOPT_URL, transfer->url.c_str(), 0},
         {CURLOPT_USERAGENT, "kiv", 0},
         {CURLOPT_HTTPHEADER, transfer->headers, 0},
@@ -222,8 +237,10 @@ bool NetworkAPICurl::createRequest(GSProtocol::Request* request) {
     if (!KIV_ASSERT(request && !request->api)) return false;
     AsyncRequest* transfer = new AsyncRequest();
     const DataBuffer* bodyBuffer = request->bodyBuffer;
-    if (bodyBuffer && bodyBuffer->data && bodyBuffer->size > 0)
-        transfer->body.copyFrom(bodyBuffer->data, bodyBuffer->size, MemoryBuffer::fReadOnly);
+    if (bodyBuffer && bodyBuffer->data() && bodyBuffer->size > 0) {
+        transfer->body = bodyBuffer->shared();
+        transfer->bodySize = std::min(bodyBuffer->size, bodyBuffer->capacity);
+    }
     transfer->url = request->url;
     transfer->request = request;
     transfer->receiving = new AsyncResult(transfer);
@@ -239,7 +256,7 @@ bool NetworkAPICurl::createRequest(GSProtocol::Request* request) {
         }
         if (setupHandle(handle, transfer)) {
             request->api = transfer;
-            startTransfer(transfer, handle);
+            if (startTransfer(transfer, handle)) ++mMainSteps;
             transfer->task = task::create(&performTask, transfer);
             if (transfer->task) {
                 mRequests.push_back(transfer);
@@ -298,12 +315,10 @@ void NetworkAPICurl::update(float) {
         const char* message = errorCode == ecOk ? "" : curl_easy_strerror(CURLcode(code));
         kiv_curl::getNetworkStats(handle, &request->stats);
         if (DataBuffer* response = request->responseBuffer) {
-            response->freeMemory();
             const uint32_t allocated = result->data.getSize();
             uint32_t received = 0;
-            response->data = result->data.detach(&received);
-            response->size = response->data ? received : 0;
-            response->capacity = response->data ? allocated : 0;
+            uint8_t* bytes = result->data.detach(&received);
+            response->adopt(bytes, received, allocated);
         }
         listener->onRequestFinished(request, errorCode, int(httpCode), message, code);
     }
@@ -333,7 +348,10 @@ bool NetworkAPICurl::serializeMessage(const google::protobuf::MessageLite& messa
     if (!KIV_ASSERT(buffer)) return false;
     const int size = getMessageSize(message);
     if (size < 0 || uint32_t(size) > buffer->capacity) return false;
-    if (size > 0 && !message.SerializeToArray(buffer->data, size)) return false;
+    if (size > 0) {
+        uint8_t* bytes = buffer->writable(false);
+        if (!bytes || !message.SerializeToArray(bytes, size)) return false;
+    }
     buffer->size = uint32_t(size);
     return true;
 }

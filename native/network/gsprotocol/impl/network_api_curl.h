@@ -16,6 +16,10 @@ public:
     // A longer answer fails the transfer.
     static constexpr uint32_t kMaxResponseSize = answer_caps::kAnswerBytes;
     static constexpr int32_t kDefaultTimeout = 15; // seconds, for a request without a queue
+    // The main thread takes a transfer's first step only on a connection whose last transfer went
+    // well and ended less than this long ago (seconds): servers commonly close one idle for 5 s,
+    // and a new connection's set-up would then run on the main thread.
+    static constexpr int32_t kMainStepIdleLimit = 2;
 
     struct AsyncRequest; // one transfer, shared with its worker
     struct AsyncResult;  // what the worker received
@@ -37,9 +41,11 @@ public:
     void onEvent(uint8_t eventId, void* data) override; // the task-finished event
 
     size_t getNumTransfers() const { return mRequests.size(); } // listed, not yet reported
+    size_t getNumMainSteps() const { return mMainSteps; }       // first steps taken in createRequest
 
 private:
     void unlist(AsyncRequest* transfer);
 
     std::vector<AsyncRequest*> mRequests; // in the order of creation
+    size_t mMainSteps = 0;
 };

@@ -49,49 +49,29 @@ std::vector<Pooled*>::iterator findLent(CURL* handle) {
 }
 SimpleString<1024> gCaFile; // guarded by gLock
 
-// The neutral option set every lent handle starts from.
+// What a lent handle has on top of libcurl's fresh state.
 struct NeutralOption {
     CURLoption option;
-    enum Kind { kPointer, kLong } kind;
     long value;
 };
 const NeutralOption kNeutral[] = {
-    {CURLOPT_URL, NeutralOption::kPointer, 0},
-    {CURLOPT_HTTPHEADER, NeutralOption::kPointer, 0},
-    {CURLOPT_POST, NeutralOption::kLong, 0},
-    {CURLOPT_WRITEFUNCTION, NeutralOption::kPointer, 0},
-    {CURLOPT_WRITEDATA, NeutralOption::kPointer, 0},
-    {CURLOPT_HEADERFUNCTION, NeutralOption::kPointer, 0},
-    {CURLOPT_HEADERDATA, NeutralOption::kPointer, 0},
-    {CURLOPT_NOBODY, NeutralOption::kLong, 0},
-    {CURLOPT_READFUNCTION, NeutralOption::kPointer, 0},
-    {CURLOPT_READDATA, NeutralOption::kPointer, 0},
-    {CURLOPT_UPLOAD, NeutralOption::kLong, 0},
-    {CURLOPT_XFERINFOFUNCTION, NeutralOption::kPointer, 0},
-    {CURLOPT_XFERINFODATA, NeutralOption::kPointer, 0},
-    {CURLOPT_NOPROGRESS, NeutralOption::kLong, 1},
-    {CURLOPT_POSTFIELDS, NeutralOption::kPointer, 0},
-    {CURLOPT_POSTFIELDSIZE, NeutralOption::kLong, -1},
-    // Setting POSTFIELDS switches libcurl to POST even when null; back to a plain GET, or the next
-    // transfer would read its body through the null read callback.
-    {CURLOPT_HTTPGET, NeutralOption::kLong, 1},
-    {CURLOPT_USERAGENT, NeutralOption::kPointer, 0},
-    {CURLOPT_TIMEOUT, NeutralOption::kLong, 0},
-    {CURLOPT_CONNECTTIMEOUT, NeutralOption::kLong, 0},
-    {CURLOPT_PRIVATE, NeutralOption::kPointer, 0},
     // libcurl leaves SIGPIPE alone (its sends use MSG_NOSIGNAL). Otherwise every transfer ignores
     // and restores it again and again, nine system calls a small POST, and transfers on several
     // workers restore each other's saved disposition.
-    {CURLOPT_NOSIGNAL, NeutralOption::kLong, 1},
+    {CURLOPT_NOSIGNAL, 1},
     // Verification stays on: every transfer checks the server's certificate and host name.
-    {CURLOPT_SSL_VERIFYPEER, NeutralOption::kLong, 1},
-    {CURLOPT_SSL_VERIFYHOST, NeutralOption::kLong, 2},
+    {CURLOPT_SSL_VERIFYPEER, 1},
+    {CURLOPT_SSL_VERIFYHOST, 2},
 };
 
 bool resetHandle(CURL* handle) {
+    // libcurl's fresh per-handle state: every option at its default, and what transfers leave in
+    // the handle that no option clears, among it the count of kept connections found dead and
+    // retried, at whose sixth libcurl fails a request. What it keeps stays: the connections, in
+    // the handle's multi handle, and the TLS sessions.
+    curl_easy_reset(handle);
     for (const NeutralOption& o : kNeutral) {
-        CURLcode res = o.kind == NeutralOption::kLong ? curl_easy_setopt(handle, o.option, o.value)
-                                                      : curl_easy_setopt(handle, o.option, (void*)nullptr);
+        CURLcode res = curl_easy_setopt(handle, o.option, o.value);
         if (res != CURLE_OK) return logSetoptFailure(o.option, res);
     }
     SimpleString<1024> caFile;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gsprotocol_test {
@@ -232,7 +234,7 @@ TEST_F(GSProtocolTest, EchoedBodyIsAnInvalidAnswerWithItsRawBytes) {
     GSProtocol::Request* request =
         GSProtocol::makeRequest("post/echo", "hello", GSProtocol::getDefaultQueue());
     ASSERT_NE(request, nullptr);
-    const std::string body(reinterpret_cast<const char*>(request->bodyBuffer->data),
+    const std::string body(reinterpret_cast<const char*>(request->bodyBuffer->data()),
                            request->bodyBuffer->size);
     EXPECT_NE(body.find("hello"), std::string::npos);
     ASSERT_TRUE(pumpFinished(request));
@@ -437,7 +439,7 @@ TEST_F(GSProtocolTest, BufferBlocksAreReusedAndLargeAnswersGiveTheirsBack) {
     ASSERT_TRUE(pumpFinished(request));
     EXPECT_FALSE(body->inUse);
     EXPECT_FALSE(response->inUse);
-    EXPECT_NE(response->data, nullptr); // a small answer keeps its block
+    EXPECT_NE(response->data(), nullptr); // a small answer keeps its block
 
     recorder.notices.clear(); // a freed handle's address may come back
     GSProtocol::Request* again = GSProtocol::makeRequest("post/bytes/40000", "y", queue);
@@ -447,8 +449,50 @@ TEST_F(GSProtocolTest, BufferBlocksAreReusedAndLargeAnswersGiveTheirsBack) {
     // The answer's block was larger than 32 KiB: freed after use.
     bool freed = false;
     for (uint32_t i = 0; i < queue->numBuffers; ++i)
-        if (!queue->buffers[i].data && queue->buffers[i].capacity == 0) freed = true;
+        if (!queue->buffers[i].data() && queue->buffers[i].capacity == 0) freed = true;
     EXPECT_TRUE(freed);
+}
+
+// A transfer shares its request's body with the queue's buffer: a request cancelled while its body
+// is still being sent lets go of the buffer, which the next request takes and writes at once; the
+// bytes the worker still sends stay whole and the next request's bytes are its own. The sanitizers
+// see the worker read no freed memory, and the server receives only whole bodies.
+TEST_F(GSProtocolTest, ABodyStillSentWhenItsRequestIsCancelledStaysWholeAndItsBufferServesTheNext) {
+    constexpr size_t kBodySize = 16u << 20;
+    const std::string firstText = test::HttpsServer::pattern(kBodySize);
+    const std::string nextText = test::HttpsServer::pattern(kBodySize, 7);
+    const int releasedAfterMs[] = {0, 1, 3};
+    for (int ms : releasedAfterMs) {
+        SCOPED_TRACE("released " + std::to_string(ms) + " ms in");
+        recorder.notices.clear();
+        GSProtocol::Queue* queue = GSProtocol::createQueue(1, false, GSProtocol::kMaxQueueTimeout, 1, true);
+        ASSERT_NE(queue, nullptr);
+        GSProtocol::Request* first = GSProtocol::makeRequest("upload", firstText.c_str(), queue);
+        ASSERT_NE(first, nullptr);
+        DataBuffer* buffer = first->bodyBuffer;
+        const std::string firstBody(reinterpret_cast<const char*>(buffer->data()), buffer->size);
+        GSProtocol::update(0.0f);
+        ASSERT_TRUE(first->running);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ASSERT_TRUE(GSProtocol::cancelRequest(first));
+        recorder.notices.clear(); // the next request may take the cancelled one's address
+
+        GSProtocol::Request* next = GSProtocol::makeRequest("upload", nextText.c_str(), queue);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->bodyBuffer, buffer); // the block that fits
+        const std::string nextBody(reinterpret_cast<const char*>(buffer->data()), buffer->size);
+        ASSERT_NE(nextBody, firstBody);
+        const int uploads = server().numUploads(), firstUploads = server().uploadsOf(firstBody),
+                  nextUploads = server().uploadsOf(nextBody);
+        ASSERT_TRUE(pumpFinished(next));
+        EXPECT_EQ(recorder.finished(next)->data, "ok");
+        // Every worker has ended: the cancelled body reached the server whole or not at all.
+        ASSERT_TRUE(pumpUntil([] { return kiv_curl::lentHandles() == 0; }));
+        const int firstNow = server().uploadsOf(firstBody) - firstUploads;
+        EXPECT_EQ(server().uploadsOf(nextBody) - nextUploads, 1);
+        EXPECT_LE(firstNow, 1);
+        EXPECT_EQ(server().numUploads() - uploads, 1 + firstNow) << "a body reached the server changed";
+    }
 }
 
 TEST_F(GSProtocolTest, LongRunningRequestIsMarkedSlow) {

@@ -2,14 +2,17 @@
 
 #include "native/core/event.h"
 #include "native/core/task.h"
+#include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/network_stream_api.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "proto/gs_protocol.pb.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/heap_bytes.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/thread_clock.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -44,7 +47,7 @@ struct Call {
         request.responseBuffer = &responseBuffer;
         if (!body.empty()) {
             bodyBuffer.reallocBuffer(int(body.size()), false);
-            memcpy(bodyBuffer.data, body.data(), body.size());
+            memcpy(bodyBuffer.writable(false), body.data(), body.size());
             bodyBuffer.size = uint32_t(body.size());
         }
     }
@@ -53,8 +56,8 @@ struct Call {
         responseBuffer.freeMemory();
     }
     std::string response() const {
-        return responseBuffer.data
-                   ? std::string(reinterpret_cast<const char*>(responseBuffer.data), responseBuffer.size)
+        return responseBuffer.data()
+                   ? std::string(reinterpret_cast<const char*>(responseBuffer.data()), responseBuffer.size)
                    : std::string();
     }
 
@@ -91,8 +94,8 @@ public:
         s.curlCode = curlCode;
         s.message = errorMessage;
         s.statsValid = request->stats.valid;
-        if (request->responseBuffer->data)
-            s.body.assign(reinterpret_cast<const char*>(request->responseBuffer->data),
+        if (request->responseBuffer->data())
+            s.body.assign(reinterpret_cast<const char*>(request->responseBuffer->data()),
                           request->responseBuffer->size);
         s.startTransfer = api->getStartTransferTime(request);
         if (release) {
@@ -177,35 +180,74 @@ TEST(DataBufferTest, ReallocZeroFillsAndKeepsDataOnRequest) {
     DataBuffer buffer;
     ASSERT_TRUE(buffer.reallocBuffer(4, false));
     EXPECT_EQ(buffer.capacity, 4u);
-    memcpy(buffer.data, "abcd", 4);
+    memcpy(buffer.writable(false), "abcd", 4);
     buffer.size = 4;
 
     ASSERT_TRUE(buffer.reallocBuffer(8, true));
     EXPECT_EQ(buffer.capacity, 8u);
     EXPECT_EQ(buffer.size, 4u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), 8), std::string("abcd\0\0\0\0", 8));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 8), std::string("abcd\0\0\0\0", 8));
 
     ASSERT_TRUE(buffer.reallocBuffer(6, false));
     EXPECT_EQ(buffer.size, 4u); // untouched, the caller resets it
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), 6), std::string(6, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 6), std::string(6, '\0'));
 
     // A shrinking copy never reads or writes past the new block.
-    memcpy(buffer.data, "abcdef", 6);
+    memcpy(buffer.writable(false), "abcdef", 6);
     buffer.size = 6;
     ASSERT_TRUE(buffer.reallocBuffer(3, true));
     EXPECT_EQ(buffer.size, 3u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), 3), "abc");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 3), "abc");
     buffer.freeMemory();
+}
+
+// Bytes another holder (a transfer) still reads are never written: the buffer writes into a block
+// of its own, its content kept on request, and the holder keeps the bytes it had until it lets go.
+TEST(DataBufferTest, WritingMemoryAnotherHolderReadsGivesTheBufferABlockOfItsOwn) {
+    const struct {
+        const char* name;
+        bool held;
+        bool keepData;
+        std::string written; // what the buffer reads before it is written
+    } cases[] = {
+        {"alone", false, false, "abcd"},
+        {"held, content kept", true, true, "abcd"},
+        {"held, content dropped", true, false, std::string(4, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataBuffer buffer;
+        ASSERT_TRUE(buffer.reallocBuffer(4, false));
+        memcpy(buffer.writable(false), "abcd", 4);
+        buffer.size = 4;
+        const uint8_t* before = buffer.data();
+        SharedBytes holder;
+        if (c.held) holder = buffer.shared();
+        uint8_t* bytes = buffer.writable(c.keepData);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(bytes == before, !c.held);
+        EXPECT_EQ(buffer.capacity, 4u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), c.written);
+        memcpy(bytes, "wxyz", 4);
+        if (c.held) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder.get()), 4), "abcd");
+        }
+        // The buffer lets go first: the holder's bytes stay until it does too (the sanitizers see).
+        buffer.freeMemory();
+        if (c.held) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder.get()), 4), "abcd");
+        }
+    }
 }
 
 TEST(DataBufferTest, FailedReallocLeavesBufferUnchanged) {
     DataBuffer buffer;
     ASSERT_TRUE(buffer.reallocBuffer(4, false));
-    uint8_t* before = buffer.data;
+    const uint8_t* before = buffer.data();
     test::LogCapture log;
     EXPECT_FALSE(buffer.reallocBuffer(-5, false));
     EXPECT_TRUE(log.contains("Fail to realloc buffer to size '-5'!!!"));
-    EXPECT_EQ(buffer.data, before);
+    EXPECT_EQ(buffer.data(), before);
     EXPECT_EQ(buffer.capacity, 4u);
     buffer.freeMemory();
 }
@@ -226,7 +268,7 @@ TEST_F(NetworkApiTest, SerializesMessagesWithinTheBufferCapacity) {
     DataBuffer fitting;
     ASSERT_TRUE(fitting.reallocBuffer(int(expected.size()), false));
     EXPECT_TRUE(api->serializeMessage(message, &fitting));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(fitting.data), fitting.size), expected);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fitting.data()), fitting.size), expected);
     fitting.freeMemory();
 }
 
@@ -264,7 +306,7 @@ TEST_F(NetworkApiTest, AnswersArriveWithStatusAndBody) {
         EXPECT_EQ(call.response(), c.body);
         EXPECT_GE(call.responseBuffer.capacity, call.responseBuffer.size);
         if (c.body.empty()) {
-            EXPECT_EQ(call.responseBuffer.data, nullptr);
+            EXPECT_EQ(call.responseBuffer.data(), nullptr);
             EXPECT_EQ(call.responseBuffer.capacity, 0u);
         }
     }
@@ -274,8 +316,8 @@ TEST_F(NetworkApiTest, PostsBodyWithItsHeaders) {
     std::string body("\x01\x00\x02 binary", 9);
     Call call(server().url("/post/echo"), body);
     ASSERT_TRUE(api->createRequest(&call.request));
-    // The body was copied: the caller may reuse its buffer at once.
-    memset(call.bodyBuffer.data, 'x', call.bodyBuffer.size);
+    // The caller may write its buffer at once: the transfer keeps the bytes it was given.
+    memset(call.bodyBuffer.writable(true), 'x', call.bodyBuffer.size);
     ASSERT_TRUE(pumpReported(call));
     EXPECT_EQ(recorder.seen[&call.request].body, body);
     EXPECT_EQ(server().lastPostHeader("Content-Type"), "application/octet-stream");
@@ -509,6 +551,121 @@ TEST_F(NetworkApiTest, RequestsInARowKeepTheirConnection) {
             EXPECT_EQ(server().lastPostPort(), port);
         }
         port = server().lastPostPort();
+    }
+}
+
+// A server whose keep-alive ran out closes the kept connection after each answer without saying so:
+// each next request finds it dead and goes again on a fresh one, which libcurl counts in the pooled
+// handle and, unless the handle is reset when lent, fails at the sixth.
+TEST_F(NetworkApiTest, EveryRequestIsAnsweredWhenTheServerClosesEachKeptConnection) {
+    test::ClosingHttpsServer closing;
+    ASSERT_TRUE(closing.running());
+    kiv_curl::setCaFile(closing.caFile().c_str());
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE("request " + std::to_string(i));
+        recorder.seen.clear(); // each call may take the last one's address
+        Call call(closing.url("/echo"), "body " + std::to_string(i));
+        ASSERT_TRUE(api->createRequest(&call.request));
+        ASSERT_TRUE(pumpReported(call));
+        const Seen& seen = recorder.seen[&call.request];
+        ASSERT_EQ(seen.errorCode, NetworkAPI::ecOk) << seen.message;
+        EXPECT_EQ(seen.body, "body " + std::to_string(i));
+        ASSERT_TRUE(closing.waitClosed(i + 1));
+    }
+    EXPECT_EQ(kiv_curl::lentHandles(), 0u);
+}
+
+std::atomic<int64_t> gNow{1000 * kiv_time::kCounterFrequency};
+int64_t drivenCounter() {
+    return gNow.load();
+}
+
+// The main thread sends a request itself only on a connection whose last transfer went well and
+// ended less than the limit ago by the program's clock: a connection idle longer may be closed by
+// the server, and opening a new one would run its TLS set-up on the main thread. The worker then
+// takes every step, and the answer comes all the same.
+TEST_F(NetworkApiTest, TheMainThreadTakesTheFirstStepOnlyOnAConnectionUsedRecently) {
+    struct ClockScope {
+        ClockScope() { kiv_time::detail::setCounterSource(&drivenCounter); }
+        ~ClockScope() { kiv_time::detail::setCounterSource(nullptr); }
+    } clock;
+    const int64_t second = kiv_time::kCounterFrequency;
+    const struct {
+        const char* name;
+        const char* before; // the request the handle's last transfer made
+        int64_t idle;       // counter ticks between its end and the next request
+        bool mainStep;
+    } rows[] = {
+        {"answered, then idle 0.5 s", "/post/echo", second / 2, true},
+        {"answered, then idle just under the limit", "/post/echo", 2 * second - 1, true},
+        {"answered, then idle for the limit", "/post/echo", 2 * second, false},
+        {"answered, then idle 6 s", "/post/echo", 6 * second, false},
+        {"answered, and the clock went back", "/post/echo", -second, false},
+        {"failed just now", "/post/drop/64", 0, false},
+    };
+    static_assert(NetworkAPICurl::kMainStepIdleLimit == 2, "the rows are written for a limit of 2 s");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorder.seen.clear(); // each call may take the last one's address
+        Call before(server().url(row.before));
+        ASSERT_TRUE(api->createRequest(&before.request));
+        ASSERT_TRUE(pumpReported(before));
+        ASSERT_TRUE(pumpIdle());
+        gNow += row.idle;
+        const size_t steps = curlApi()->getNumMainSteps();
+        Call call(server().url("/post/echo"), row.name);
+        ASSERT_TRUE(api->createRequest(&call.request));
+        EXPECT_EQ(curlApi()->getNumMainSteps() - steps, row.mainStep ? 1u : 0u);
+        ASSERT_TRUE(pumpReported(call));
+        EXPECT_EQ(recorder.seen[&call.request].errorCode, NetworkAPI::ecOk)
+            << recorder.seen[&call.request].message;
+        EXPECT_EQ(recorder.seen[&call.request].body, row.name);
+    }
+}
+
+// The transfer shares the body's memory with the request's buffer instead of copying it: a 16 MiB
+// body costs createRequest no copy on the main thread (the copy took 15-20 ms of it, optimised), and
+// the bytes stay the transfer's after its release, while the buffer is freed and written anew for
+// the next request, which the server receives as written.
+TEST_F(NetworkApiTest, ABodyIsSharedWithItsTransferAndOutlivesTheRelease) {
+    constexpr size_t kBodySize = 16u << 20;
+    const std::string first = test::HttpsServer::pattern(kBodySize);
+    const std::string next = test::HttpsServer::pattern(kBodySize, 5);
+    const int releasedAfterMs[] = {0, 1, 3};
+    for (int ms : releasedAfterMs) {
+        SCOPED_TRACE("released " + std::to_string(ms) + " ms in");
+        recorder.seen.clear();
+        ASSERT_TRUE(pumpUntil([] { return kiv_curl::lentHandles() == 0; }));
+        Call call(server().url("/upload"), first, 60);
+        const int uploads = server().numUploads(), firstUploads = server().uploadsOf(first),
+                  nextUploads = server().uploadsOf(next);
+        const size_t heapBefore = test::heapInUse();
+        const double cpuBefore = test::threadSeconds();
+        ASSERT_TRUE(api->createRequest(&call.request));
+        const double cpu = test::threadSeconds() - cpuBefore;
+        const long long heapRise = (long long)test::heapInUse() - (long long)heapBefore;
+        RecordProperty("create_request_ms_" + std::to_string(ms), std::to_string(cpu * 1000.0));
+        EXPECT_LT(heapRise, 1 << 20) << "the body was copied";
+#if defined(NDEBUG) && !defined(KIV_SANITIZER_HEAP)
+        // The optimised build's own processor time, which a busy machine leaves about as it is.
+        EXPECT_LT(cpu, 0.002) << "the main thread's share of a 16 MiB upload";
+#endif
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        EXPECT_TRUE(api->releaseRequest(&call.request));
+        // The buffer's memory goes, and a new block takes the next request's bytes.
+        call.bodyBuffer.freeMemory();
+        ASSERT_TRUE(call.bodyBuffer.reallocBuffer(int(kBodySize), false));
+        memcpy(call.bodyBuffer.writable(false), next.data(), kBodySize);
+        call.bodyBuffer.size = uint32_t(kBodySize);
+        ASSERT_TRUE(api->createRequest(&call.request));
+        ASSERT_TRUE(pumpReported(call));
+        EXPECT_EQ(recorder.seen[&call.request].body, "ok");
+        // Every worker has ended: the released body reached the server whole or not at all.
+        ASSERT_TRUE(pumpUntil([] { return kiv_curl::lentHandles() == 0; }));
+        const int firstNow = server().uploadsOf(first) - firstUploads;
+        EXPECT_EQ(server().uploadsOf(next) - nextUploads, 1);
+        EXPECT_LE(firstNow, 1);
+        EXPECT_EQ(server().numUploads() - uploads, 1 + firstNow) << "a body reached the server changed";
     }
 }
 
