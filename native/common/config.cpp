@@ -132,6 +132,14 @@ void loadOne(int index) {
     KIV_LOG_WARNING("Fail to load config '%s' from cache!\n", info.name);
 }
 
+// Caches the bytes a version was parsed from, so the next start reads them and their digest.
+void writeToCache(const ConfigData& data, const void* bytes, uint32_t size) {
+    SimpleString<512> path;
+    getCachePath(int(&data - gConfigs), false, path);
+    if (file::writeData(file::stCache, path.c_str(), file::Reader::Document, bytes, size, true, false))
+        KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
+}
+
 bool validIndex(int index) {
     return KIV_ASSERT_MSG(index >= 0 && index < gNumConfigs, "index < gNumConfigs") && gConfigs;
 }
@@ -235,9 +243,10 @@ plist::Elem get(int index) {
     return validIndex(index) ? plist::Elem(gConfigs[index].root) : plist::Elem();
 }
 
-bool set(int index, plist::Element* root, const char* md5) {
-    task::ScopedLock lock(gLock);
-    if (!validIndex(index)) return false;
+namespace {
+
+// Replaces the current version at once: the pending one goes, the digest is md5 as given.
+ConfigData& replace(int index, plist::Element* root, const char* md5) {
     ConfigData& data = gConfigs[index];
     dropPending(data);
     plist::Element::release(data.root);
@@ -245,6 +254,15 @@ bool set(int index, plist::Element* root, const char* md5) {
     changed();
     data.md5.assignTruncated(md5);
     data.needSave = false;
+    return data;
+}
+
+} // namespace
+
+bool set(int index, plist::Element* root, const char* md5) {
+    task::ScopedLock lock(gLock);
+    if (!validIndex(index)) return false;
+    ConfigData& data = replace(index, root, md5);
     if (data.md5.empty() && root) {
         uint32_t size = 0;
         void* bytes = plist::save(root, true, &size);
@@ -252,6 +270,16 @@ bool set(int index, plist::Element* root, const char* md5) {
         kiv_free(bytes);
     }
     if (data.info->cacheable) saveDataToCache(data);
+    return true;
+}
+
+bool setReceived(int index, plist::Element* root, const void* bytes, uint32_t size, const char* md5) {
+    task::ScopedLock lock(gLock);
+    if (!validIndex(index)) return false;
+    if (!root || !bytes || size == 0) return set(index, root, md5);
+    ConfigData& data = replace(index, root, md5);
+    if (data.md5.empty()) tools::getMD5Hex(bytes, int32_t(size), data.md5);
+    if (data.info->cacheable) writeToCache(data, bytes, size);
     return true;
 }
 
@@ -368,13 +396,14 @@ void loadFromCache(uint64_t mask) {
 void saveDataToCache(ConfigData& data) {
     task::ScopedLock lock(gLock);
     if (data.root) {
-        SimpleString<512> path;
-        getCachePath(int(&data - gConfigs), false, path);
-        const bool saved = data.newBytes
-                               ? file::writeData(file::stCache, path.c_str(), file::Reader::Document,
-                                                 data.newBytes, data.newSize, true, false)
-                               : tools::savePlistToFile(path.c_str(), file::stCache, data.root, true);
-        if (saved) KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
+        if (data.newBytes) {
+            writeToCache(data, data.newBytes, data.newSize);
+        } else {
+            SimpleString<512> path;
+            getCachePath(int(&data - gConfigs), false, path);
+            if (tools::savePlistToFile(path.c_str(), file::stCache, data.root, true))
+                KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
+        }
     }
     data.needSave = false;
 }

@@ -87,6 +87,17 @@ inline std::string xmlRepeatedBytes(const std::string& record, size_t size) {
     return out + tail;
 }
 
+// An XML document whose root array holds count Bools: 7 bytes of text a member, 2 in the binary
+// form, about 40 heap bytes loaded. At 2^19 members (3,670,101 bytes) it loads within its budget,
+// while its binary form (1,048,593 bytes) needs more than the floor of a load's budget.
+inline std::string xmlBoolArrayBytes(uint32_t count) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>";
+    out.reserve(out.size() + 7 * size_t(count) + 17);
+    for (uint32_t i = 0; i < count; ++i)
+        out += "<true/>";
+    return out + "</array>\n</plist>";
+}
+
 // The MD5 digest of the bytes as 32 lower-case hexadecimal digits.
 inline std::string md5Hex(const std::string& bytes) {
     SimpleString<33> digest;

@@ -410,6 +410,48 @@ TEST_F(ConfigTest, SetReplacesAtOnceAndDigestsTheBinaryFormWhenNoneIsGiven) {
     EXPECT_STREQ(config::getMD5(12), "0123456789abcdef0123456789abcdef");
 }
 
+// A version set from received bytes is cached as those bytes: the next start reads the same
+// version with the digest the answer gave (or the bytes' own when it gave none), whatever form it
+// came in. The dearest XML shape (an Array of Bools) loads within its budget; its binary form,
+// 20 heap bytes a byte past the floor, would not.
+TEST_F(ConfigTest, AVersionSetFromReceivedBytesIsCachedAsThoseBytesAndReadAgainWithTheirDigest) {
+    constexpr uint32_t kBools = 1u << 19;
+    const std::string dearest = test::xmlBoolArrayBytes(kBools);
+    const std::string binary = document("binary", true);
+    const std::string xml = document("xml", false);
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        bool digestGiven;
+        uint32_t members; // of the root, read back after the restart
+    } cases[] = {
+        {"the dearest XML shape with its digest", dearest, true, kBools},
+        {"the dearest XML shape without a digest", dearest, false, kBools},
+        {"a small binary document", binary, true, 1},
+        {"a small XML document without a digest", xml, false, 1},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plist::Element* parsed = plist::load(c.bytes.data(), uint32_t(c.bytes.size()), plist::Kept::configs);
+        ASSERT_NE(parsed, nullptr);
+        const std::string given = c.digestGiven ? md5(c.bytes) : "";
+        test::LogCapture log;
+        ASSERT_TRUE(config::setReceived(12, parsed, c.bytes.data(), uint32_t(c.bytes.size()), given.c_str()));
+        EXPECT_EQ(config::getMD5(12), md5(c.bytes));
+        EXPECT_TRUE(root.read("cache/units.plist") == c.bytes) << "cached as received";
+        EXPECT_TRUE(log.contains("Config with name 'units' was successfully cached."));
+        restart();
+        EXPECT_EQ(config::getMD5(12), md5(c.bytes));
+        EXPECT_EQ(config::get(12).getNumElems(), c.members);
+        EXPECT_FALSE(log.contains("is not a valid plist document")) << log.text();
+        EXPECT_FALSE(log.contains("plist: ")) << log.text();
+    }
+    test::AssertCapture asserts;
+    EXPECT_FALSE(config::setReceived(51, nullptr, "x", 1, ""));
+    EXPECT_TRUE(asserts.has("index < gNumConfigs"));
+}
+
 TEST_F(ConfigTest, CheckListsTheUpdatableConfigsOfTheMaskInOrder) {
     root.write("data/configs/sounds.plist", document("s", false));
     start();

@@ -144,6 +144,49 @@ TEST_F(BigRequestLoaderTest, DocumentsSurviveARestartButTemporaryOnesDoNot) {
     EXPECT_EQ(loader::getNumRequests(), 0);
 }
 
+// A download is kept on disk as the bytes that came, which the next start parses as the download
+// was, in either form: the dearest XML shape too (an Array of Bools, 7 bytes a member as text, 2
+// as binary, 40 heap bytes loaded), whose binary form its load would refuse past the floor.
+TEST_F(BigRequestLoaderTest, ADownloadIsWrittenAsReceivedAndReadAgainAfterARestart) {
+    constexpr uint32_t kBools = 1u << 19;
+    const std::string dearest = test::xmlBoolArrayBytes(kBools);
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        uint32_t members; // of the document read after the restart
+    } cases[] = {
+        {"dearest", dearest, kBools},
+        {"binary", document("b"), 1},
+        {"xml", test::xmlRepeatedBytes("<integer>7</integer>", 2100), 100},
+    };
+    ASSERT_TRUE(run("counts = {}\nfunction cache.onCount(code, doc)\n"
+                    "    table.insert(counts, code .. ':' .. (doc:isValid() and doc:getNumElems() or -1))\n"
+                    "end"));
+    test::LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().setFile(c.name, c.bytes);
+        loader::setUrl(c.name, url(c.name).c_str());
+        EXPECT_FALSE(loader::query(c.name, "cache", "onCount", false));
+        ASSERT_TRUE(pumpDownloaded(c.name));
+        ASSERT_TRUE(loader::isLoaded(c.name));
+        EXPECT_TRUE(mDirs.read(std::string("documents/big_req_") + c.name + ".plist") == c.bytes)
+            << "written as received";
+    }
+    restart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(loader::isLoaded(c.name)) << "read from the file at the start";
+        ASSERT_TRUE(run("counts = {}"));
+        EXPECT_TRUE(loader::query(c.name, "cache", "onCount", false));
+        const std::string count = eval("counts[1]");
+        ASSERT_EQ(count.rfind("0:", 0), 0u) << count;
+        EXPECT_EQ(count, "0:" + std::to_string(c.members));
+        EXPECT_EQ(server().fileRequests(c.name), 1) << "not downloaded again";
+    }
+    EXPECT_EQ(log.countOf("plist: "), 0u) << log.text();
+}
+
 TEST_F(BigRequestLoaderTest, RefreshDownloadsAgainOnlyForALaterTimeAndAFailureKeepsTheDocument) {
     server().setFile("r", document("first"));
     loader::setUrl("r", url("r").c_str());
