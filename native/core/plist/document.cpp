@@ -8,6 +8,7 @@
 #include "native/core/plist/form.h"
 #include "native/core/plist/load_budget.h"
 #include "native/core/plist/load_scope.h"
+#include "native/core/plist/writer.h"
 
 #include <cstring>
 #include <string_view>
@@ -233,17 +234,25 @@ Element* loadOn(const void* data, uint32_t size, Allocator* allocator, uint64_t 
 
 } // namespace
 
-void* save(const Element* root, bool binary, uint32_t* size) {
-    if (size) *size = 0;
-    if (!root) return nullptr;
+namespace detail {
+
+uint64_t documentSize(const Element* root, bool binary) {
+    if (!root) return 0;
     const uint64_t body = writeElement(root, nullptr, binary, 0);
     const uint64_t total =
         binary ? kBinaryHeaderSize + body : kXmlHeader.size() + kXmlFooter.size() + 1 + body;
     // A tree whose document would not fit 32-bit sizes is refused rather than cut.
     if (body == UINT32_MAX || total > UINT32_MAX) {
         KIV_LOG_ERROR("plist: tree too large to save (%llu bytes)\n", (unsigned long long)total);
-        return nullptr;
+        return 0;
     }
+    return total;
+}
+
+void* writeDocument(const Element* root, bool binary, uint32_t* size) {
+    if (size) *size = 0;
+    const uint64_t total = documentSize(root, binary);
+    if (total == 0) return nullptr;
     uint8_t* buf = static_cast<uint8_t*>(kiv_malloc(uint32_t(total)));
     if (!KIV_REPORT(buf)) return nullptr;
     memset(buf, 0, total);
@@ -259,5 +268,7 @@ void* save(const Element* root, bool binary, uint32_t* size) {
     if (size) *size = uint32_t(total);
     return buf;
 }
+
+} // namespace detail
 
 } // namespace plist

@@ -4,6 +4,7 @@
 #include "native/core/plist/ledger.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace plist {
 
@@ -71,8 +72,28 @@ private:
     uint64_t mCharged = 0;
     SharedBudget* mOuter;
 };
-// Writes a document into a buffer from kiv_malloc (the caller frees it with kiv_free); *size
-// receives its length, which for the XML form counts a final zero byte. Null on failure.
+
+// What a load of root's document (size bytes in that form) counts, worked out from the tree as
+// the load counts it (lastLoadCharge), on an arena of its own against loadBudgetOf(size), within
+// the kind's share for a kept load.
+struct ReloadCost {
+    uint32_t size = 0;    // the document's bytes
+    uint64_t budget = 0;  // the heap its load may take
+    uint64_t charge = 0;  // what the load counts before it ends or refuses
+    uint64_t wanted = 0;  // the count the refused piece would have made; charge when it loads
+    bool readable = true; // false: a member the form cannot hold as it is (no name, out of order)
+    bool loads = false;   // whether the load takes the document
+};
+ReloadCost reloadCost(const Element* root, bool binary, uint32_t size,
+                      std::optional<Kept> kept = std::nullopt);
+
+// The one door of every document the program writes: into a buffer from kiv_malloc (the caller
+// frees it with kiv_free); *size receives its length, which for the XML form counts a final zero
+// byte. No bytes (null, one line, lastSaveRefused true) when the program's own load of them would
+// refuse them (reloadCost; kept: the load a kind keeps); null on another failure.
 void* save(const Element* root, bool binary, uint32_t* size);
+void* save(const Element* root, bool binary, uint32_t* size, std::optional<Kept> kept);
+// Whether the last save on this thread gave no bytes because their load would refuse them.
+bool lastSaveRefused();
 
 } // namespace plist
