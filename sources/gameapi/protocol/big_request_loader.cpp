@@ -160,7 +160,9 @@ void saveIndex() {
     for (const Request& request : requests())
         if (request.isLoaded && !request.isTemporary)
             index.addInt(request.name.c_str(), int32_t(request.updateTime));
-    if (!tools::savePlistToFile(kIndexFile, file::stDocuments, root, true))
+    // The index is read as the documents are, kept on their share; a refused save keeps the file.
+    if (!tools::savePlistToFile(kIndexFile, file::stDocuments, root, true, plist::Kept::bigRequests) &&
+        !plist::lastSaveRefused())
         KIV_LOG_ERROR("Fail to write the big request index\n");
     plist::Element::release(root);
 }

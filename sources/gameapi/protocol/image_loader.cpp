@@ -70,16 +70,20 @@ plist::Elem index() {
     return plist::Elem(gIndex);
 }
 
-void saveIndex() {
+// Writes the index as restore() reads it; false, the file left as it was, when that load would
+// refuse it (the save's one line) or the write fails.
+bool saveIndex() {
     uint32_t size = 0;
-    void* bytes = plist::save(index().getElement(), true, &size);
+    void* bytes = plist::save(index().getElement(), true, &size, plist::Kept::pictureIndex);
     if (!bytes) {
-        KIV_LOG_ERROR("Picture index could not be serialised\n");
-        return;
+        if (!plist::lastSaveRefused()) KIV_LOG_ERROR("Picture index could not be serialised\n");
+        return false;
     }
-    if (!file::writeData(file::stDocuments, kIndexFile, file::Reader::Document, bytes, size, true, false))
-        KIV_LOG_ERROR("Picture index could not be written\n");
+    const bool written =
+        file::writeData(file::stDocuments, kIndexFile, file::Reader::Document, bytes, size, true, false);
+    if (!written) KIV_LOG_ERROR("Picture index could not be written\n");
     kiv_free(bytes);
+    return written;
 }
 
 void forget(Image* image) {
@@ -126,7 +130,8 @@ bool save(Image* image, const uint8_t* data, unsigned size) {
     entry.addString("dir", image->dir.c_str());
     entry.addString("url", image->url.c_str());
     entry.addString("path", path.c_str());
-    saveIndex();
+    // A picture the saved index cannot list would be a file no later start knows: it goes.
+    if (!saveIndex()) return false;
     event::send(EVENT_GAME_IMAGE_LOADED, const_cast<char*>(image->name.c_str()));
     return true;
 }
