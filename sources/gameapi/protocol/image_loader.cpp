@@ -100,6 +100,12 @@ void removeImage(Image* image) {
     forget(image);
 }
 
+// Adds a text member to an index entry; false when the index's share refused its element or its
+// text, which would leave the entry naming no file.
+bool addText(plist::Elem entry, const char* name, const std::string& value) {
+    return entry.addString(name, value.c_str()).getString("") == value;
+}
+
 // Where a picture is saved: its folder, its name and the extension of its URL; empty without one.
 std::string savedPath(const std::string& dir, const std::string& name, const std::string& url) {
     const std::string extension = extensionOf(url);
@@ -127,11 +133,11 @@ bool save(Image* image, const uint8_t* data, unsigned size) {
         return false;
     image->pathToFile = path;
     plist::Elem entry = index().addDict(image->name.c_str());
-    entry.addString("dir", image->dir.c_str());
-    entry.addString("url", image->url.c_str());
-    entry.addString("path", path.c_str());
-    // A picture the saved index cannot list would be a file no later start knows: it goes.
-    if (!saveIndex()) return false;
+    const bool listed = entry.isValid() && addText(entry, "dir", image->dir) &&
+                        addText(entry, "url", image->url) && addText(entry, "path", path);
+    // A picture the saved index cannot list (its share full, or its load refusing it) would be a
+    // file no later start knows: it goes.
+    if (!listed || !saveIndex()) return false;
     event::send(EVENT_GAME_IMAGE_LOADED, const_cast<char*>(image->name.c_str()));
     return true;
 }
