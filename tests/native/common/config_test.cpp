@@ -410,31 +410,6 @@ TEST_F(ConfigTest, SetReplacesAtOnceAndDigestsTheBinaryFormWhenNoneIsGiven) {
     EXPECT_STREQ(config::getMD5(12), "0123456789abcdef0123456789abcdef");
 }
 
-// The i-th name of that length in the 91 printable characters XML holds unescaped.
-std::string plainName(uint32_t i, uint32_t length) {
-    static const std::string kChars = [] {
-        std::string chars;
-        for (char c = '!'; c <= '~'; ++c)
-            if (c != '<' && c != '>' && c != '&') chars += c;
-        return chars;
-    }();
-    std::string name(length, kChars[0]);
-    for (uint32_t at = length; at-- > 0 && i;) {
-        name[at] = kChars[i % kChars.size()];
-        i /= uint32_t(kChars.size());
-    }
-    return name;
-}
-
-// A compact XML document whose root (a Dict, else an Array) holds count members member(i) gives.
-std::string compactXml(bool dict, uint32_t count, const std::function<std::string(uint32_t)>& member) {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
-    out += dict ? "<dict>" : "<array>";
-    for (uint32_t i = 0; i < count; ++i)
-        out += member(i);
-    return out + (dict ? "</dict>" : "</array>") + "\n</plist>";
-}
-
 // The dearest XML shapes at their load's edge, and small documents of both forms, as either route
 // hands them over (a config carried in the profile answer, an update answer): cached as the bytes
 // received, read again by the next start with the digest the server gave (or the bytes' own when
@@ -449,15 +424,17 @@ TEST_F(ConfigTest, AVersionReceivedIsCachedAsItsBytesAndReadAgainWithTheirDigest
     } shapes[] = {
         {"524,288 Bools in an Array", test::xmlBoolArrayBytes(1u << 19), 1u << 19, false},
         {"450,000 Ints in an Array",
-         compactXml(false, 450000, [](uint32_t) { return "<integer>7</integer>"; }), 450000, false},
-        {"524,288 empty Dicts in an Array", compactXml(false, 1u << 19, [](uint32_t) { return "<dict/>"; }),
-         1u << 19, false},
+         test::compactXml(false, 450000, [](uint32_t) { return "<integer>7</integer>"; }), 450000, false},
+        {"524,288 empty Dicts in an Array",
+         test::compactXml(false, 1u << 19, [](uint32_t) { return "<dict/>"; }), 1u << 19, false},
         {"360,000 Bools with 3-byte names",
-         compactXml(true, 360000, [](uint32_t i) { return "<key>" + plainName(i, 3) + "</key><true/>"; }),
+         test::compactXml(true, 360000,
+                          [](uint32_t i) { return "<key>" + test::plainName(i, 3) + "</key><true/>"; }),
          360000, false},
         {"100,000 empty Strings with 17-byte names",
-         compactXml(true, 100000,
-                    [](uint32_t i) { return "<key>" + plainName(i, 17) + "</key><string></string>"; }),
+         test::compactXml(
+             true, 100000,
+             [](uint32_t i) { return "<key>" + test::plainName(i, 17) + "</key><string></string>"; }),
          100000, true},
         {"a small binary document", document("binary", true), 1, true},
         {"a small XML document", document("xml", false), 1, true},
@@ -515,7 +492,7 @@ TEST_F(ConfigTest, WithoutItsBytesAVersionIsCachedInAFormThatLoadsOrTheOlderFile
     const auto bools = [](uint32_t count, uint32_t nameLength) {
         plist::Element* tree = plist::Element::create(plist::tDict, nullptr, nullptr);
         for (uint32_t i = 0; i < count; ++i)
-            plist::Elem(tree).addBool(plainName(i, nameLength).c_str(), true);
+            plist::Elem(tree).addBool(test::plainName(i, nameLength).c_str(), true);
         return tree;
     };
     const struct Case {
@@ -563,7 +540,7 @@ TEST_F(ConfigTest, WithoutItsBytesAVersionIsCachedInAFormThatLoadsOrTheOlderFile
     constexpr uint32_t kMembers = 30000;
     const std::string received = test::plistBytes([&](plist::Elem dict) {
         for (uint32_t i = 0; i < kMembers; ++i)
-            dict.addBool(plainName(i, 3).c_str(), true);
+            dict.addBool(test::plainName(i, 3).c_str(), true);
     });
     uint64_t tree = 0;
     {

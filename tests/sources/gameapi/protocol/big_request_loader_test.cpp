@@ -145,19 +145,24 @@ TEST_F(BigRequestLoaderTest, DocumentsSurviveARestartButTemporaryOnesDoNot) {
 }
 
 // A download is kept on disk as the bytes that came, which the next start parses as the download
-// was, in either form: the dearest XML shape too (an Array of Bools, 7 bytes a member as text, 2
-// as binary, 40 heap bytes loaded), whose binary form its load would refuse past the floor.
+// was, in either form, and the index that lists it goes through the save door: the dearest
+// shapes at their load's edge too, whose tree re-saved in binary, as before, its load would refuse
+// (XML's Bools and named Bools, a binary Dict whose arena field an older writer gave).
 TEST_F(BigRequestLoaderTest, ADownloadIsWrittenAsReceivedAndReadAgainAfterARestart) {
-    constexpr uint32_t kBools = 1u << 19;
-    const std::string dearest = test::xmlBoolArrayBytes(kBools);
     const struct Case {
         const char* name;
         std::string bytes;
         uint32_t members; // of the document read after the restart
+        bool binaryLoads; // whether the tree re-saved in binary would load again
     } cases[] = {
-        {"dearest", dearest, kBools},
-        {"binary", document("b"), 1},
-        {"xml", test::xmlRepeatedBytes("<integer>7</integer>", 2100), 100},
+        {"bools", test::xmlBoolArrayBytes(1u << 19), 1u << 19, false},
+        {"named",
+         test::compactXml(true, 360000,
+                          [](uint32_t i) { return "<key>" + test::plainName(i, 3) + "</key><true/>"; }),
+         360000, false},
+        {"older", test::worstDictBytes(2100017), 350000, false},
+        {"binary", document("b"), 1, true},
+        {"xml", test::xmlRepeatedBytes("<integer>7</integer>", 2100), 100, true},
     };
     ASSERT_TRUE(run("counts = {}\nfunction cache.onCount(code, doc)\n"
                     "    table.insert(counts, code .. ':' .. (doc:isValid() and doc:getNumElems() or -1))\n"
@@ -165,6 +170,16 @@ TEST_F(BigRequestLoaderTest, ADownloadIsWrittenAsReceivedAndReadAgainAfterAResta
     test::LogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        {
+            const test::LogCapture quiet;
+            plist::Element* tree = plist::load(c.bytes.data(), uint32_t(c.bytes.size()));
+            ASSERT_NE(tree, nullptr);
+            uint32_t size = 0;
+            void* binary = plist::save(tree, true, &size, plist::Kept::bigRequests);
+            EXPECT_EQ(binary != nullptr, c.binaryLoads);
+            kiv_free(binary);
+            plist::Element::release(tree);
+        }
         server().setFile(c.name, c.bytes);
         loader::setUrl(c.name, url(c.name).c_str());
         EXPECT_FALSE(loader::query(c.name, "cache", "onCount", false));
@@ -176,12 +191,10 @@ TEST_F(BigRequestLoaderTest, ADownloadIsWrittenAsReceivedAndReadAgainAfterAResta
     restart();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(loader::isLoaded(c.name)) << "read from the file at the start";
+        EXPECT_TRUE(loader::isLoaded(c.name)) << "listed by the index and read at the start";
         ASSERT_TRUE(run("counts = {}"));
         EXPECT_TRUE(loader::query(c.name, "cache", "onCount", false));
-        const std::string count = eval("counts[1]");
-        ASSERT_EQ(count.rfind("0:", 0), 0u) << count;
-        EXPECT_EQ(count, "0:" + std::to_string(c.members));
+        EXPECT_EQ(eval("counts[1]"), "0:" + std::to_string(c.members));
         EXPECT_EQ(server().fileRequests(c.name), 1) << "not downloaded again";
     }
     EXPECT_EQ(log.countOf("plist: "), 0u) << log.text();
