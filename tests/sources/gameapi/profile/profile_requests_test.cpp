@@ -347,7 +347,8 @@ TEST_F(ProfileRequestsTest, ACarriedConfigIsReadFromTheCacheAfterARestartWithThe
             EXPECT_EQ(config::get(index).getNumElems(), kBools) << "read from the cache";
         }
         ASSERT_TRUE(profile::requestOwnStarBase(profile::btOwn));
-        ASSERT_TRUE(pumpAnswered());
+        // A 3.7 MB answer parsed under the sanitizers beside a busy machine: only a hang reaches it.
+        ASSERT_TRUE(pumpUntil([] { return !profile::isStarBaseRequesting(); }, 240));
         EXPECT_NE(profile::getStarBase(), nullptr);
         EXPECT_EQ(config::get(index).getNumElems(), kBools);
         EXPECT_EQ(std::string(config::getMD5(index)), digest);

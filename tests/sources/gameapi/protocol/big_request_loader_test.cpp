@@ -82,7 +82,8 @@ protected:
         loader::init();
     }
     bool pumpUntil(const std::function<bool()>& pred) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Only a hang reaches it: the largest downloads parse for seconds under the sanitizers.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline) {
             task::update(0.0f);
             vary::update(0.01f);
