@@ -529,8 +529,9 @@ TEST_F(ConfigTest, WithoutItsBytesAVersionIsCachedInAFormThatLoadsOrTheOlderFile
                                  : file.rfind("<?xml", 0) == 0    ? "XML"
                                                                   : "other";
         EXPECT_EQ(form, c.cached);
-        if (form != "older")
+        if (form != "older") {
             EXPECT_EQ(config::getMD5(12), md5(file)) << "the digest of what the next start reads";
+        }
         restart();
         EXPECT_EQ(config::getMD5(12), md5(file));
         EXPECT_EQ(config::get(12).getNumElems(), form == "older" ? 1u : c.members);
