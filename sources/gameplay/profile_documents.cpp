@@ -102,30 +102,42 @@ void ProfileDocuments::applyLanguageSetting() const {
 
 bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const char* md5Text) {
     if (!data) size = 0;
+    // No value: the held document (at a start, the empty one) stays and is uploaded as it is.
+    if (size == 0) return false;
     SimpleString<33> digest;
     tools::getMD5Hex(data, int32_t(size > INT32_MAX ? INT32_MAX : size), digest);
     if (digest == mServerDigest.c_str()) return false; // the held document is that one
-    if (md5Text && *md5Text && std::strcmp(md5Text, digest.c_str()) != 0) {
-        KIV_LOG_WARNING("The server profile does not match its digest, it is ignored\n");
-        return false;
-    }
-    if (!plist::isPlist(data, size)) {
-        KIV_LOG_WARNING("The server profile is no plist document, it is ignored\n");
-        return false;
-    }
+    const bool digestMatches = !(md5Text && *md5Text && std::strcmp(md5Text, digest.c_str()) != 0);
     // Parsed into an arena of its own before the held document is let go.
-    plist::Element* loaded = plist::load(data, size, plist::Kept::profileDocuments);
-    if (!loaded || loaded->getType() != plist::tDict) {
-        SimpleString<64> description;
-        description.appendFormatTruncated("dataSize='%d'", int(size > INT32_MAX ? INT32_MAX : size));
-        game_analytics::trackException("plist_load", description.c_str(), false);
-        KIV_LOG_ERROR("Couldn't read profile plist data\n");
-        plist::Element::release(loaded);
-        return false;
+    plist::Element* loaded = nullptr;
+    if (!plist::isPlist(data, size)) {
+        KIV_LOG_WARNING("The server profile is no plist document, it is not taken\n");
+    } else {
+        loaded = plist::load(data, size, plist::Kept::profileDocuments);
+        if (!loaded || loaded->getType() != plist::tDict) {
+            SimpleString<64> description;
+            description.appendFormatTruncated("dataSize='%d'", int(size > INT32_MAX ? INT32_MAX : size));
+            game_analytics::trackException("plist_load", description.c_str(), false);
+            KIV_LOG_ERROR("Couldn't read profile plist data\n");
+            plist::Element::release(loaded);
+            loaded = nullptr;
+        }
     }
+    // What the server holds is not what this program would hold: the held document goes, so no
+    // upload replaces the server's copy until a document is taken.
     plist::Element::release(mServer);
     mServer = loaded;
-    mServerDigest = digest.c_str();
+    mServerDigest.clear();
+    if (!loaded) {
+        forgetUpload(); // and no retry of the one that went
+        return false;
+    }
+    // Bytes that parse but do not match their digest are taken with none: the next submit uploads
+    // them with their own, which mends the pair.
+    if (digestMatches)
+        mServerDigest = digest.c_str();
+    else
+        KIV_LOG_WARNING("The server profile does not match its digest, it is taken and sent again\n");
     return true;
 }
 
@@ -189,9 +201,9 @@ void ProfileDocuments::keepDamagedFile(const char* why) {
 bool ProfileDocuments::writeLocal() {
     if (mKeepLocalFile) return true; // the damaged file stays for the player
     uint32_t size = 0;
-    void* xml = plist::save(mLocal, false, &size);
+    void* xml = plist::save(mLocal, false, &size, plist::Kept::profileDocuments);
     if (!xml) {
-        KIV_LOG_INFO("Couldn't save profile.\n");
+        if (!plist::lastSaveRefused()) KIV_LOG_INFO("Couldn't save profile.\n");
         return false;
     }
     mLocalFile.write(xml, size); // the writer frees the bytes
@@ -206,12 +218,13 @@ bool ProfileDocuments::submit() {
         return true;
     }
     SavedBytes binary;
-    binary.data = plist::save(mServer, true, &binary.size);
+    binary.data = plist::save(mServer, true, &binary.size, plist::Kept::profileDocuments);
+    mSubmitTimer = 0.0f;
+    // A document the next start's load would refuse is not uploaded: the server keeps its copy.
     if (!binary.data) {
-        KIV_LOG_INFO("Couldn't save profile.\n");
+        if (!plist::lastSaveRefused()) KIV_LOG_INFO("Couldn't save profile.\n");
         return false;
     }
-    mSubmitTimer = 0.0f;
     if (binary.size >= kMaxServerSize) {
         KIV_LOG_ERROR("The server profile has %u bytes, more than the server keeps; it is not sent\n",
                       unsigned(binary.size));

@@ -54,9 +54,11 @@ public:
     // The interface language of the local document, else the system's.
     void applyLanguageSetting() const;
 
-    // A server document from the server; false when it was not taken. The same digest as the
-    // held one, a digest that does not match the bytes, and bytes that do not parse leave the
-    // held document and digest as they are.
+    // A server document from the server; false when it was not taken. No value, or the same
+    // digest as the held one, leave the held document as it is. A value that is not taken (no
+    // plist, does not parse or load, no Dict) lets the held document go: the server document is
+    // absent, and nothing is uploaded, until one is taken. Bytes that parse but do not match their
+    // digest are taken with no digest recorded, so the next submit uploads them.
     bool setServerProfile(const void* data, uint32_t size, const char* md5Text);
 
     // The scripts' side, in the own and attack modes only: load hands both documents to the
@@ -65,8 +67,9 @@ public:
     bool load();
     bool save();
     // Writes the local file and uploads the server document when its digest differs from the one
-    // the server holds. False when nothing was done (mode, serialisation). The file is written on
-    // a worker: see waitForLocalFile.
+    // the server holds. False when nothing was done (mode, serialisation, or a document whose next
+    // load would refuse it, which is then neither written nor uploaded: the server keeps its
+    // copy). The file is written on a worker: see waitForLocalFile.
     bool submit();
     // Returns once the local file holds the last document submitted. Loading and releasing the
     // documents wait for it too.

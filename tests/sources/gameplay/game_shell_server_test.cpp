@@ -34,6 +34,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <map>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,11 +350,15 @@ TEST_F(GameShellServerTest, AFailedUploadIsSentAgainAndADamagedDownloadChangesNo
     const std::string uploaded = sent[2].substr(std::string("profileServer=").size());
     EXPECT_EQ(game::getProfileDocuments()->getServerDigest(), md5(uploaded));
 
-    // A download whose digest does not match its bytes leaves the document and the digest.
+    // A download whose digest does not match its bytes is taken when they parse, with no digest,
+    // so the next submit sends it with its own; one that does not parse lets the document go.
     const std::string other = binaryDict("coins", 99);
     game::setProfile(other.data(), uint32_t(other.size()), md5(saved).c_str());
-    EXPECT_EQ(game::getProfileDocuments()->getServer().getElement("coins").getInt(0), 15);
-    EXPECT_EQ(game::getProfileDocuments()->getServerDigest(), md5(uploaded));
+    EXPECT_EQ(game::getProfileDocuments()->getServer().getElement("coins").getInt(0), 99);
+    EXPECT_STREQ(game::getProfileDocuments()->getServerDigest(), "");
+    const std::string damaged = other.substr(0, other.size() - 3);
+    game::setProfile(damaged.data(), uint32_t(damaged.size()), md5(saved).c_str());
+    EXPECT_FALSE(game::getProfileDocuments()->getServer().isValid());
 }
 
 // The upload rides the default queue: the restart, which removes the game API's queue, does not
@@ -1157,6 +1164,109 @@ TEST_F(GameShellServerTest, AMapObjectsCallbackMayTearTheSceneDown) {
         ASSERT_TRUE(settle());
         game::shutdown();
     }
+}
+
+// The stand-in keeps what the program stores, start after start: what the server holds is read at
+// each start and kept, and a value the program does not take, or could not read again, is never
+// replaced by what the program holds.
+class StoredProfileTest : public GameShellServerTest {
+protected:
+    void SetUp() override {
+        GameShellServerTest::SetUp();
+        server().setHandler(kUploadPath, [this](const test::GameRequest& request) {
+            std::lock_guard<std::mutex> lock(mStoredLock);
+            mStored[request.param("key")] = request.param("value");
+            return test::GameAnswer::served();
+        });
+    }
+    std::string stored() {
+        std::lock_guard<std::mutex> lock(mStoredLock);
+        return mStored["profileServer"];
+    }
+    void store(const std::string& bytes) {
+        std::lock_guard<std::mutex> lock(mStoredLock);
+        mStored["profileServer"] = bytes;
+    }
+    // A start of the program on what the server stores, the scripts' play, and the exit as the
+    // root runs it; the log's lines of the start.
+    std::string startAndExit(const std::function<void()>& play = nullptr) {
+        const test::LogCapture log;
+        restartWithMapObjects();
+        gameAPI::profile::shutdown();
+        gameAPI::profile::init();
+        EXPECT_NE(enterOwnBase(stored()), nullptr);
+        startGame();
+        mMembers = 0;
+        if (const plist::Element* server = game::getProfileDocuments()->getServer().getElement())
+            mMembers = static_cast<const plist::Array*>(server)->getNumElems();
+        mHeld = game::getProfileDocuments()->getServer().isValid();
+        if (play) play();
+        game::shutdown();
+        game::submitProfile();
+        game::getProfileDocuments()->finishUpload(kUploadEndsWithin);
+        return log.text();
+    }
+    std::mutex mStoredLock;
+    std::map<std::string, std::string> mStored;
+    uint32_t mMembers = 0;
+    bool mHeld = false;
+};
+
+// 350,000 Bools with 3-byte names and the arena field an older writer gave (each name as the arena
+// packs it): taken at each start; saved again with each name counted as align8(length + 2), its
+// next load would refuse it, so it is not uploaded.
+TEST_F(StoredProfileTest, A350000MemberProfileIsReadAtEachStartAndKeptWhole) {
+    const std::string profile = test::worstDictBytes(2100017);
+    store(profile);
+    for (int start = 1; start <= 3; ++start) {
+        const std::string log = startAndExit();
+        EXPECT_EQ(log.find("Couldn't read profile plist data"), std::string::npos) << "start " << start;
+        EXPECT_GE(mMembers, 350000u) << "start " << start;
+        EXPECT_TRUE(stored() == profile)
+            << "start " << start << ": the server holds " << stored().size() << " bytes";
+    }
+}
+
+// A value that is no plist, a profile cut in half, and 345,000 members with the writer's own field
+// (which a load refuses): the program holds no server profile, and the server's copy stays.
+TEST_F(StoredProfileTest, AValueTheProgramDoesNotTakeStaysOnTheServerByteForByte) {
+    const std::string whole = test::worstDictBytes(2100017);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"10 bytes of no plist", "0123456789"},
+        {"a profile cut in half", whole.substr(0, whole.size() / 2)},
+        {"345,000 members, the writer's field", test::worstDictBytes(2070017, false, 8 + 16 * 345000)},
+    };
+    for (const auto& c : cases) {
+        store(c.bytes);
+        for (int start = 1; start <= 2; ++start) {
+            startAndExit();
+            EXPECT_FALSE(mHeld) << c.name << ", start " << start;
+            EXPECT_TRUE(stored() == c.bytes)
+                << c.name << ", start " << start << ": the server holds " << stored().size() << " bytes";
+        }
+    }
+}
+
+// The scripts grow the server profile past what a load takes: it is not uploaded, and the server
+// keeps the one before.
+TEST_F(StoredProfileTest, AProfileTheScriptsGrowPastWhatALoadTakesIsNotUploaded) {
+    const std::string before = binaryDict("coins", 5);
+    store(before);
+    const std::string log = startAndExit([this] {
+        ASSERT_TRUE(run(R"(
+            function onSaveProfileServer(profile)
+                for i = 0, 359999 do
+                    local name = string.char(1 + math.floor(i / 65025), 1 + math.floor(i / 255) % 255, 1 + i % 255)
+                    profile:addBool(name, true)
+                end
+            end)"));
+    });
+    EXPECT_TRUE(mHeld);
+    EXPECT_NE(log.find("it is not saved"), std::string::npos) << log;
+    EXPECT_TRUE(stored() == before) << "the server holds " << stored().size() << " bytes";
 }
 
 } // namespace game_shell_server_test

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,29 +94,113 @@ protected:
     game::ProfileDocuments docs{&fakeRequest, &fakeHeld};
 };
 
-TEST_F(ProfileDocumentsTest, ServerProfileIsTakenOnlyWhenItParsesAndMatchesItsDigest) {
+// Each row meets a held document. Bytes that parse are taken (with no digest when theirs does not
+// match); any other value lets the held document go, so nothing the program holds replaces the
+// server's copy; no value keeps it.
+TEST_F(ProfileDocumentsTest, ServerProfileIsTakenWhenItParsesAndAValueNotTakenLetsTheHeldOneGo) {
     const std::string held = serverBytes("coins", 7);
-    ASSERT_TRUE(accept(held, md5(held)));
     const std::string other = serverBytes("coins", 9);
     const std::string broken = std::string("<plist version=\"1.0\"><dict><key>coins</key><integer>");
+    const std::string array = test::plistBytes([](plist::Elem) {}).replace(12, 1, 1, char(plist::tArray));
+    const std::string halfCut = held.substr(0, held.size() / 2);
+    const int kAbsent = -2;
     const struct {
         const char* name;
         std::string bytes, digest;
         bool taken;
-        int coins;
+        int coins; // kAbsent: no server document
+        std::string recorded;
     } cases[] = {
-        {"the held one again", held, "", false, 7},
-        {"digest of other bytes", other, md5(held), false, 7},
-        {"no plist document", "not a plist at all", "", false, 7},
-        // The held document stays when the new one does not parse.
-        {"a plist that does not parse", broken, md5(broken), false, 7},
-        {"no digest text", other, "", true, 9},
-        {"matching digest", held, md5(held), true, 7},
+        {"the held one again", held, "", false, 7, md5(held)},
+        {"no value", "", "", false, 7, md5(held)},
+        {"digest of other bytes", other, md5(held), true, 9, ""},
+        {"no digest text", other, "", true, 9, md5(other)},
+        {"matching digest", other, md5(other), true, 9, md5(other)},
+        {"no plist document", "not a plist at all", "", false, kAbsent, ""},
+        {"a plist that does not parse", broken, md5(broken), false, kAbsent, ""},
+        {"a binary document cut in half", halfCut, md5(halfCut), false, kAbsent, ""},
+        {"no dictionary", array, md5(array), false, kAbsent, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(accept(c.bytes, c.digest), c.taken) << c.name;
-        EXPECT_EQ(serverValue("coins"), c.coins) << c.name;
-        EXPECT_EQ(docs.getServerDigest(), md5(c.coins == 7 ? held : other)) << c.name;
+        docs.loadLocal();
+        ASSERT_TRUE(accept(held, md5(held))) << c.name;
+        {
+            const test::LogCapture log;
+            EXPECT_EQ(accept(c.bytes, c.digest), c.taken) << c.name;
+        }
+        EXPECT_EQ(docs.getServer().isValid(), c.coins != kAbsent) << c.name;
+        if (c.coins != kAbsent) EXPECT_EQ(serverValue("coins"), c.coins) << c.name;
+        EXPECT_EQ(docs.getServerDigest(), c.recorded) << c.name;
+        // What the program holds goes up when its digest is not the server's; an absent one never.
+        gSent.clear();
+        ASSERT_TRUE(docs.submit()) << c.name;
+        EXPECT_EQ(gSent.size(), c.coins != kAbsent && c.recorded.empty() ? 1u : 0u) << c.name;
+        if (!gSent.empty()) EXPECT_EQ(gSent[0].value, other) << c.name;
+    }
+}
+
+// The scripts meet an absent server document as an invalid element in both callbacks, the advisor
+// records nothing in it, and the local file is still written.
+TEST_F(ProfileDocumentsTest, AnAbsentServerProfileReachesTheScriptsInvalidAndIsNotUploaded) {
+    ASSERT_TRUE(accept(serverBytes("coins", 7), ""));
+    {
+        const test::LogCapture log;
+        EXPECT_FALSE(accept("0123456789", ""));
+    }
+    ASSERT_FALSE(docs.getServer().isValid());
+    docs.getLocal().addInt("gold", 3);
+    ASSERT_TRUE(docs.save());
+    EXPECT_FALSE(docs.getServer().isValid());
+    gSent.clear();
+    docs.update(game::ProfileDocuments::kSubmitDelay);
+    EXPECT_TRUE(gSent.empty());
+    EXPECT_NE(documentsFile(game::ProfileDocuments::kFileName).find("gold"), std::string::npos);
+    // The next document taken is held again.
+    const std::string next = serverBytes("coins", 11);
+    EXPECT_TRUE(accept(next, md5(next)));
+    EXPECT_EQ(serverValue("coins"), 11);
+}
+
+// A server document whose next load would refuse it is not uploaded, with one line: the server
+// keeps what it had, whether the held document came so from the server (taken with an older
+// writer's arena field, saved again with the writer's own) or grew so by the scripts' edits.
+TEST_F(ProfileDocumentsTest, AServerProfileItsNextLoadWouldRefuseIsNotUploaded) {
+    const std::string taken = test::worstDictBytes(2100017);
+    ASSERT_TRUE(accept(taken, md5(taken)));
+    ASSERT_EQ(static_cast<plist::Array*>(docs.getServer().getElement())->getNumElems(), 350000u);
+    docs.getServer().addDict("offer_for_advisor");
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } cases[] = {
+        {"taken, saved with the writer's field", [] {}},
+        {"grown by edits",
+         [this] {
+             docs.loadLocal();
+             plist::Elem server = docs.getServer();
+             server.addInt("coins", 1);
+             ASSERT_TRUE(docs.submit());
+             ASSERT_EQ(gSent.size(), 1u);
+             finish(gSent[0].handle, sCompleted);
+             finish(gSent[1].handle, sCompleted);
+             gSent.clear();
+             for (uint32_t i = 0; i < 360000; ++i) {
+                 const char name[4] = {char(1 + i / 65025), char(1 + i / 255 % 255), char(1 + i % 255), 0};
+                 server.addBool(name, true);
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        c.edit();
+        const std::string digest = docs.getServerDigest();
+        ASSERT_FALSE(digest.empty()) << c.name;
+        const test::LogCapture log;
+        EXPECT_FALSE(docs.submit()) << c.name;
+        EXPECT_TRUE(gSent.empty()) << c.name;
+        EXPECT_EQ(log.countOf("\n"), 1u) << c.name << ": " << log.text();
+        EXPECT_TRUE(log.contains("it is not saved")) << c.name << ": " << log.text();
+        EXPECT_EQ(docs.getServerDigest(), digest) << c.name;
+        EXPECT_FALSE(docs.isUploading()) << c.name;
     }
 }
 
