@@ -132,6 +132,22 @@ void loadOne(int index) {
     KIV_LOG_WARNING("Fail to load config '%s' from cache!\n", info.name);
 }
 
+// The tree's document in the first form the configs' own load takes again: binary, else XML. Null
+// when neither would load (the save said why), and the cache then keeps its older file.
+void* loadableDocument(const plist::Element* root, uint32_t* size) {
+    void* bytes = plist::save(root, true, size, plist::Kept::configs);
+    if (!bytes && plist::lastSaveRefused()) bytes = plist::save(root, false, size, plist::Kept::configs);
+    return bytes;
+}
+
+// Caches the bytes a version was parsed from, so the next start reads them and their digest.
+void writeToCache(const ConfigData& data, const void* bytes, uint32_t size) {
+    SimpleString<512> path;
+    getCachePath(int(&data - gConfigs), false, path);
+    if (file::writeData(file::stCache, path.c_str(), file::Reader::Document, bytes, size, true, false))
+        KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
+}
+
 bool validIndex(int index) {
     return KIV_ASSERT_MSG(index >= 0 && index < gNumConfigs, "index < gNumConfigs") && gConfigs;
 }
@@ -235,9 +251,10 @@ plist::Elem get(int index) {
     return validIndex(index) ? plist::Elem(gConfigs[index].root) : plist::Elem();
 }
 
-bool set(int index, plist::Element* root, const char* md5) {
-    task::ScopedLock lock(gLock);
-    if (!validIndex(index)) return false;
+namespace {
+
+// Replaces the current version at once: the pending one goes, the digest is md5 as given.
+ConfigData& replace(int index, plist::Element* root, const char* md5) {
     ConfigData& data = gConfigs[index];
     dropPending(data);
     plist::Element::release(data.root);
@@ -245,13 +262,32 @@ bool set(int index, plist::Element* root, const char* md5) {
     changed();
     data.md5.assignTruncated(md5);
     data.needSave = false;
-    if (data.md5.empty() && root) {
-        uint32_t size = 0;
-        void* bytes = plist::save(root, true, &size);
-        if (bytes) tools::getMD5Hex(bytes, int32_t(size), data.md5);
-        kiv_free(bytes);
-    }
-    if (data.info->cacheable) saveDataToCache(data);
+    return data;
+}
+
+} // namespace
+
+bool set(int index, plist::Element* root, const char* md5) {
+    task::ScopedLock lock(gLock);
+    if (!validIndex(index)) return false;
+    ConfigData& data = replace(index, root, md5);
+    if (!root || (!data.md5.empty() && !data.info->cacheable)) return true;
+    // The digest and the cached copy are those of one document, the one the next start reads.
+    uint32_t size = 0;
+    void* bytes = loadableDocument(root, &size);
+    if (bytes && data.md5.empty()) tools::getMD5Hex(bytes, int32_t(size), data.md5);
+    if (bytes && data.info->cacheable) writeToCache(data, bytes, size);
+    kiv_free(bytes);
+    return true;
+}
+
+bool setReceived(int index, plist::Element* root, const void* bytes, uint32_t size, const char* md5) {
+    task::ScopedLock lock(gLock);
+    if (!validIndex(index)) return false;
+    if (!root || !bytes || size == 0) return set(index, root, md5);
+    ConfigData& data = replace(index, root, md5);
+    if (data.md5.empty()) tools::getMD5Hex(bytes, int32_t(size), data.md5);
+    if (data.info->cacheable) writeToCache(data, bytes, size);
     return true;
 }
 
@@ -364,17 +400,17 @@ void loadFromCache(uint64_t mask) {
 }
 
 // Writes root to the cache: as the received bytes while a downloaded version still holds them
-// (so the cached copy has the digest the server knows), else in binary form.
+// (so the cached copy has the digest the server knows), else in the first form whose load takes
+// it again, binary before XML; the older file stays when neither would.
 void saveDataToCache(ConfigData& data) {
     task::ScopedLock lock(gLock);
-    if (data.root) {
-        SimpleString<512> path;
-        getCachePath(int(&data - gConfigs), false, path);
-        const bool saved = data.newBytes
-                               ? file::writeData(file::stCache, path.c_str(), file::Reader::Document,
-                                                 data.newBytes, data.newSize, true, false)
-                               : tools::savePlistToFile(path.c_str(), file::stCache, data.root, true);
-        if (saved) KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
+    if (data.root && data.newBytes) {
+        writeToCache(data, data.newBytes, data.newSize);
+    } else if (data.root) {
+        uint32_t size = 0;
+        void* bytes = loadableDocument(data.root, &size);
+        if (bytes) writeToCache(data, bytes, size);
+        kiv_free(bytes);
     }
     data.needSave = false;
 }

@@ -53,9 +53,13 @@ const char* getMD5(int index);
 const ConfigInfo* getInfo(int index);
 bool isUpdatable(int index);
 plist::Elem get(int index); // the current version; a null handle while none is loaded
-// Replaces the config at once (ownership of root passes); an empty md5 is replaced by the digest
-// of the root's binary form. No event is posted.
+// Replaces the config at once (ownership of root passes); the cache gets the root's binary form,
+// or its XML form when the binary one would not load again, and an empty md5 is replaced by the
+// digest of that document. No event is posted.
 bool set(int index, plist::Element* root, const char* md5);
+// The same for a root parsed from bytes as received: the cache keeps those bytes, and an empty
+// md5 is replaced by their digest, so the next start reads the version and digest the server sent.
+bool setReceived(int index, plist::Element* root, const void* bytes, uint32_t size, const char* md5);
 namespace detail {
 inline std::atomic<uint32_t> gGeneration{0}; // see getGeneration
 }

@@ -136,7 +136,8 @@ ScriptElem plistLoadFromFile(const char* path, int storage) {
 
 bool plistSaveToFile(const char* path, int storage, plist::Elem root, bool binary) {
     if (!isScriptPath(storage, path) || !file::isWritableStorage(storage)) return false;
-    return tools::savePlistToFile(path, storage, root.getElement(), binary);
+    // Only what plist_loadFromFile takes again is written; a refusal is the save's one line.
+    return tools::savePlistToFile(path, storage, root.getElement(), binary, plist::Kept::scripts);
 }
 
 ScriptElem plistGetElemByIndex(ScriptElem elem, int index) {

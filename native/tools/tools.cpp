@@ -85,11 +85,13 @@ plist::Element* loadPlistFromFile(const char* path, int storage, std::optional<p
     return root;
 }
 
-bool savePlistToFile(const char* path, int storage, const plist::Element* root, bool binary) {
+bool savePlistToFile(const char* path, int storage, const plist::Element* root, bool binary,
+                     std::optional<plist::Kept> kept) {
     uint32_t size = 0;
-    void* buffer = plist::save(root, binary, &size);
+    void* buffer = plist::save(root, binary, &size, kept);
     if (!buffer) {
-        KIV_LOG_INFO("Couldn't prepare plist for save to %s\n", path);
+        // A document its load would refuse is said by the save's own line.
+        if (!plist::lastSaveRefused()) KIV_LOG_INFO("Couldn't prepare plist for save to %s\n", path);
         return false;
     }
     const bool written = file::writeData(storage, path, file::Reader::Document, buffer, size, binary, false);

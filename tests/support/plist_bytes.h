@@ -87,6 +87,42 @@ inline std::string xmlRepeatedBytes(const std::string& record, size_t size) {
     return out + tail;
 }
 
+// An XML document whose root array holds count Bools: 7 bytes of text a member, 2 in the binary
+// form, about 40 heap bytes loaded. At 2^19 members (3,670,101 bytes) it loads within its budget,
+// while its binary form (1,048,593 bytes) needs more than the floor of a load's budget.
+inline std::string xmlBoolArrayBytes(uint32_t count) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>";
+    out.reserve(out.size() + 7 * size_t(count) + 17);
+    for (uint32_t i = 0; i < count; ++i)
+        out += "<true/>";
+    return out + "</array>\n</plist>";
+}
+
+// The i-th name of that length in the 91 printable characters XML holds unescaped.
+inline std::string plainName(uint32_t i, uint32_t length) {
+    static const std::string kChars = [] {
+        std::string chars;
+        for (char c = '!'; c <= '~'; ++c)
+            if (c != '<' && c != '>' && c != '&') chars += c;
+        return chars;
+    }();
+    std::string name(length, kChars[0]);
+    for (uint32_t at = length; at-- > 0 && i;) {
+        name[at] = kChars[i % kChars.size()];
+        i /= uint32_t(kChars.size());
+    }
+    return name;
+}
+
+// A compact XML document whose root (a Dict, else an Array) holds count members member(i) gives.
+inline std::string compactXml(bool dict, uint32_t count, const std::function<std::string(uint32_t)>& member) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    out += dict ? "<dict>" : "<array>";
+    for (uint32_t i = 0; i < count; ++i)
+        out += member(i);
+    return out + (dict ? "</dict>" : "</array>") + "\n</plist>";
+}
+
 // The MD5 digest of the bytes as 32 lower-case hexadecimal digits.
 inline std::string md5Hex(const std::string& bytes) {
     SimpleString<33> digest;

@@ -95,7 +95,7 @@ void loadProfileConfig(const game_logic::profile_data::Config& entry) {
         game_analytics::trackException("plist_load", context.c_str(), false);
         return;
     }
-    if (!config::set(index, document, entry.md5().c_str())) {
+    if (!config::setReceived(index, document, data.data(), uint32_t(data.size()), entry.md5().c_str())) {
         KIV_REPORT_MSG(false, "!\"Something went wrong...\"");
         plist::Element::release(document);
     }

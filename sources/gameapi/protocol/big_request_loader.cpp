@@ -160,18 +160,24 @@ void saveIndex() {
     for (const Request& request : requests())
         if (request.isLoaded && !request.isTemporary)
             index.addInt(request.name.c_str(), int32_t(request.updateTime));
-    if (!tools::savePlistToFile(kIndexFile, file::stDocuments, root, true))
+    // The index is read as the documents are, kept on their share; a refused save keeps the file.
+    if (!tools::savePlistToFile(kIndexFile, file::stDocuments, root, true, plist::Kept::bigRequests) &&
+        !plist::lastSaveRefused())
         KIV_LOG_ERROR("Fail to write the big request index\n");
     plist::Element::release(root);
 }
 
-bool saveRequest(const Request& request) {
+// Writes the bytes the request's document was parsed from, which the next start's parse takes as
+// this one did, then the index that lists it.
+bool saveRequest(const Request& request, const uint8_t* bytes, uint32_t size) {
     if (!KIV_REPORT_MSG(!request.isDownloading && request.data && !request.isTemporary,
                         "!request.isDownloading && request.data.isValid() && !request.isTemporary"))
         return false;
     file::Path fileName;
     if (!constructFileName(request.name.c_str(), fileName)) return false;
-    if (!tools::savePlistToFile(fileName.c_str(), file::stDocuments, request.data, true)) return false;
+    if (!file::writeData(file::stDocuments, fileName.c_str(), file::Reader::Document, bytes, size, true,
+                         false))
+        return false;
     saveIndex();
     return true;
 }
@@ -353,7 +359,7 @@ void onLoadComplete(const char* url, uint8_t* data, unsigned size, bool*, bool o
         request->isLoaded = true;
         const int64_t serverTime = GSProtocol::getServerTimeCurrent();
         request->updateTime = uint32_t(serverTime > 0 ? serverTime : kiv_time::getSecondsSince1970());
-        if (!request->isTemporary) saveRequest(*request);
+        if (!request->isTemporary) saveRequest(*request, data, size);
     } else {
         // A failed download keeps the document held before.
         KIV_LOG_WARNING("Big request to url '%s' was failed!\n", url);

@@ -70,16 +70,20 @@ plist::Elem index() {
     return plist::Elem(gIndex);
 }
 
-void saveIndex() {
+// Writes the index as restore() reads it; false, the file left as it was, when that load would
+// refuse it (the save's one line) or the write fails.
+bool saveIndex() {
     uint32_t size = 0;
-    void* bytes = plist::save(index().getElement(), true, &size);
+    void* bytes = plist::save(index().getElement(), true, &size, plist::Kept::pictureIndex);
     if (!bytes) {
-        KIV_LOG_ERROR("Picture index could not be serialised\n");
-        return;
+        if (!plist::lastSaveRefused()) KIV_LOG_ERROR("Picture index could not be serialised\n");
+        return false;
     }
-    if (!file::writeData(file::stDocuments, kIndexFile, file::Reader::Document, bytes, size, true, false))
-        KIV_LOG_ERROR("Picture index could not be written\n");
+    const bool written =
+        file::writeData(file::stDocuments, kIndexFile, file::Reader::Document, bytes, size, true, false);
+    if (!written) KIV_LOG_ERROR("Picture index could not be written\n");
     kiv_free(bytes);
+    return written;
 }
 
 void forget(Image* image) {
@@ -94,6 +98,12 @@ void forget(Image* image) {
 void removeImage(Image* image) {
     removeFile(image->pathToFile);
     forget(image);
+}
+
+// Adds a text member to an index entry; false when the index's share refused its element or its
+// text, which would leave the entry naming no file.
+bool addText(plist::Elem entry, const char* name, const std::string& value) {
+    return entry.addString(name, value.c_str()).getString("") == value;
 }
 
 // Where a picture is saved: its folder, its name and the extension of its URL; empty without one.
@@ -123,10 +133,11 @@ bool save(Image* image, const uint8_t* data, unsigned size) {
         return false;
     image->pathToFile = path;
     plist::Elem entry = index().addDict(image->name.c_str());
-    entry.addString("dir", image->dir.c_str());
-    entry.addString("url", image->url.c_str());
-    entry.addString("path", path.c_str());
-    saveIndex();
+    const bool listed = entry.isValid() && addText(entry, "dir", image->dir) &&
+                        addText(entry, "url", image->url) && addText(entry, "path", path);
+    // A picture the saved index cannot list (its share full, or its load refusing it) would be a
+    // file no later start knows: it goes.
+    if (!listed || !saveIndex()) return false;
     event::send(EVENT_GAME_IMAGE_LOADED, const_cast<char*>(image->name.c_str()));
     return true;
 }

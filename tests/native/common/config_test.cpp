@@ -410,6 +410,168 @@ TEST_F(ConfigTest, SetReplacesAtOnceAndDigestsTheBinaryFormWhenNoneIsGiven) {
     EXPECT_STREQ(config::getMD5(12), "0123456789abcdef0123456789abcdef");
 }
 
+// The dearest XML shapes at their load's edge, and small documents of both forms, as either route
+// hands them over (a config carried in the profile answer, an update answer): cached as the bytes
+// received, read again by the next start with the digest the server gave (or the bytes' own when
+// it gave none). The binary form of most of the dearest shapes needs more than its load's budget:
+// a cache of the tree re-saved in binary, as before, would not load.
+TEST_F(ConfigTest, AVersionReceivedIsCachedAsItsBytesAndReadAgainWithTheirDigest) {
+    const struct Shape {
+        const char* name;
+        std::string bytes;
+        uint32_t members; // of the root
+        bool binaryLoads; // whether the tree's binary form would load again
+    } shapes[] = {
+        {"524,288 Bools in an Array", test::xmlBoolArrayBytes(1u << 19), 1u << 19, false},
+        {"450,000 Ints in an Array",
+         test::compactXml(false, 450000, [](uint32_t) { return "<integer>7</integer>"; }), 450000, false},
+        {"524,288 empty Dicts in an Array",
+         test::compactXml(false, 1u << 19, [](uint32_t) { return "<dict/>"; }), 1u << 19, false},
+        {"360,000 Bools with 3-byte names",
+         test::compactXml(true, 360000,
+                          [](uint32_t i) { return "<key>" + test::plainName(i, 3) + "</key><true/>"; }),
+         360000, false},
+        {"100,000 empty Strings with 17-byte names",
+         test::compactXml(
+             true, 100000,
+             [](uint32_t i) { return "<key>" + test::plainName(i, 17) + "</key><string></string>"; }),
+         100000, true},
+        {"a small binary document", document("binary", true), 1, true},
+        {"a small XML document", document("xml", false), 1, true},
+    };
+    enum Route { profileAnswer, updateAnswer };
+    start();
+    for (const Shape& shape : shapes) {
+        for (const Route route : {profileAnswer, updateAnswer}) {
+            for (const bool digestGiven : {true, false}) {
+                if (route == updateAnswer && !digestGiven) continue; // an update's digest is its bytes'
+                const std::string row = std::string(shape.name) +
+                                        (route == profileAnswer ? ", profile answer" : ", update answer") +
+                                        (digestGiven ? "" : ", no digest");
+                SCOPED_TRACE(row);
+                const uint32_t size = uint32_t(shape.bytes.size());
+                test::LogCapture log;
+                if (route == profileAnswer) {
+                    plist::Element* parsed = plist::load(shape.bytes.data(), size, plist::Kept::configs);
+                    ASSERT_NE(parsed, nullptr);
+                    if (digestGiven) {
+                        uint32_t binarySize = 0;
+                        void* binary = plist::save(parsed, true, &binarySize, plist::Kept::configs);
+                        EXPECT_EQ(binary != nullptr, shape.binaryLoads);
+                        kiv_free(binary);
+                    }
+                    const std::string given = digestGiven ? md5(shape.bytes) : "";
+                    ASSERT_TRUE(config::setReceived(12, parsed, shape.bytes.data(), size, given.c_str()));
+                } else {
+                    Answer().add("units", shape.bytes).post();
+                    config::processDownloaded(uint64_t(1) << 12);
+                }
+                EXPECT_EQ(config::getMD5(12), md5(shape.bytes));
+                EXPECT_EQ(config::get(12).getNumElems(), shape.members);
+                EXPECT_TRUE(root.read("cache/units.plist") == shape.bytes) << "cached as received";
+                EXPECT_TRUE(log.contains("Config with name 'units' was successfully cached."));
+                const test::LogCapture restarted;
+                restart();
+                EXPECT_EQ(config::getMD5(12), md5(shape.bytes));
+                EXPECT_EQ(config::get(12).getNumElems(), shape.members);
+                EXPECT_FALSE(restarted.contains("is not a valid plist document")) << restarted.text();
+                EXPECT_FALSE(restarted.contains("plist: ")) << restarted.text();
+            }
+        }
+    }
+    test::AssertCapture asserts;
+    EXPECT_FALSE(config::setReceived(51, nullptr, "x", 1, ""));
+    EXPECT_TRUE(asserts.has("index < gNumConfigs"));
+}
+
+// Without the bytes received (a version set as a tree, or an update whose bytes the ledger would
+// not keep beside its tree) the cache is written in the first form whose load takes it again,
+// binary before XML, with the digest of what was written; when neither form would load within
+// the configs' share the cache keeps its older file, and the forms held back are said.
+TEST_F(ConfigTest, WithoutItsBytesAVersionIsCachedInAFormThatLoadsOrTheOlderFileStays) {
+    const auto bools = [](uint32_t count, uint32_t nameLength) {
+        plist::Element* tree = plist::Element::create(plist::tDict, nullptr, nullptr);
+        for (uint32_t i = 0; i < count; ++i)
+            plist::Elem(tree).addBool(test::plainName(i, nameLength).c_str(), true);
+        return tree;
+    };
+    const struct Case {
+        const char* name;
+        uint32_t members;
+        uint32_t nameLength;
+        uint64_t figure;    // the ledger's total; 0 for its own
+        const char* cached; // "binary", "XML" or "older"
+        size_t heldBack;    // forms the save held back, one line each
+    } cases[] = {
+        {"a small tree", 1, 3, 0, "binary", 0},
+        {"300,000 Bools with 3-byte names", 300000, 3, 0, "binary", 0},
+        {"360,000 Bools with 3-byte names", 360000, 3, 0, "XML", 1},
+        {"100,000 Bools with 3-byte names past a 3.2 MiB share", 100000, 3, 4u << 20, "older", 2},
+    };
+    start();
+    const std::string older = document("older", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.write("cache/units.plist", older);
+        struct Figure {
+            explicit Figure(uint64_t bytes) { plist::ledger::_setTotal(bytes); }
+            ~Figure() { plist::ledger::_setTotal(0); }
+        };
+        test::LogCapture log;
+        {
+            const Figure figure(c.figure);
+            ASSERT_TRUE(config::set(12, bools(c.members, c.nameLength), ""));
+        }
+        EXPECT_EQ(log.countOf("it is not saved"), c.heldBack) << log.text();
+        const std::string file = root.read("cache/units.plist");
+        const std::string form = file == older                    ? "older"
+                                 : file.rfind("SAS3_PBH", 0) == 0 ? "binary"
+                                 : file.rfind("<?xml", 0) == 0    ? "XML"
+                                                                  : "other";
+        EXPECT_EQ(form, c.cached);
+        if (form != "older") {
+            EXPECT_EQ(config::getMD5(12), md5(file)) << "the digest of what the next start reads";
+        }
+        restart();
+        EXPECT_EQ(config::getMD5(12), md5(file));
+        EXPECT_EQ(config::get(12).getNumElems(), form == "older" ? 1u : c.members);
+    }
+
+    // An update whose bytes the configs' share would not keep beside its tree: the tree's form.
+    constexpr uint32_t kMembers = 30000;
+    const std::string received = test::plistBytes([&](plist::Elem dict) {
+        for (uint32_t i = 0; i < kMembers; ++i)
+            dict.addBool(test::plainName(i, 3).c_str(), true);
+    });
+    uint64_t tree = 0;
+    {
+        plist::Element* measured =
+            plist::load(received.data(), uint32_t(received.size()), plist::Kept::configs);
+        ASSERT_NE(measured, nullptr);
+        tree = plist::ledger::charged(plist::Kept::configs);
+        plist::Element::release(measured);
+        tree -= plist::ledger::charged(plist::Kept::configs);
+    }
+    const uint64_t held = plist::ledger::charged(plist::Kept::configs);
+    const uint64_t share = held + tree + plist::heapBlockSize(received.size()) / 2;
+    test::LogCapture log;
+    {
+        struct Figure {
+            explicit Figure(uint64_t bytes) { plist::ledger::_setTotal(bytes); }
+            ~Figure() { plist::ledger::_setTotal(0); }
+        } figure(share * plist::ledger::kTotal / plist::ledger::kShares[int(plist::Kept::configs)].bytes + 1);
+        Answer().add("units", received).post();
+        config::processDownloaded(uint64_t(1) << 12);
+    }
+    EXPECT_TRUE(log.contains("a config's received bytes")) << log.text();
+    const std::string file = root.read("cache/units.plist");
+    EXPECT_EQ(file.rfind("SAS3_PBH", 0), 0u);
+    EXPECT_EQ(log.countOf("it is not saved"), 0u) << log.text();
+    restart();
+    EXPECT_EQ(config::getMD5(12), md5(file));
+    EXPECT_EQ(config::get(12).getNumElems(), kMembers);
+}
+
 TEST_F(ConfigTest, CheckListsTheUpdatableConfigsOfTheMaskInOrder) {
     root.write("data/configs/sounds.plist", document("s", false));
     start();

@@ -1,9 +1,14 @@
+#include "native/core/memory.h"
 #include "native/core/plist/element.h"
+#include "native/core/plist/ledger.h"
+#include "native/core/plist/plist.h"
+#include "native/core/plist/writer.h"
 #include "native/lua/script_elem.h"
 #include "native/lua/state_objects.h"
 #include "native/lua/script_time.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/work_time.h"
 
 #include <string>
@@ -304,6 +309,118 @@ TEST_F(ElemTest, SavesAndLoadsInBothForms) {
         ASSERT_TRUE(run("loaded:clear()"));
     }
     EXPECT_EQ(eval("plist_loadFromFile('absent.plist', file.stDocuments):isValid()"), "false");
+}
+
+// The i-th name of that length, in the 94 printable characters (some of which XML escapes).
+std::string memberName(uint32_t i, uint32_t length) {
+    std::string name(length, '!');
+    for (uint32_t at = length; at-- > 0 && i;) {
+        name[at] = char('!' + i % 94);
+        i /= 94;
+    }
+    return name;
+}
+
+// The dearest shapes a script's tree can take, at the edge of the budget of plist_loadFromFile's
+// load, in both forms: what plist_saveToFile writes, that load takes again whole; what it holds
+// back is said in one line, leaves the older file byte for byte, and is what that load would have
+// refused. Each row's verdict moves when the budget, the charge or the arena's figure does.
+TEST_F(ElemTest, WhatASaveWritesItsLoadTakesAgainAndWhatItHoldsBackIsSaid) {
+    using Fill = void (*)(plist::Elem, uint32_t);
+    const Fill bools = [](plist::Elem array, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            array.addBool(nullptr, true);
+    };
+    const Fill named = [](plist::Elem dict, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            dict.addBool(memberName(i, 3).c_str(), true);
+    };
+    const Fill ints = [](plist::Elem array, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            array.addInt(nullptr, int32_t(i));
+    };
+    const Fill emptyDicts = [](plist::Elem array, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            array.addDict(nullptr);
+    };
+    const Fill emptyArrays = [](plist::Elem array, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            array.addArray(nullptr);
+    };
+    const Fill emptyStrings = [](plist::Elem dict, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            dict.addString(memberName(i, 17).c_str(), "");
+    };
+    // Dicts of one-byte names up to seventeen-byte ones: every length the arena rounds.
+    const Fill lengths = [](plist::Elem array, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            plist::Elem dict = array.addDict(nullptr);
+            for (uint32_t length = 1; length <= 17; ++length)
+                dict.addBool(memberName(i % 94, length).c_str(), false);
+        }
+    };
+    const struct Case {
+        const char* name;
+        Fill fill;
+        bool inDict; // the members go into a Dict, else into an Array
+        uint32_t count;
+        bool binary;
+        bool saved;
+    } cases[] = {
+        {"400,000 Bools in an Array, binary", bools, false, 400000, true, true},
+        {"450,000 Bools in an Array, binary", bools, false, 450000, true, false},
+        {"450,000 Bools in an Array, XML", bools, false, 450000, false, true},
+        {"300,000 Bools with 3-byte names, binary", named, true, 300000, true, true},
+        {"360,000 Bools with 3-byte names, binary", named, true, 360000, true, false},
+        {"360,000 Bools with 3-byte names, XML", named, true, 360000, false, true},
+        {"300,000 Ints in an Array, binary", ints, false, 300000, true, true},
+        {"450,000 Ints in an Array, binary", ints, false, 450000, true, false},
+        {"450,000 Ints in an Array, XML", ints, false, 450000, false, true},
+        {"300,000 empty Dicts in an Array, binary", emptyDicts, false, 300000, true, true},
+        {"450,000 empty Dicts in an Array, binary", emptyDicts, false, 450000, true, false},
+        {"450,000 empty Arrays in an Array, XML", emptyArrays, false, 450000, false, true},
+        {"100,000 empty Strings with 17-byte names, binary", emptyStrings, true, 100000, true, true},
+        {"20,000 Dicts of names of 1 to 17 bytes, binary", lengths, false, 20000, true, true},
+        {"20,000 Dicts of names of 1 to 17 bytes, XML", lengths, false, 20000, false, true},
+    };
+    const std::string older = "<plist version=\"1.0\"><dict><key>older</key><true/></dict></plist>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("documents/shape.plist", older);
+        plist::Element* root = plist::createKeptOnHeap(plist::tDict, plist::Kept::scripts);
+        ASSERT_NE(root, nullptr);
+        const plist::Elem members =
+            c.inDict ? plist::Elem(root).addDict("members") : plist::Elem(root).addArray("members");
+        c.fill(members, c.count);
+        ASSERT_EQ(members.getNumElems(), c.count);
+        luaKiv::toLua(L, plist::Elem(root));
+        lua_setglobal(L, "shape");
+        test::LogCapture log;
+        const std::string save = std::string("plist_saveToFile('shape.plist', file.stDocuments, shape, ") +
+                                 (c.binary ? "true" : "false") + ")";
+        EXPECT_EQ(eval(save), c.saved ? "true" : "false");
+        if (c.saved) {
+            ASSERT_TRUE(run("loaded = plist_loadFromFile('shape.plist', file.stDocuments)"));
+            EXPECT_EQ(eval("loaded:getElem('members'):getNumElems()"), std::to_string(c.count));
+            ASSERT_TRUE(run("loaded:clear()"));
+            EXPECT_EQ(log.countOf("plist: "), 0u) << log.text();
+        } else {
+            EXPECT_EQ(log.countOf("plist: "), 1u) << log.text();
+            EXPECT_TRUE(log.contains("it is not saved")) << log.text();
+            EXPECT_TRUE(mDirs.read("documents/shape.plist") == older) << "the older file stays";
+            // The bytes held back are the ones the load would refuse.
+            uint32_t size = 0;
+            void* bytes = plist::detail::writeDocument(root, c.binary, &size);
+            ASSERT_NE(bytes, nullptr);
+            const test::LogCapture quiet;
+            plist::Element* again = plist::load(bytes, size, plist::Kept::scripts);
+            EXPECT_EQ(again, nullptr);
+            plist::Element::release(again);
+            kiv_free(bytes);
+        }
+        ASSERT_TRUE(run("shape = nil"));
+        plist::Element::release(root);
+    }
 }
 
 TEST_F(ElemTest, ScriptPathsStayInsideTheirStorage) {

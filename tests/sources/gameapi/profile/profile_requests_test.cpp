@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -303,6 +304,59 @@ TEST_F(ProfileRequestsTest, CarriedConfigsAreCheckedBeforeTheBaseIsBuilt) {
     EXPECT_EQ(config::getMD5(purchases), purchasesDigest);
     EXPECT_TRUE(log.contains("Config 'ratings' skipped"));
     EXPECT_EQ(takeAsserts(), Texts{"e"});
+}
+
+// A config the own base's answer carries is cached as the bytes it came in, so the next start
+// reads it from the cache with the answer's digest, and a server that sends a config only to a
+// client without its digest sends it once. The config is at its dearest XML shape (an Array of
+// Bools: 7 bytes a member as text, 2 as binary, 40 heap bytes loaded), which loads within its
+// budget while its binary form, 20 heap bytes a byte past the floor, would not.
+TEST_F(ProfileRequestsTest, ACarriedConfigIsReadFromTheCacheAfterARestartWithTheAnswersDigest) {
+    constexpr uint32_t kBools = 1u << 19;
+    const std::string xml = test::xmlBoolArrayBytes(kBools);
+    const std::string digest = test::md5Hex(xml);
+    const int index = config::getIndexByName("swearing");
+    const pd::ProfileData own = test::ProfileBuilder(pd::MODE_OWN).build();
+    std::atomic<int> served{0};
+    server().setHandler("/proto_gs_api/star_base/owner/enter", [&](const test::GameRequest& request) {
+        gs_protocol::KeyValues digests;
+        digests.ParseFromString(request.param("configs"));
+        bool known = false;
+        for (const auto& value : digests.values())
+            known = known || (value.key() == "swearing" && value.value() == digest);
+        pd::ProfileData answer = own;
+        if (!known) {
+            ++served;
+            auto* config = answer.add_configs();
+            config->set_name("swearing");
+            config->set_data(xml);
+            config->set_md5(digest);
+        }
+        return test::GameAnswer::served(answer.SerializeAsString());
+    });
+    test::LogCapture log;
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a restart" : "first start");
+        if (restarted) {
+            profile::releaseStarBase();
+            profile::shutdown();
+            config::shutdown();
+            config::init();
+            profile::init();
+            EXPECT_EQ(std::string(config::getMD5(index)), digest);
+            EXPECT_EQ(config::get(index).getNumElems(), kBools) << "read from the cache";
+        }
+        ASSERT_TRUE(profile::requestOwnStarBase(profile::btOwn));
+        // A 3.7 MB answer parsed under the sanitizers beside a busy machine: only a hang reaches it.
+        ASSERT_TRUE(pumpUntil([] { return !profile::isStarBaseRequesting(); }, 240));
+        EXPECT_NE(profile::getStarBase(), nullptr);
+        EXPECT_EQ(config::get(index).getNumElems(), kBools);
+        EXPECT_EQ(std::string(config::getMD5(index)), digest);
+        EXPECT_TRUE(mDirs.read("cache/swearing.plist") == xml) << "cached as received";
+    }
+    EXPECT_EQ(served.load(), 1) << "the second start asked with the answer's digest";
+    EXPECT_FALSE(log.contains("is not a valid plist document")) << log.text();
+    EXPECT_FALSE(log.contains("plist: ")) << log.text();
 }
 
 TEST_F(ProfileRequestsTest, FailuresPostTheErrorAndOnlyTheSessionSearchIsRetried) {

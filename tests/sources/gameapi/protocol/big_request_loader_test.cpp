@@ -82,7 +82,8 @@ protected:
         loader::init();
     }
     bool pumpUntil(const std::function<bool()>& pred) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Only a hang reaches it: the largest downloads parse for seconds under the sanitizers.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline) {
             task::update(0.0f);
             vary::update(0.01f);
@@ -142,6 +143,62 @@ TEST_F(BigRequestLoaderTest, DocumentsSurviveARestartButTemporaryOnesDoNot) {
     loader::clear("keep");
     restart();
     EXPECT_EQ(loader::getNumRequests(), 0);
+}
+
+// A download is kept on disk as the bytes that came, which the next start parses as the download
+// was, in either form, and the index that lists it goes through the save door: the dearest
+// shapes at their load's edge too, whose tree re-saved in binary, as before, its load would refuse
+// (XML's Bools and named Bools, a binary Dict whose arena field an older writer gave).
+TEST_F(BigRequestLoaderTest, ADownloadIsWrittenAsReceivedAndReadAgainAfterARestart) {
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        uint32_t members; // of the document read after the restart
+        bool binaryLoads; // whether the tree re-saved in binary would load again
+    } cases[] = {
+        {"bools", test::xmlBoolArrayBytes(1u << 19), 1u << 19, false},
+        {"named",
+         test::compactXml(true, 360000,
+                          [](uint32_t i) { return "<key>" + test::plainName(i, 3) + "</key><true/>"; }),
+         360000, false},
+        {"older", test::worstDictBytes(2100017), 350000, false},
+        {"binary", document("b"), 1, true},
+        {"xml", test::xmlRepeatedBytes("<integer>7</integer>", 2100), 100, true},
+    };
+    ASSERT_TRUE(run("counts = {}\nfunction cache.onCount(code, doc)\n"
+                    "    table.insert(counts, code .. ':' .. (doc:isValid() and doc:getNumElems() or -1))\n"
+                    "end"));
+    test::LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const test::LogCapture quiet;
+            plist::Element* tree = plist::load(c.bytes.data(), uint32_t(c.bytes.size()));
+            ASSERT_NE(tree, nullptr);
+            uint32_t size = 0;
+            void* binary = plist::save(tree, true, &size, plist::Kept::bigRequests);
+            EXPECT_EQ(binary != nullptr, c.binaryLoads);
+            kiv_free(binary);
+            plist::Element::release(tree);
+        }
+        server().setFile(c.name, c.bytes);
+        loader::setUrl(c.name, url(c.name).c_str());
+        EXPECT_FALSE(loader::query(c.name, "cache", "onCount", false));
+        ASSERT_TRUE(pumpDownloaded(c.name));
+        ASSERT_TRUE(loader::isLoaded(c.name));
+        EXPECT_TRUE(mDirs.read(std::string("documents/big_req_") + c.name + ".plist") == c.bytes)
+            << "written as received";
+    }
+    restart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(loader::isLoaded(c.name)) << "listed by the index and read at the start";
+        ASSERT_TRUE(run("counts = {}"));
+        EXPECT_TRUE(loader::query(c.name, "cache", "onCount", false));
+        EXPECT_EQ(eval("counts[1]"), "0:" + std::to_string(c.members));
+        EXPECT_EQ(server().fileRequests(c.name), 1) << "not downloaded again";
+    }
+    EXPECT_EQ(log.countOf("plist: "), 0u) << log.text();
 }
 
 TEST_F(BigRequestLoaderTest, RefreshDownloadsAgainOnlyForALaterTimeAndAFailureKeepsTheDocument) {

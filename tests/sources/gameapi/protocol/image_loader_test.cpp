@@ -107,6 +107,52 @@ TEST_F(ImageLoaderTest, TheIndexIsChargedAsThePictureIndexFromItsFirstEntry) {
     loader::init();
 }
 
+// The index grown to its share's edge, one picture after another: every index saved is read
+// back whole by the next start, and the picture the index cannot hold (its share full, or its
+// load refusing the saved index) is said once, removed with its file, and leaves the index
+// written before it byte for byte.
+TEST_F(ImageLoaderTest, AnIndexAtItsSharesEdgeIsReadBackWholeAndAPictureItCannotHoldGoes) {
+    struct Figure {
+        Figure() { plist::ledger::_setTotal(640u << 10); } // the index's share: 16 KiB
+        ~Figure() { plist::ledger::_setTotal(0); }
+    } figure;
+    restart();
+    files().setFile("a.png", "PNG-A");
+    std::vector<std::string> kept;
+    std::string before;
+    std::string refused;
+    test::LogCapture log;
+    // The door's line, or the share's when the index's growth passes it first.
+    const auto refusals = [&] {
+        return log.countOf("it is not saved") + log.countOf("would pass what the program keeps");
+    };
+    for (int i = 0; i < 1000 && refused.empty(); ++i) {
+        const std::string name = "picture_with_a_long_name_" + std::to_string(i);
+        before = test::readText(documents("il"));
+        ASSERT_TRUE(
+            loader::request("offers", name.c_str(), (files().url("/files/a.png") + "?" + name).c_str()));
+        ASSERT_TRUE(pumpUntil([&] { return loader::isLoaded(name.c_str()) || !loader::find(name.c_str()); }));
+        if (loader::isLoaded(name.c_str())) {
+            kept.push_back(name);
+            continue;
+        }
+        refused = name;
+    }
+    ASSERT_FALSE(refused.empty()) << "the share never filled";
+    ASSERT_GT(kept.size(), 10u);
+    EXPECT_EQ(refusals(), 1u) << log.text();
+    EXPECT_TRUE(log.contains("Picture '" + refused + "' could not be saved"));
+    printf("%zu pictures listed, the next refused by %s\n", kept.size(),
+           log.contains("it is not saved") ? "the save door" : "the index's share");
+    EXPECT_FALSE(fs::exists(documents("offers/" + refused + ".png"))) << "no file the index does not list";
+    EXPECT_TRUE(test::readText(documents("il")) == before) << "the index written before stays";
+    restart();
+    EXPECT_EQ(loader::getNumImages(), int(kept.size()));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(loader::isLoaded(name.c_str())) << name;
+    EXPECT_EQ(refusals(), 1u) << "the next start read the index whole";
+}
+
 // One download serves every picture waiting for its URL.
 TEST_F(ImageLoaderTest, OneDownloadServesEveryWaitingPicture) {
     files().setFile("shared.png", "SHARED");
