@@ -303,10 +303,14 @@ int luaPrint(lua_State* L) {
     lua_Debug ar;
     SimpleString<512> tag;
     if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sln", &ar)) {
+        // A chunk loaded from a string has its whole text as its source: only what the tag keeps
+        // is read of it.
+        constexpr int kSourceShown = 400;
         if (ar.namewhat && *ar.namewhat)
-            tag.formatTruncated("%s.lua > %s() [%d]", ar.source, ar.name ? ar.name : "", ar.currentline);
+            tag.formatTruncated("%.*s.lua > %.*s() [%d]", kSourceShown, ar.source, kSourceShown,
+                                ar.name ? ar.name : "", ar.currentline);
         else
-            tag.formatTruncated("%s.lua > [%d]", ar.source, ar.currentline);
+            tag.formatTruncated("%.*s.lua > [%d]", kSourceShown, ar.source, ar.currentline);
     }
     const int top = lua_gettop(L);
     const char* line = "";
