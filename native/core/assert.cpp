@@ -76,8 +76,8 @@ void writeReport(const char* file, int line, const char* expression) {
 void __kiv_assert(const char* file, int line, const char* expression, bool fatal) {
     if (!gReportInProgress.exchange(true)) {
         // The report is held to its site's rate: a held one builds no call stack and reaches no
-        // hook. The observer sees every one.
-        const KivLogReport report(file, line);
+        // hook. The observer sees every one. A fatal one is always written.
+        const KivLogReport report(file, line, fatal);
         if (report.admitted()) writeReport(file, line, expression);
         gReportInProgress.store(false);
     }
@@ -85,5 +85,7 @@ void __kiv_assert(const char* file, int line, const char* expression, bool fatal
         observer(file, line, expression, fatal);
         return;
     }
-    if (fatal) __assert_fail("0", __FILE__, __LINE__, "__kiv_assert");
+    if (!fatal) return;
+    kiv_log_writeHeldCounts(); // what the log held is told before the process stops
+    __assert_fail("0", __FILE__, __LINE__, "__kiv_assert");
 }

@@ -6,7 +6,8 @@
 // assertion hook and, when fatal, stops the program. Not re-entered while a report runs. Only a
 // report on the main thread asks for the script call stack: scripts run there, and their state
 // must not be touched from another thread. Reports are held to the log's rate per asserting file
-// and line: a held one is counted in the log, and the observer below still receives it.
+// and line: a held one is counted in the log, and the observer below still receives it. A fatal
+// report is always written, and every count the log held is written before the program stops.
 void __kiv_assert(const char* file, int line, const char* expression, bool fatal);
 
 // Whether the caller runs on the main thread: the one that started the process, recorded as the

@@ -37,27 +37,34 @@ constexpr int64_t kSiteWindowNs = 1000000000; // the second a site's rate is cou
 
 // A site's window: the lines it wrote since the window began, and those held since the last count
 // was written. The table is fixed: logging allocates nothing. Sites hash into buckets of
-// kSiteWays; a bucket's way is taken again once its window is over and it holds nothing.
+// kSiteWays; a bucket's way is taken again once its window is over and it holds nothing. Script
+// positions (line 0) hold at most kScriptWays of a bucket's ways, and a site of the program's own
+// takes a script position's way when it finds no other, so scripts never cost it its room.
 constexpr int kSiteWays = 8;
+constexpr int kScriptWays = kSiteWays / 2;
 constexpr int kSiteBuckets = kLogSites / kSiteWays;
 static_assert(kSiteBuckets * kSiteWays == kLogSites, "whole buckets");
+static_assert((kSiteBuckets & (kSiteBuckets - 1)) == 0, "the bucket is the hash's top bits");
+constexpr int kBucketShift = 64 - __builtin_ctz(kSiteBuckets);
 constexpr size_t kSiteTextSize = 128;
 
 struct Site {
     uint64_t hash = 0; // 0: a free way
-    int line = 0;
-    bool cut = false; // the text is the first kSiteTextSize - 1 bytes of a longer one
+    int line = 0;      // 0: a script position
+    bool cut = false;  // the text is the first kSiteTextSize - 1 bytes of a longer one
     int64_t windowStart = 0;
     int written = 0;
     uint32_t held = 0;
     char text[kSiteTextSize] = {};
 };
 
-// Under the log lock, like the file and the buffer. The last entry counts the sites that found
-// no room.
-Site gSites[kLogSites + 1];
+// Under the log lock, like the file and the buffer. The last two entries count the sites that
+// found no room: the program's own, and script positions.
+Site gSites[kLogSites + 2];
 Site& gOverflow = gSites[kLogSites];
+Site& gScriptOverflow = gSites[kLogSites + 1];
 std::atomic<int> gHeldSites{0}; // sites whose held count is not 0: the frame's flush skips none
+int gLockUsers = 0;             // prerequisites::init calls not yet shut down (main thread)
 
 // The calling thread's line was held: its appended texts and its end of line go too.
 thread_local bool tLineHeld = false;
@@ -182,11 +189,18 @@ int64_t nowNs() {
     return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
+// FNV-1a over the text and the line, then a finaliser (MurmurHash3's) that carries every input
+// bit into the top bits the bucket is taken from: lines of one file spread over the buckets.
 uint64_t siteHash(const char* text, int line) {
     uint64_t hash = 1469598103934665603ull;
     for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
         hash = (hash ^ *p) * 1099511628211ull;
     hash = (hash ^ (uint32_t)line) * 1099511628211ull;
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 33;
     return hash ? hash : 1;
 }
 
@@ -196,7 +210,44 @@ bool sameSite(const Site& site, uint64_t hash, const char* text, int line) {
     return strncmp(site.text, text, stored) == 0 && (site.cut || text[stored] == 0);
 }
 
+// The site as the held count names it: "FILE:LINE", or a script position alone.
+void siteName(const Site& site, char* out, size_t outSize) {
+    if (&site == &gOverflow)
+        snprintf(out, outSize, "other sites");
+    else if (&site == &gScriptOverflow)
+        snprintf(out, outSize, "other script positions");
+    else if (site.line)
+        snprintf(out, outSize, "%s:%d", afterLastBackslash(site.text), site.line);
+    else
+        snprintf(out, outSize, "%s", site.text);
+}
+
+void tellSite(const Site* site, const char* heldFormat) {
+    KivLogSiteSink sink = gSiteSink.get();
+    if (!sink) return;
+    if (!site) {
+        sink(nullptr, nullptr);
+        return;
+    }
+    char name[kSiteTextSize + 16];
+    siteName(*site, name, sizeof(name));
+    sink(name, heldFormat);
+}
+
+// Writes how many lines the site held and starts its count again. Under the log lock.
+void writeHeld(Site& site) {
+    if (site.held == 0) return;
+    char name[kSiteTextSize + 16];
+    siteName(site, name, sizeof(name));
+    tellSite(nullptr, nullptr);
+    write("(%u more like this from %s)\n", site.held, name);
+    site.held = 0;
+    gHeldSites.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Takes a way for a new site; a way another site held writes that site's count first.
 void storeSite(Site& site, uint64_t hash, const char* text, int line) {
+    writeHeld(site);
     site.hash = hash;
     site.line = line;
     size_t length = strnlen(text, kSiteTextSize);
@@ -213,102 +264,114 @@ void storeSite(Site& site, uint64_t hash, const char* text, int line) {
     site.held = 0;
 }
 
-// The site as the held count names it: "FILE:LINE", or a script position alone.
-void siteName(const Site& site, char* out, size_t outSize) {
-    if (&site == &gOverflow)
-        snprintf(out, outSize, "other sites");
-    else if (site.line)
-        snprintf(out, outSize, "%s:%d", afterLastBackslash(site.text), site.line);
-    else
-        snprintf(out, outSize, "%s", site.text);
+bool idle(const Site& site, int64_t now) {
+    return site.hash == 0 || (site.held == 0 && now - site.windowStart >= kSiteWindowNs);
+}
+
+// The way a new site takes in its bucket, or null. A free way first, then one whose window is
+// over; a script position takes one only while its bucket's script positions hold fewer than
+// kScriptWays, or one a script position held; a site of the program's own takes, past those, the
+// script position's way that wrote its last line longest ago.
+Site* roomFor(Site* bucket, bool script, int64_t now) {
+    int scriptWays = 0;
+    for (int way = 0; way < kSiteWays; ++way)
+        scriptWays += bucket[way].hash != 0 && bucket[way].line == 0;
+    Site* room = nullptr;
+    Site* oldestScript = nullptr;
+    for (int way = 0; way < kSiteWays; ++way) {
+        Site& site = bucket[way];
+        const bool scriptWay = site.hash != 0 && site.line == 0;
+        if (scriptWay && (!oldestScript || site.windowStart < oldestScript->windowStart))
+            oldestScript = &site;
+        if (!idle(site, now) || (script && !scriptWay && scriptWays >= kScriptWays)) continue;
+        if (!room || (site.hash == 0 && room->hash != 0)) room = &site;
+    }
+    if (!room && !script) room = oldestScript;
+    return room;
 }
 
 Site& findSite(const char* text, int line, int64_t now) {
     const uint64_t hash = siteHash(text, line);
-    Site* bucket = &gSites[(hash >> 32) % kSiteBuckets * kSiteWays];
-    Site* room = nullptr;
-    for (int way = 0; way < kSiteWays; ++way) {
-        Site& site = bucket[way];
-        if (sameSite(site, hash, text, line)) return site;
-        if (room && room->hash == 0) continue;
-        if (site.hash == 0 || (site.held == 0 && now - site.windowStart >= kSiteWindowNs)) room = &site;
-    }
-    if (!room) return gOverflow;
+    Site* bucket = &gSites[(hash >> kBucketShift) * kSiteWays];
+    for (int way = 0; way < kSiteWays; ++way)
+        if (sameSite(bucket[way], hash, text, line)) return bucket[way];
+    Site* room = roomFor(bucket, line == 0, now);
+    if (!room) return line == 0 ? gScriptOverflow : gOverflow;
     storeSite(*room, hash, text, line);
     return *room;
 }
 
-void tellSite(const Site* site) {
-    KivLogSiteSink sink = gSiteSink.get();
-    if (!sink) return;
-    if (!site) {
-        sink(nullptr);
-        return;
-    }
-    char name[kSiteTextSize + 16];
-    siteName(*site, name, sizeof(name));
-    sink(name);
-}
-
-// Writes how many lines the site held and starts its count again. Under the log lock.
-void writeHeld(Site& site) {
-    if (site.held == 0) return;
-    char name[kSiteTextSize + 16];
-    siteName(site, name, sizeof(name));
-    tellSite(nullptr);
-    write("(%u more like this from %s)\n", site.held, name);
-    site.held = 0;
-    gHeldSites.fetch_sub(1, std::memory_order_relaxed);
-}
-
-// Whether the site may write a line now; a line it may not write is counted. A site whose second
-// is over first writes its count. Under the log lock.
-bool admit(Site& site, int64_t now) {
+// Whether the site may write a line now; a line it may not write is counted, and its format told
+// to the tests' sink. A site whose second is over first writes its count. Under the log lock.
+bool admit(Site& site, int64_t now, const char* format, bool always) {
     if (site.windowStart == 0 || now - site.windowStart >= kSiteWindowNs) {
         writeHeld(site);
         site.windowStart = now ? now : 1;
         site.written = 0;
     }
-    if (site.written < kLogSiteLinesPerSecond) {
-        ++site.written;
-        tellSite(&site);
+    if (site.written < kLogSiteLinesPerSecond || always) {
+        if (site.written < INT32_MAX) ++site.written;
+        tellSite(&site, nullptr);
         return true;
     }
     if (site.held == 0) gHeldSites.fetch_add(1, std::memory_order_relaxed);
     if (site.held < UINT32_MAX) ++site.held;
+    tellSite(&site, format ? format : "");
     return false;
 }
 
 // Whether a line from the site is written: always before the log lock exists, inside an admitted
 // report, and for a critical error (which stops the program). Under the log lock.
-bool admitLine(bool locked, int level, const char* file, int line) {
+bool admitLine(bool locked, int level, const char* site, int line, const char* format) {
     if (tInReport) return true;
     if (!locked || level == elCriticalError) {
-        tellSite(nullptr);
+        tellSite(nullptr, nullptr);
         return true;
     }
     const int64_t now = nowNs();
-    return admit(findSite(file ? file : "", line, now), now);
+    return admit(findSite(site ? site : "", line, now), now, format, false);
 }
 
-} // namespace
-
-void kiv_logV(int level, const char* file, const char* function, int line, const char* format, va_list args) {
+// A line whose site (text and line) may differ from the file and line its prefix names.
+// A tail, when given, is written after the formatted text, with the line's end.
+void logAt(int level, const char* site, int siteLine, const char* file, const char* function, int line,
+           const char* format, va_list args, const char* tail = nullptr) {
     task::CriticalSection* section = gLogLock.load();
     task::ScopedLock lock(section);
     fetchConsole();
     tLineHeld = false;
     if (level < gThreshold.load(std::memory_order_relaxed)) {
         // A held line is neither formatted nor coloured; what the thread appends to it goes too.
-        if (!admitLine(section != nullptr, level, file, line)) {
+        if (!admitLine(section != nullptr, level, site, siteLine, format)) {
             tLineHeld = true;
             return;
         }
         setConsoleColour(level);
         writePrefix(level, file, function, line);
         writeV(format, args);
+        if (tail) write("%s\n", tail);
         if (level == elCriticalError) __kiv_assert(__FILE__, __LINE__, "lvl != elCriticalError", true);
     }
+}
+
+// A script error's position: its text up to the first ": " on its first line, cut to what a site
+// keeps; "script error" when it names none.
+void scriptErrorPosition(const char* error, char* out, size_t outSize) {
+    size_t length = 0;
+    const char* p = error ? error : "";
+    for (; p[length] && p[length] != '\n'; ++length)
+        if (p[length] == ':' && p[length + 1] == ' ') break;
+    if (length == 0 || p[length] != ':') {
+        snprintf(out, outSize, "script error");
+        return;
+    }
+    snprintf(out, outSize, "%.*s", int(length < outSize ? length : outSize - 1), p);
+}
+
+} // namespace
+
+void kiv_logV(int level, const char* file, const char* function, int line, const char* format, va_list args) {
+    logAt(level, file, line, file, function, line, format, args);
 }
 
 void kiv_log(int level, const char* file, const char* function, int line, const char* format, ...) {
@@ -316,6 +379,30 @@ void kiv_log(int level, const char* file, const char* function, int line, const 
     va_start(args, format);
     kiv_logV(level, file, function, line, format, args);
     va_end(args);
+}
+
+void kiv_logScriptError(int level, const char* file, const char* function, int line, const char* error,
+                        const char* leadFormat, ...) {
+    char position[kSiteTextSize + 1];
+    scriptErrorPosition(error, position, sizeof(position));
+    va_list args;
+    va_start(args, leadFormat);
+    logAt(level, position, 0, file, function, line, leadFormat, args, error ? error : "");
+    va_end(args);
+}
+
+void kiv_log_print(const char* position, const char* text, size_t length) {
+    if (!position) position = "";
+    if (!text) length = 0;
+    const int shown = length < size_t(INT32_MAX) ? int(length) : INT32_MAX;
+    task::CriticalSection* section = gLogLock.load();
+    task::ScopedLock lock(section);
+    fetchConsole();
+    tLineHeld = false;
+    if (elPrint >= gThreshold.load(std::memory_order_relaxed)) return;
+    if (!admitLine(section != nullptr, elPrint, position, 0, text ? text : "")) return;
+    setConsoleColour(elPrint);
+    write(" > %s:  %.*s\n", position, shown, text ? text : "");
 }
 
 void kiv_log_append(const char* format, ...) {
@@ -375,6 +462,12 @@ void kiv_log_restartSites() {
     }
 }
 
+void kiv_log_writeHeldCounts() {
+    task::ScopedLock lock(gLogLock);
+    for (Site& site : gSites)
+        writeHeld(site);
+}
+
 void kiv_log_setClock(KivLogClock clock) {
     gClock = clock;
 }
@@ -383,13 +476,13 @@ void kiv_log_setSiteSink(KivLogSiteSink sink) {
     gSiteSink = sink;
 }
 
-KivLogReport::KivLogReport(const char* file, int line) : mAdmitted(true), mOpened(false) {
+KivLogReport::KivLogReport(const char* file, int line, bool fatal) : mAdmitted(true), mOpened(false) {
     if (tInReport || !file) return;
     task::CriticalSection* section = gLogLock.load();
     task::ScopedLock lock(section);
     if (section) {
         const int64_t now = nowNs();
-        mAdmitted = admit(findSite(file ? file : "", line, now), now);
+        mAdmitted = admit(findSite(file, line, now), now, "", fatal);
     }
     mOpened = mAdmitted;
     tInReport = mAdmitted;
@@ -402,11 +495,12 @@ KivLogReport::~KivLogReport() {
 namespace prerequisites {
 
 void init() {
-    gLogLock = task::createCriticalSection();
+    if (gLockUsers++ == 0) gLogLock = task::createCriticalSection();
     math::seedRandom((uint32_t)time(nullptr));
 }
 
 void shutdown() {
+    if (gLockUsers == 0 || --gLockUsers > 0) return;
     kiv_log_restartSites();
     task::deleteCriticalSection(gLogLock.exchange(nullptr));
 }

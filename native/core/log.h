@@ -1,10 +1,13 @@
 // The levelled log: every line goes to standard output (coloured by level), to the debugger
 // output and to "log.txt" in the working folder. Each site (the calling file and line; a script
-// print's position) writes at most kLogSiteLinesPerSecond lines a second once the log lock
-// exists; its further lines are counted, not formatted, and one line tells how many.
+// position: a print's, or where a script error was raised) writes at most kLogSiteLinesPerSecond
+// lines a second once the log lock exists; its further lines are counted, not formatted, and one
+// line tells how many. Script positions take at most half of the table's room and have a count of
+// their own past it, so no number of them holds a line of the program's own sites.
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 enum ELogLevel {
@@ -22,7 +25,8 @@ enum ELogLevel {
 // it "(N more like this from FILE:LINE)" is written when the site next writes, after each frame's
 // update, and when the log lock goes.
 constexpr int kLogSiteLinesPerSecond = 64;
-// Sites told apart at once; a site that finds no room shares one count with the others past it.
+// Sites told apart at once; a site that finds no room shares one count with the others past it
+// (one count for the program's sites, one for script positions).
 constexpr int kLogSites = 256;
 
 // Size of the shared text buffer, terminator included; longer texts are cut in the file and the
@@ -32,7 +36,15 @@ constexpr int kLogBufferSize = 16536;
 void kiv_log(int level, const char* file, const char* function, int line, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 void kiv_logV(int level, const char* file, const char* function, int line, const char* format, va_list args);
-// Writes text with no threshold, prefix or colour (the script print's further values).
+// A line telling a script error: the formatted lead, then the error's text and the line's end. Its
+// site is where the error was raised (the text up to its first ": "), or the one "script error"
+// position when the text names none. The only door for a script error's text.
+void kiv_logScriptError(int level, const char* file, const char* function, int line, const char* error,
+                        const char* leadFormat, ...) __attribute__((format(printf, 6, 7)));
+// One script print line, " > POSITION:  TEXT" and its end, written to each output in one piece;
+// its site is the position.
+void kiv_log_print(const char* position, const char* text, size_t length);
+// Writes text with no threshold, prefix or colour (a list's further lines after its first).
 void kiv_log_append(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void kiv_log_endLine();
 // Clears the terminal (a debug hot key).
@@ -52,20 +64,25 @@ void kiv_log_reset();
 void kiv_log_flushHeld();
 // Writes every site's count of held lines, then empties every site's window.
 void kiv_log_restartSites();
+// Writes every site's count of held lines now: the process is about to stop.
+void kiv_log_writeHeldCounts();
 // The log's monotonic clock in nanoseconds (null: the system's). Tests drive it.
 typedef int64_t (*KivLogClock)();
 void kiv_log_setClock(KivLogClock clock);
-// Told, under the log lock and before the texts of a written line, which site the line comes from
-// as the held-lines count names it; null before a count. Tests attribute the counts with it.
-typedef void (*KivLogSiteSink)(const char* site);
+// Told, under the log lock, of each line: its site as the held-lines count names it, and for a
+// held line its format, unformatted (a print's text; "" for a held report). A written line's
+// texts follow a call with a null format; a held-lines count follows a call with a null site.
+// Tests count the lines with it.
+typedef void (*KivLogSiteSink)(const char* site, const char* heldFormat);
 void kiv_log_setSiteSink(KivLogSiteSink sink);
 
 // A report of several lines held as one site, its own file and line (an assertion's): while it
 // is admitted, the lines the calling thread writes are the report's and are not held apart. A
-// report inside another, or with a null file, is admitted and counts nothing.
+// report inside another, or with a null file, is admitted and counts nothing; a fatal one is
+// admitted whatever its site's rate, as a critical error's line is.
 class KivLogReport {
 public:
-    KivLogReport(const char* file, int line);
+    KivLogReport(const char* file, int line, bool fatal = false);
     ~KivLogReport();
     KivLogReport(const KivLogReport&) = delete;
     KivLogReport& operator=(const KivLogReport&) = delete;
@@ -77,8 +94,8 @@ private:
 };
 
 namespace prerequisites {
-void init();     // creates the log lock and seeds the engine's random source
-void shutdown(); // writes the held lines' counts, then deletes the log lock
+void init();     // creates the log lock and seeds the engine's random source (nested: counted)
+void shutdown(); // the last one writes the held lines' counts, then deletes the log lock
 } // namespace prerequisites
 
 // Callers pass their qualified function name; __PRETTY_FUNCTION__ is trimmed to it when written.
@@ -87,3 +104,8 @@ void shutdown(); // writes the held lines' counts, then deletes the log lock
 #define KIV_LOG_WARNING(...) KIV_LOG(elWarning, __VA_ARGS__)
 #define KIV_LOG_INFO(...) KIV_LOG(elInfo, __VA_ARGS__)
 #define KIV_LOG_CRITICAL(...) KIV_LOG(elCriticalError, __VA_ARGS__)
+// A line that tells a script error's text: "LEAD" then the text (the lead formatted as printf's).
+#define KIV_LOG_SCRIPT_ERROR(level, error, ...)                                                              \
+    kiv_logScriptError(level, __FILE__, __PRETTY_FUNCTION__, __LINE__, error, __VA_ARGS__)
+#define KIV_LOG_SCRIPT_ERROR_TEXT(level, error)                                                              \
+    kiv_logScriptError(level, __FILE__, __PRETTY_FUNCTION__, __LINE__, error, "%s", "")

@@ -171,23 +171,22 @@ void LuaClassRegs::add(luaL_Reg entry) {
 
 int refuseWithoutObject(lua_State* L, const char* metatable) {
     (void)L;
-    KIV_LOG_WARNING("%s method called without a live object\n", metatable);
-    debugPrintLuaTraceback(nullptr);
+    KIV_WARN_WITH_TRACEBACK("%s method called without a live object\n", metatable);
     return 0;
 }
 
 void warnNotUserdata(lua_State* L, int index, bool pointer) {
     if (pointer)
-        KIV_LOG_WARNING("function must return a userdata [%s], index: %d\n", luaL_typename(L, index), index);
+        KIV_WARN_WITH_TRACEBACK("function must return a userdata [%s], index: %d\n", luaL_typename(L, index),
+                                index);
     else
-        KIV_LOG_WARNING("function must return a userdata [%s], index '%d'\n", luaL_typename(L, index), index);
-    debugPrintLuaTraceback(nullptr);
+        KIV_WARN_WITH_TRACEBACK("function must return a userdata [%s], index '%d'\n", luaL_typename(L, index),
+                                index);
 }
 
 void warnWrongClass(lua_State* L, int index, const char* metatable) {
     (void)L;
-    KIV_LOG_WARNING("function must return a userdata of class [%s], index: %d\n", metatable, index);
-    debugPrintLuaTraceback(nullptr);
+    KIV_WARN_WITH_TRACEBACK("function must return a userdata of class [%s], index: %d\n", metatable, index);
 }
 
 void reportEndedPush(const char* className, const void* object) {

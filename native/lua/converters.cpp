@@ -16,9 +16,9 @@ int gReferenceCount = 0;
 } // namespace
 
 void warnType(lua_State* L, int index, const char* typeWord) {
-    kiv_log(elWarning, __FILE__, "fromLua", __LINE__,
-            "function must return a %s, actual return type is [%s]\n", typeWord, luaL_typename(L, index));
-    debugPrintLuaTraceback(nullptr);
+    warnWithTraceback(__FILE__, "fromLua", __LINE__,
+                      "function must return a %s, actual return type is [%s]\n", typeWord,
+                      luaL_typename(L, index));
 }
 
 int64_t truncateToInt64(double value) {
@@ -44,9 +44,8 @@ int32_t truncateToInt32(double value) {
 
 int checkEnumRange(lua_State* L, int value, int first, int last) {
     if (value >= first && value <= last) return value;
-    kiv_log(elWarning, __FILE__, "fromLua", __LINE__, "enumeration value %d is outside [%d, %d]\n", value,
-            first, last);
-    debugPrintLuaTraceback(nullptr);
+    warnWithTraceback(__FILE__, "fromLua", __LINE__, "enumeration value %d is outside [%d, %d]\n", value,
+                      first, last);
     (void)L;
     return first <= 0 && 0 <= last ? 0 : first;
 }
@@ -125,7 +124,7 @@ int ToLua<glm::vec2>::push(lua_State* L, const glm::vec2& v) {
     lua_pushnumber(L, v.x);
     lua_pushnumber(L, v.y);
     if (luaProtectedCall(L, 2, 1) != 0) {
-        KIV_LOG_ERROR("Something went wrong during execution: %s\n", errorText(L));
+        KIV_LOG_SCRIPT_ERROR(elError, errorText(L), "Something went wrong during execution: ");
         lua_pop(L, 1);
     }
     return 1;

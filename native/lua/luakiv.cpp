@@ -287,33 +287,55 @@ void reportToCallback(const char* text) {
     if (gErrorCallback) gErrorCallback(text);
 }
 
+// What a print shows of a value's text: up to its first zero byte, cut to the limit on a code
+// point boundary.
+size_t shownLength(const char* text, size_t length) {
+    constexpr size_t kRoom = kMaxPrintLength - 1;
+    size_t n = 0;
+    while (n < length && n <= kRoom && text[n] != 0)
+        ++n;
+    return n > kRoom ? simple_string::fitLength(text, uint32_t(kRoom)) : n;
+}
+
+// One line held by the print's position whatever its values. The values' texts are collected
+// (numbers converted, which may raise) before the log is entered, and the line is written whole.
 int luaPrint(lua_State* L) {
     lua_Debug ar;
     SimpleString<512> tag;
     if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sln", &ar)) {
+        // A chunk loaded from a string has its whole text as its source: only what the tag keeps
+        // is read of it.
+        constexpr int kSourceShown = 400;
         if (ar.namewhat && *ar.namewhat)
-            tag.formatTruncated("%s.lua > %s() [%d]", ar.source, ar.name ? ar.name : "", ar.currentline);
+            tag.formatTruncated("%.*s.lua > %.*s() [%d]", kSourceShown, ar.source, kSourceShown,
+                                ar.name ? ar.name : "", ar.currentline);
         else
-            tag.formatTruncated("%s.lua > [%d]", ar.source, ar.currentline);
+            tag.formatTruncated("%.*s.lua > [%d]", kSourceShown, ar.source, ar.currentline);
     }
     const int top = lua_gettop(L);
-    for (int i = 1; i <= top; ++i) {
-        if (!lua_isstring(L, i)) continue;
-        size_t length = 0;
-        const char* text = lua_tolstring(L, i, &length);
-        SimpleString<kMaxPrintLength> cut;
-        if (length >= kMaxPrintLength || strlen(text) != length) {
-            // Too long, or with zero bytes inside: logged up to the limit, on a code point boundary.
-            KIV_LOG_WARNING("print argument %d of %u bytes was cut\n", i, unsigned(length));
-            cut.assignTruncated(text);
-            text = cut.c_str();
-        }
-        if (i == 1)
-            kiv_log(elPrint, tag.c_str(), "", 0, "%s", text);
-        else
-            kiv_log_append(" %s", text);
+    const char* line = "";
+    size_t lineLength = 0;
+    size_t length = 0;
+    if (top == 1 && lua_isstring(L, 1)) {
+        line = lua_tolstring(L, 1, &length);
+        lineLength = shownLength(line, length);
     }
-    kiv_log_endLine();
+    if (top != 1 || lineLength != length) {
+        luaL_Buffer buffer;
+        luaL_buffinit(L, &buffer);
+        for (int i = 1; i <= top; ++i) {
+            if (!lua_isstring(L, i)) continue;
+            const char* text = lua_tolstring(L, i, &length);
+            const size_t shown = shownLength(text, length);
+            if (shown != length) // too long, or with zero bytes inside
+                KIV_LOG_WARNING("print argument %d of %u bytes was cut\n", i, unsigned(length));
+            if (i > 1) luaL_addchar(&buffer, ' ');
+            luaL_addlstring(&buffer, text, shown);
+        }
+        luaL_pushresult(&buffer);
+        line = lua_tolstring(L, -1, &lineLength);
+    }
+    kiv_log_print(tag.c_str(), line, lineLength);
     return 0;
 }
 
@@ -542,7 +564,7 @@ bool loadScript(const char* path, int storage) {
         return false;
     }
     if (luaProtectedCall(gLuaState, 0, 0) != 0) {
-        KIV_LOG_ERROR("Something went wrong during execution: %s\n", errorText(gLuaState));
+        KIV_LOG_SCRIPT_ERROR(elError, errorText(gLuaState), "Something went wrong during execution: ");
         lua_pop(gLuaState, 1);
         return false;
     }
@@ -571,8 +593,7 @@ bool loadScript_with_data(lua_State* L, const char* data, uint32_t length, const
     }
     if (status == LUA_ERRSYNTAX) {
         const char* message = errorText(L);
-        KIV_LOG_ERROR("Fail to parse lua script: [%s]\n", chunkName);
-        KIV_LOG_ERROR("%s\n", message);
+        KIV_LOG_SCRIPT_ERROR(elError, message, "Fail to parse lua script: [%s]\n", chunkName);
         if (gErrorCallback) {
             SimpleString<2048> text;
             text.formatTruncated("Fail to parse lua script: [%s]\n%s", chunkName, message);
@@ -751,7 +772,7 @@ void pushInheritedField(lua_State* L, int object, const char* name) {
     const int status = lua_pcall(L, 2, 1, 0);
     scope.restore();
     if (status != 0) {
-        KIV_LOG_WARNING("looking up '%s' failed: %s\n", name ? name : "", errorText(L));
+        KIV_LOG_SCRIPT_ERROR(elWarning, errorText(L), "looking up '%s' failed: ", name ? name : "");
         lua_pop(L, 1);
         lua_pushnil(L);
     }
@@ -806,19 +827,19 @@ void logCallFailure(const ScriptCall& call, const char* text) {
     const char* name = call.function ? call.function : "";
     switch (call.failure) {
     case ScriptCall::kNamed:
-        KIV_LOG_WARNING("%s %s\n", name, text);
+        KIV_LOG_SCRIPT_ERROR(elWarning, text, "%s ", name);
         break;
     case ScriptCall::kPlain:
-        KIV_LOG_ERROR("%s\n", text);
+        KIV_LOG_SCRIPT_ERROR_TEXT(elError, text);
         break;
     case ScriptCall::kObjFunc:
-        KIV_LOG_ERROR("callLuaObjFunc error: %s\n", text);
+        KIV_LOG_SCRIPT_ERROR(elError, text, "callLuaObjFunc error: ");
         break;
     case ScriptCall::kNamedProc:
-        KIV_LOG_WARNING("callLuaProc error: %s %s\n", name, text);
+        KIV_LOG_SCRIPT_ERROR(elWarning, text, "callLuaProc error: %s ", name);
         break;
     case ScriptCall::kNamedObjProc:
-        KIV_LOG_ERROR("callLuaObjProc error: %s %s\n", name, text);
+        KIV_LOG_SCRIPT_ERROR(elError, text, "callLuaObjProc error: %s ", name);
         break;
     }
 }

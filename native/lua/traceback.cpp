@@ -146,6 +146,16 @@ void debugPrintLuaTraceback(TracebackText* out) {
     lua_pop(L, 1);
 }
 
+void warnWithTraceback(const char* file, const char* function, int line, const char* format, ...) {
+    const KivLogReport report(file, line);
+    if (!report.admitted()) return;
+    va_list args;
+    va_start(args, format);
+    kiv_logV(elWarning, file, function, line, format, args);
+    va_end(args);
+    debugPrintLuaTraceback(nullptr);
+}
+
 void getTraceback(TracebackText& out) {
     lua_State* L = getLuaState();
     lua_Debug ar;

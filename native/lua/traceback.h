@@ -22,6 +22,13 @@ void luaTraceback(lua_State* L, lua_State* L1, const char* message, int firstLev
 // level when out is null.
 void debugPrintLuaTraceback(TracebackText* out);
 
+// Logs a warning about a script's call with the engine state's call stack after it, as one report
+// of the caller's site: the two are written together, or held together.
+void warnWithTraceback(const char* file, const char* function, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+#define KIV_WARN_WITH_TRACEBACK(...)                                                                         \
+    luaKiv::warnWithTraceback(__FILE__, __PRETTY_FUNCTION__, __LINE__, __VA_ARGS__)
+
 // Installs (or removes) getTraceback as the core's provider; the host calls it with its state.
 void installTracebackProvider(bool install);
 

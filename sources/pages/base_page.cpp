@@ -50,7 +50,7 @@ UIElement* callForElement(bool* failed, const char* table, const char* function,
     UIElement* element = nullptr;
     *failed = luaKiv::luaProtectedCall(L, int(sizeof...(A)), 1) != 0;
     if (*failed)
-        KIV_LOG_WARNING("%s %s\n", function, luaKiv::errorText(L));
+        KIV_LOG_SCRIPT_ERROR(elWarning, luaKiv::errorText(L), "%s ", function);
     else
         element = luaKiv::fromLua<UIElement*>(L, -1);
     lua_settop(L, top);

@@ -98,7 +98,7 @@ void onLuaError(const char* text) {
     const char* message = text ? text : "";
     game_analytics::trackException("Lua Error", message, true);
     if (gLuaErrorCount < INT32_MAX) ++gLuaErrorCount;
-    KIV_LOG_ERROR("Lua error: %s\n", message);
+    KIV_LOG_SCRIPT_ERROR(elError, message, "Lua error: ");
     if (!gErrorBoxes || gLuaErrorShown) return;
     gLuaErrorShown = true;
     platform::showMessageBox("Lua error", message, &onLuaErrorBoxClosed);

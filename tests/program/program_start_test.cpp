@@ -6,6 +6,7 @@
 #include "native/app/app.h"
 #include "native/core/call_gate.h"
 #include "native/core/event.h"
+#include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/core/seams.h"
 #include "native/core/vary.h"
@@ -47,6 +48,7 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/log_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tools/standin/sample_server.h"
 
@@ -578,6 +580,33 @@ TEST_F(ProgramStartTest, ARetriedRequestTellsTheScriptsTheConnectionsState) {
 
 namespace program_start_test {
 namespace {
+
+// Ten thousand print positions of a chunk printing once a frame, through the program's print, its
+// log lock and its frames' flush, leave the program's own sites their room: a native line from a
+// new site after them is in log.txt, and so is the count of the positions past the scripts' share.
+TEST_F(ProgramStartTest, ScriptPrintPositionsLeaveTheProgramsOwnLinesTheirRoom) {
+    constexpr int kPositions = 10000, kFrames = 90;
+    std::string chunk = "function PrintFlood()\n";
+    for (int i = 0; i < kPositions; ++i)
+        chunk += "print('flood')\n";
+    chunk += "end";
+    ASSERT_EQ(runLua(chunk), "");
+    test::gLogNow = test::kLogSecond;
+    kiv_log_setClock(&test::drivenLogClock);
+    int frames = 0;
+    const bool ran = runUntil([&frames] {
+        test::gLogNow += test::kLogSecond / 60;
+        EXPECT_EQ(runLua("PrintFlood()"), "");
+        return ++frames >= kFrames;
+    });
+    kiv_log(elError, __FILE__, "ProgramStartTest", __LINE__, "a native line after the prints\n");
+    kiv_log_setClock(nullptr);
+    ASSERT_TRUE(ran);
+    const std::string text = readAll(sRun->dir.file("log.txt"));
+    EXPECT_NE(text.find("a native line after the prints\n"), std::string::npos);
+    EXPECT_NE(text.find(" more like this from other script positions)\n"), std::string::npos)
+        << "the frames' flush writes the held count";
+}
 
 // An attack whose load took longer than the config allows opens the game page again instead of
 // building the scene. Last: the program stays in the attack.

@@ -2,9 +2,6 @@
 
 #include "native/core/log.h"
 
-#include <cstdio>
-#include <cstring>
-
 namespace test {
 namespace {
 LogCapture* gActive = nullptr;
@@ -29,33 +26,27 @@ void LogCapture::sink(const char* text) {
     if (gActive) gActive->take(text);
 }
 
-void LogCapture::site(const char* name) {
+void LogCapture::site(const char* name, const char* heldFormat) {
     if (!gActive) return;
     std::lock_guard<std::mutex> lock(gActive->mMutex);
-    std::string& writing = gActive->mWriting[std::this_thread::get_id()];
-    writing = name ? name : "";
-    if (!writing.empty()) gActive->mLastLine[writing].clear();
+    if (!name || !heldFormat) {
+        // The texts of a written line follow (none of a site's for a held-lines count).
+        std::string& writing = gActive->mWriting[std::this_thread::get_id()];
+        writing = name ? name : "";
+        if (!writing.empty()) gActive->mLastLine[writing].clear();
+        return;
+    }
+    const std::string like = *heldFormat ? std::string(heldFormat) : gActive->mLastLine[name];
+    Held& held = gActive->mHeld[std::string(name) + '\0' + like];
+    held.like = like;
+    ++held.count;
 }
 
 void LogCapture::take(const char* text) {
     std::lock_guard<std::mutex> lock(mMutex);
     mText += text;
     const std::string& writing = mWriting[std::this_thread::get_id()];
-    if (!writing.empty()) {
-        mLastLine[writing] += text;
-        return;
-    }
-    static const char kHeld[] = " more like this from ";
-    unsigned long count = 0;
-    int read = 0;
-    if (text[0] != '(' || sscanf(text, "(%lu%n", &count, &read) != 1) return;
-    const char* from = text + read;
-    if (strncmp(from, kHeld, sizeof(kHeld) - 1) != 0) return;
-    std::string name(from + sizeof(kHeld) - 1);
-    if (name.size() < 2 || name.compare(name.size() - 2, 2, ")\n") != 0) return;
-    name.resize(name.size() - 2);
-    const auto last = mLastLine.find(name);
-    mHeld.push_back({count, last == mLastLine.end() ? std::string() : last->second});
+    if (!writing.empty()) mLastLine[writing] += text;
 }
 
 std::string LogCapture::text() const {
@@ -74,7 +65,7 @@ size_t LogCapture::countOf(const std::string& part) const {
         return n;
     };
     size_t n = occurrences(all);
-    for (const Held& held : mHeld)
+    for (const auto& [key, held] : mHeld)
         n += held.count * occurrences(held.like);
     return n;
 }
@@ -83,7 +74,7 @@ size_t LogCapture::heldLines() const {
     kiv_log_restartSites();
     std::lock_guard<std::mutex> lock(mMutex);
     size_t n = 0;
-    for (const Held& held : mHeld)
+    for (const auto& [key, held] : mHeld)
         n += held.count;
     return n;
 }

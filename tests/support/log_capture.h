@@ -1,13 +1,12 @@
 // Collects what the log writes to its debugger output while it lives. Each capture starts with
-// every log site's window empty; the lines a site held count through the site's held-lines line,
-// as that many more of the last line the site wrote.
+// every log site's window empty. A line a site held counts as its own message: by its format (a
+// print's by its text); a held report as its site's last written report.
 #pragma once
 
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace test {
 
@@ -29,15 +28,15 @@ public:
 
 private:
     struct Held {
-        size_t count;
-        std::string like; // the last line its site wrote
+        std::string like; // the held line's format, or the report its site last wrote
+        size_t count = 0;
     };
     static void sink(const char* text);
-    static void site(const char* name);
+    static void site(const char* name, const char* heldFormat);
     void take(const char* text);
     mutable std::mutex mMutex;
     std::string mText;
-    std::vector<Held> mHeld;
+    std::map<std::string, Held> mHeld;               // by site and what the line counts as
     std::map<std::string, std::string> mLastLine;    // by site name, kept over clear()
     std::map<std::thread::id, std::string> mWriting; // the site each thread's texts belong to
     LogCapture* mOuter;

@@ -207,7 +207,7 @@ void notifyScript(const Request& request) {
     // The script's value reads as invalid once the document is released or replaced.
     luaKiv::toLua(L, plist::Elem(request.isLoaded ? request.data : nullptr));
     if (luaKiv::luaProtectedCall(L, 2, 1) != 0)
-        KIV_LOG_WARNING("%s %s\n", function.c_str(), luaKiv::errorText(L));
+        KIV_LOG_SCRIPT_ERROR(elWarning, luaKiv::errorText(L), "%s ", function.c_str());
     lua_settop(L, top);
 }
 

@@ -17,8 +17,7 @@ constexpr luaKiv::EnumEntry kActions[] = {
 
 bool finite(const char* function, float a, float b, float c = 0.0f) {
     if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) return true;
-    KIV_LOG_WARNING("%s: refused a value that is not finite\n", function);
-    luaKiv::debugPrintLuaTraceback(nullptr);
+    KIV_WARN_WITH_TRACEBACK("%s: refused a value that is not finite\n", function);
     return false;
 }
 

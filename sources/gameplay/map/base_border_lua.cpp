@@ -11,8 +11,7 @@ namespace {
 
 void setup(float visibleTime, unsigned int fillColor, unsigned int edgeColor) {
     if (!(std::isfinite(visibleTime) && visibleTime >= 0.0f)) {
-        KIV_LOG_WARNING("starbase_border_setup: refused the visible time %f\n", double(visibleTime));
-        luaKiv::debugPrintLuaTraceback(nullptr);
+        KIV_WARN_WITH_TRACEBACK("starbase_border_setup: refused the visible time %f\n", double(visibleTime));
         return;
     }
     starbase_border::setup(visibleTime, fillColor, edgeColor);

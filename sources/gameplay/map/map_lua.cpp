@@ -12,8 +12,7 @@ namespace {
 
 bool saneCell(math::Vec2 cell, const char* function) {
     if (map::isSaneCoordinate(cell.x) && map::isSaneCoordinate(cell.y)) return true;
-    KIV_LOG_WARNING("%s: refused the cell (%f, %f)\n", function, double(cell.x), double(cell.y));
-    luaKiv::debugPrintLuaTraceback(nullptr);
+    KIV_WARN_WITH_TRACEBACK("%s: refused the cell (%f, %f)\n", function, double(cell.x), double(cell.y));
     return false;
 }
 

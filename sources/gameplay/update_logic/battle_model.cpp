@@ -83,7 +83,7 @@ public:
             pushArg(L, args[i]);
         bool result = false;
         if (luaKiv::luaProtectedCall(L, count + 1, 1) != 0)
-            KIV_LOG_ERROR("%s: %s\n", method, luaKiv::errorText(L));
+            KIV_LOG_SCRIPT_ERROR(elError, luaKiv::errorText(L), "%s: ", method);
         else
             result = lua_toboolean(L, -1) != 0;
         lua_settop(L, top);
@@ -105,7 +105,7 @@ public:
         for (int i = 0; i < count; ++i)
             pushArg(L, args[i]);
         if (luaKiv::luaProtectedCall(L, count, 0) != 0)
-            KIV_LOG_WARNING("%s %s\n", function, luaKiv::errorText(L));
+            KIV_LOG_SCRIPT_ERROR(elWarning, luaKiv::errorText(L), "%s ", function);
         lua_settop(L, top);
     }
 };

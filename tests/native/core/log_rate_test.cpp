@@ -18,10 +18,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace log_rate_test {
 
@@ -124,14 +126,11 @@ TEST_F(LogRate, ASiteIsItsFileAndLineOrItsScriptPosition) {
     }
 }
 
-// A held print loses its further values and its end of line, not the next line's.
-TEST_F(LogRate, AHeldPrintDropsItsValuesAndItsEndOfLine) {
+// A print is one line, held whole by its position.
+TEST_F(LogRate, APrintIsOneLineHeldWholeByItsPosition) {
     test::LogCapture log;
-    for (int i = 0; i < 3 * kLogSiteLinesPerSecond; ++i) {
-        kiv_log(elPrint, "s.lua > [3]", "", 0, "%s", "a");
-        kiv_log_append(" %s", "b");
-        kiv_log_endLine();
-    }
+    for (int i = 0; i < 3 * kLogSiteLinesPerSecond; ++i)
+        kiv_log_print("s.lua > [3]", "a b", 3);
     kiv_log(elInfo, "other.cpp", "g", 1, "after\n");
     std::string expected;
     for (int i = 0; i < kLogSiteLinesPerSecond; ++i)
@@ -139,7 +138,48 @@ TEST_F(LogRate, AHeldPrintDropsItsValuesAndItsEndOfLine) {
     expected += " * other.cpp > g() [1]:  after\n";
     expected += "(" + std::to_string(2 * kLogSiteLinesPerSecond) + " more like this from s.lua > [3])\n";
     EXPECT_EQ(log.text(), expected);
-    EXPECT_EQ(log.countOf("a b\n"), size_t(3 * kLogSiteLinesPerSecond));
+    EXPECT_EQ(log.countOf("a b"), size_t(3 * kLogSiteLinesPerSecond));
+}
+
+// What the debugger output received, call by call.
+std::vector<std::string> gCalls;
+void intoCalls(const char* text) {
+    gCalls.emplace_back(text);
+}
+
+// The debugger output gets a print's line in one call: nothing can come between its parts.
+TEST_F(LogRate, APrintReachesTheDebuggerOutputInOneCall) {
+    struct Case {
+        const char* name;
+        const char* text;
+        size_t length;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"values", "a b 5", 5, " > s.lua > [1]:  a b 5\n"},
+        {"no value", "", 0, " > s.lua > [1]:  \n"},
+        {"a length short of the text", "abcdef", 3, " > s.lua > [1]:  abc\n"},
+    };
+    for (const Case& c : cases) {
+        gCalls.clear();
+        kiv_log_setDebugOutput(&intoCalls);
+        kiv_log_print("s.lua > [1]", c.text, c.length);
+        kiv_log_setDebugOutput(nullptr);
+        ASSERT_EQ(gCalls.size(), 1u) << c.name;
+        EXPECT_EQ(gCalls[0], c.expected) << c.name;
+        kiv_log_restartSites();
+    }
+}
+
+// A message held behind a flood of its own site counts as itself, not as the flood's last line.
+TEST_F(LogRate, AHeldLineCountsAsItsOwnMessage) {
+    test::LogCapture log;
+    for (int i = 0; i < 100; ++i)
+        kiv_log(elWarning, "one.cpp", "f", 5, "flood %d\n", i);
+    kiv_log(elWarning, "one.cpp", "f", 5, "the other message\n");
+    EXPECT_EQ(log.countOf("flood"), 100u);
+    EXPECT_EQ(log.countOf("the other message"), 1u);
+    EXPECT_EQ(log.heldLines(), size_t(101 - kLogSiteLinesPerSecond));
 }
 
 // The count is written when the site next writes, by the frame's flush once the site's second is
@@ -211,7 +251,8 @@ TEST_F(LogRate, SitesPastTheTableShareOneCount) {
     for (int line = 1; line <= kSites; ++line)
         kiv_log(elWarning, "many.cpp", "f", line, "site\n");
     const size_t written = occurrencesIn(log.text(), "site\n");
-    EXPECT_LE(written, size_t(kLogSites + kLogSiteLinesPerSecond));
+    EXPECT_EQ(written, size_t(kLogSites + kLogSiteLinesPerSecond))
+        << "every slot, then the shared count's rate";
     EXPECT_EQ(written + log.heldLines(), size_t(kSites));
     EXPECT_TRUE(log.contains(" more like this from other sites)\n")) << log.text();
 
@@ -221,6 +262,132 @@ TEST_F(LogRate, SitesPastTheTableShareOneCount) {
         kiv_log(elWarning, "later.cpp", "f", line, "later\n");
     EXPECT_GT(occurrencesIn(log.text(), "later\n"), size_t(kLogSiteLinesPerSecond))
         << "the old sites' ways are free";
+}
+
+// Sites of one file spread over the table: twenty below the rate write every line.
+TEST_F(LogRate, SitesOfOneFileBelowTheRateWriteEveryLine) {
+    test::LogCapture log;
+    for (int i = 0; i < 10; ++i)
+        for (int line = 20; line < 40; ++line)
+            kiv_log(elWarning, "native/core/zip_archive.cpp", "f", line, "entry\n");
+    EXPECT_EQ(log.countOf("entry\n"), 200u);
+    EXPECT_EQ(occurrencesIn(log.text(), "entry\n"), 200u);
+    EXPECT_EQ(log.heldLines(), 0u);
+}
+
+// What the debugger output received of the program's own new sites.
+std::atomic<int> gNativeLines{0}, gNativeReports{0};
+void countNative(const char* text) {
+    if (strstr(text, "native line from a new site")) ++gNativeLines;
+    if (strstr(text, "assertion fault in file fresh/")) ++gNativeReports;
+}
+
+// Script positions, however many, take only their share of the table: a line and a report of the
+// program's own from a new site are written in every frame. Ten thousand print positions and a
+// thousand script error positions log once a frame, sixty frames a second.
+TEST_F(LogRate, ScriptPositionsLeaveTheProgramsSitesTheirRoom) {
+    constexpr int kPrints = 10000, kErrors = 1000, kFrames = 120, kFromFrame = 60;
+    kiv_setAssertObserver([](const char*, int, const char*, bool) {});
+    kiv_log_setDebugOutput(&countNative);
+    gNativeLines = gNativeReports = 0;
+    char position[64], error[64];
+    for (int frame = 0; frame < kFrames; ++frame) {
+        gLogNow = kLogSecond + int64_t(frame) * kLogSecond / 60;
+        for (int i = 0; i < kPrints; ++i) {
+            snprintf(position, sizeof(position), "scripts/flood.lua > [%d]", i + 1);
+            kiv_log_print(position, "p", 1);
+        }
+        for (int i = 0; i < kErrors; ++i) {
+            snprintf(error, sizeof(error), "scripts/fail.lua:%d: attempt to call a nil value", i + 1);
+            kiv_logScriptError(elError, "luakiv.cpp", "luaKiv::f", 9, error, "%s", "Lua error: ");
+        }
+        if (frame < kFromFrame) continue;
+        char file[64];
+        snprintf(file, sizeof(file), "fresh/site%d.cpp", frame);
+        kiv_log(elError, file, "f", 10 + frame, "native line from a new site\n");
+        __kiv_assert(file, 20 + frame, "a report from a new site", false);
+        kiv_log_flushHeld();
+    }
+    kiv_log_setDebugOutput(nullptr);
+    test::installUncapturedAssertGuard();
+    EXPECT_EQ(gNativeLines.load(), kFrames - kFromFrame);
+    EXPECT_EQ(gNativeReports.load(), kFrames - kFromFrame);
+}
+
+// The script errors' positions are their sites; a text naming none shares one.
+TEST_F(LogRate, AScriptErrorsSiteIsWhereItWasRaised) {
+    struct Case {
+        const char* error;
+        const char* site;
+    };
+    const Case cases[] = {
+        {"scripts/ui.lua:12: attempt to index a nil value", "scripts/ui.lua:12"},
+        {"[string \"scripts/a.lua\"]:3: boom\nstack traceback:", "[string \"scripts/a.lua\"]:3"},
+        {"no position\nstack traceback:\n\t[ a.lua ]:3: in main chunk", "script error"},
+        {"file not found [scripts/x.lua]", "script error"},
+        {"", "script error"},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        for (int i = 0; i < kLogSiteLinesPerSecond + 3; ++i)
+            kiv_logScriptError(elWarning, "luakiv.cpp", "f", 7, c.error, "call failed: ");
+        const std::string text = log.text();
+        EXPECT_EQ(occurrencesIn(text, std::string("call failed: ") + c.error + "\n"),
+                  size_t(kLogSiteLinesPerSecond))
+            << c.error;
+        EXPECT_EQ(occurrencesIn(text, std::string("(3 more like this from ") + c.site + ")\n"), 1u)
+            << c.error << "\n"
+            << text;
+    }
+}
+
+// The program stops on a fatal report and on a critical error: the report is written whatever its
+// site's rate, and so is every count the log held. Run in a child, whose log.txt is read.
+TEST_F(LogRate, AFatalStopWritesTheReportAndEveryHeldCount) {
+    struct Case {
+        const char* name;
+        void (*stop)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a fatal report", [] { __kiv_assert("fatal.cpp", 9, "fatal check", true); },
+         "assertion fault in file fatal.cpp at line 9 with expresion 'fatal check'"},
+        {"a critical error", [] { kiv_log(elCriticalError, "fatal.cpp", "f", 9, "critical\n"); },
+         "with expresion 'lvl != elCriticalError'"},
+    };
+    for (const Case& c : cases) {
+        kiv_log_reset();
+        fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            kiv_setAssertObserver(nullptr);
+            char position[64];
+            for (int i = 0; i < 2000; ++i) {
+                snprintf(position, sizeof(position), "scripts/flood.lua > [%d]", i + 1);
+                kiv_log_print(position, "p", 1);
+            }
+            for (int i = 0; i < 100; ++i)
+                kiv_log(elError, "flood.cpp", "f", 1, "flood\n");
+            // The stopping site is past its rate already.
+            for (int i = 0; i < 100; ++i)
+                __kiv_assert("fatal.cpp", 9, "earlier check", false);
+            c.stop();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << c.name << ": " << status;
+        const std::string text = mDir.read("log.txt");
+        EXPECT_NE(text.find(c.line), std::string::npos)
+            << c.name << "\n"
+            << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+        EXPECT_NE(text.find("(" + std::to_string(100 - kLogSiteLinesPerSecond) +
+                            " more like this from flood.cpp:1)"),
+                  std::string::npos)
+            << c.name;
+        EXPECT_NE(text.find(" more like this from other script positions)"), std::string::npos) << c.name;
+    }
 }
 
 std::atomic<int> gTracebacks{0};

@@ -10,10 +10,14 @@
 #include "native/resources/resource_loader.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/log_clock.h"
 
 #include <atomic>
 #include <ctime>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace engine_api_test {
 
@@ -457,6 +461,7 @@ TEST_F(ResourceApiTest, UnknownResourcesAreNotRegisteredByAQuery) {
 
 // A script repeating a failing call: its reports and lines are held to their sites' rate, and a
 // held report asks the script host for no call stack.
+using test::kLogSecond;
 std::atomic<int64_t> gNow{1};
 int64_t drivenClock() {
     return gNow.load();
@@ -516,6 +521,97 @@ TEST_F(ScriptLogRate, ARepeatedFailingCallWritesItsSitesRate) {
     EXPECT_LE(linesOf(text), (linesOf(single) + 2) * kLogSiteLinesPerSecond) << text;
     for (const char* part : {"function must return a int", "Callstack:", "in main chunk"})
         EXPECT_EQ(log.countOf(part), size_t(kCalls)) << part << "\n" << text;
+}
+
+// What the debugger output received: each call's text, and the lines of the program's new sites.
+std::vector<std::string> gCalls;
+bool gKeepCalls = false;
+std::atomic<int> gNativeLines{0};
+void recordOutput(const char* text) {
+    if (gKeepCalls) gCalls.emplace_back(text);
+    if (strstr(text, "native line from a new site")) ++gNativeLines;
+}
+
+// A print is held by its position whatever its first value, and each of its lines reaches the
+// debugger output in one call.
+TEST_F(ScriptLogRate, APrintIsHeldByItsPositionWhateverItsFirstValue) {
+    constexpr int kCalls = 100000;
+    const char* const rows[] = {"print(nil, 'x')", "print({}, 'x')", "print(true, 'x')", "print()",
+                                "print('x', i)"};
+    for (const char* row : rows) {
+        gCalls.clear();
+        gKeepCalls = true;
+        kiv_log_setDebugOutput(&recordOutput);
+        ASSERT_TRUE(run("for i = 1, " + std::to_string(kCalls) + " do " + row + " end")) << mLastError;
+        kiv_log_restartSites();
+        kiv_log_setDebugOutput(nullptr);
+        gKeepCalls = false;
+        size_t prints = 0, counts = 0;
+        for (const std::string& call : gCalls) {
+            if (call.rfind(" > test.lua > [1]:  ", 0) == 0) {
+                ++prints;
+                EXPECT_EQ(call.back(), '\n') << row << ": the line and its end in one call";
+            } else {
+                ++counts;
+                EXPECT_EQ(call, "(" + std::to_string(kCalls - kLogSiteLinesPerSecond) +
+                                    " more like this from test.lua > [1])\n")
+                    << row;
+            }
+        }
+        EXPECT_EQ(prints, size_t(kLogSiteLinesPerSecond)) << row;
+        EXPECT_EQ(counts, 1u) << row;
+    }
+}
+
+int wrongType(lua_State* L) {
+    return luaKiv::fromLua<int>(L, 1); // a table where a number is asked: the converter warns
+}
+
+// Ten thousand print positions and wrong-type calls to a hundred bindings once a frame, sixty
+// frames a second: a line of the program's own from a new site is written in every frame.
+TEST_F(ScriptLogRate, PrintPositionsAndBindingWarningsLeaveTheProgramsSitesTheirRoom) {
+    constexpr int kPositions = 10000, kBindings = 100, kFrames = 90, kFromFrame = 60;
+    lua_State* L = luaKiv::getLuaState();
+    std::string chunk = "function printAll()\n";
+    for (int i = 0; i < kPositions; ++i)
+        chunk += "print('p')\n";
+    chunk += "end\nfunction callAll()\n";
+    for (int i = 0; i < kBindings; ++i) {
+        const std::string name = "binding" + std::to_string(i);
+        lua_register(L, name.c_str(), &wrongType);
+        chunk += name + "({})\n";
+    }
+    chunk += "end\n";
+    ASSERT_TRUE(run(chunk)) << mLastError;
+    kiv_log_setDebugOutput(&recordOutput);
+    gNativeLines = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        gNow = kLogSecond + int64_t(frame) * kLogSecond / 60;
+        ASSERT_TRUE(run("printAll() callAll()")) << mLastError;
+        if (frame >= kFromFrame) {
+            const std::string file = "fresh/site" + std::to_string(frame) + ".cpp";
+            kiv_log(elError, file.c_str(), "f", frame, "native line from a new site\n");
+        }
+        kiv_log_flushHeld();
+    }
+    kiv_log_restartSites();
+    kiv_log_setDebugOutput(nullptr);
+    EXPECT_EQ(gNativeLines.load(), kFrames - kFromFrame);
+}
+
+// A hundred errors from one handler through callLuaProc leave another script's first error its line.
+TEST_F(ScriptLogRate, AnotherScriptsFirstErrorIsWrittenAfterAHandlersHundred) {
+    ASSERT_TRUE(run("function handler() error('boom') end\nfunction other() error('other') end"));
+    test::LogCapture log;
+    for (int i = 0; i < 100; ++i)
+        luaKiv::callLuaProc(nullptr, "handler");
+    luaKiv::callLuaProc(nullptr, "other");
+    EXPECT_EQ(log.heldLines(), size_t(100 - kLogSiteLinesPerSecond));
+    const std::string text = log.text();
+    EXPECT_EQ(test::occurrencesIn(text, "callLuaProc error: handler [string \"test\"]:1: boom\n"),
+              size_t(kLogSiteLinesPerSecond));
+    EXPECT_EQ(test::occurrencesIn(text, "callLuaProc error: other [string \"test\"]:2: other\n"), 1u) << text;
+    EXPECT_EQ(log.countOf("callLuaProc error: "), 101u);
 }
 
 } // namespace

@@ -246,7 +246,7 @@ TEST_F(LuaFixture, PrintWritesOneTaggedLine) {
     EXPECT_TRUE(log.contains(" > test.lua > [1]:  top\n")) << log.text();
     log.clear();
     ASSERT_TRUE(run("print(nil, 'x', 'y')"));
-    EXPECT_EQ(log.text(), " x y\n");
+    EXPECT_EQ(log.text(), " > test.lua > [1]:   x y\n") << "a line of its position whatever its first value";
 }
 
 TEST_F(LuaFixture, PrintOfAVeryLongTextIsCutWithoutAssertion) {

@@ -1,6 +1,7 @@
 // The game's full-screen pages: script tables named by the script path, the switch through the
 // fader into a fresh Lua state, unloading out of the interface tree, the forced element, touches to
 // the map and the screen-size change.
+#include "native/core/log.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render/texture.h"
@@ -8,6 +9,7 @@
 #include "native/ui/elems/props/uipimage.h"
 #include "tests/sources/pages/page_fixture.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_clock.h"
 #include "tests/support/sprite_walk.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +299,23 @@ TEST_F(BasePageTest, ScriptPathsOutsideTheDataAreNotRun) {
     EXPECT_TRUE(mLog.contains("Page script 'scripts/ui/../outside.lua' refused"));
     EXPECT_EQ(calls(), Calls{});
     EXPECT_EQ(page->getRootElement(), nullptr);
+}
+
+// A hundred failing onCreate calls of one page leave another page's first script error its line:
+// each error is held by where it was raised, not by the page's call site.
+TEST_F(BasePageTest, AnotherPagesFirstScriptErrorIsWrittenAfterAPagesHundred) {
+    writeScript("scripts/ui/Broken.lua", "Broken = {}\nfunction Broken.onCreate() error('broken') end\n");
+    writeScript("scripts/ui/Other.lua", "Other = {}\n\nfunction Other.onCreate() error('other') end\n");
+    test::gLogNow = test::kLogSecond; // one second of the log's clock for every call
+    kiv_log_setClock(&test::drivenLogClock);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NE(openPage("Broken"), nullptr);
+    ASSERT_NE(openPage("Other"), nullptr);
+    kiv_log_setClock(nullptr);
+    const std::string text = mLog.text();
+    EXPECT_EQ(test::occurrencesIn(text, "onCreate [string \"scripts/ui/Broken.lua\"]:2: broken"),
+              size_t(kLogSiteLinesPerSecond));
+    EXPECT_EQ(test::occurrencesIn(text, "onCreate [string \"scripts/ui/Other.lua\"]:3: other"), 1u);
 }
 
 TEST_F(BasePageTest, PageFunctionsRefuseWhileThePagesAreStopped) {

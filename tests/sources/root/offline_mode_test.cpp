@@ -513,12 +513,9 @@ TEST_F(OfflineModeTest, LongListsOfTheSavedBaseAreReadUpToTheirCaps) {
         c.fill(state.root().addDict("starbase").addDict("builds"));
         test::LogCapture log;
         EXPECT_EQ(offline_mode::readSavedBase(state.root()).builds.size(), c.buildings);
-        size_t skipped = 0;
-        const std::string text = log.text();
-        for (size_t at = text.find("skipped"); at != std::string::npos; at = text.find("skipped", at + 1))
-            ++skipped;
-        EXPECT_EQ(skipped, c.skipped);
-        EXPECT_TRUE(log.contains("entries, the first")) << text;
+        // Warnings the log held past its rate count too.
+        EXPECT_EQ(log.countOf("' skipped\n"), c.skipped);
+        EXPECT_TRUE(log.contains("entries, the first")) << log.text();
     }
 }
 

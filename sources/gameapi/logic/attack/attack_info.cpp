@@ -73,7 +73,7 @@ bool scriptText(const char* function, std::string* out) {
             ok = text != nullptr;
         }
     } else {
-        KIV_LOG_WARNING("%s %s\n", function, lua_tostring(L, -1) ? lua_tostring(L, -1) : "");
+        KIV_LOG_SCRIPT_ERROR(elWarning, luaKiv::errorText(L), "%s ", function);
     }
     lua_settop(L, top);
     return ok;
