@@ -56,7 +56,9 @@ void ensureFolder() {
 
 void saveHistory(bool force) {
     if (!gHistory || !(gDirty || force)) return;
-    if (!tools::savePlistToFile(kHistoryPath, file::stPersistentStorage, gHistory, true))
+    if (!tools::savePlistToFile(kHistoryPath, file::stPersistentStorage, gHistory, true,
+                                plist::Kept::textureHistory) &&
+        !plist::lastSaveRefused())
         KIV_LOG_ERROR("Can't save the texture cache history '%s'\n", kHistoryPath);
     gDirty = false;
 }

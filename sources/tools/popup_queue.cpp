@@ -32,7 +32,7 @@ bool copyTree(plist::Elem elem, plist::Element** copy) {
     *copy = nullptr;
     if (!elem.isValid()) return true;
     uint32_t size = 0;
-    void* bytes = plist::save(elem.getElement(), true, &size);
+    void* bytes = plist::save(elem.getElement(), true, &size, plist::Kept::scripts);
     if (!bytes) return false;
     *copy = plist::load(bytes, size, plist::Kept::scripts);
     kiv_free(bytes);
@@ -70,8 +70,8 @@ bool add(const char* key, plist::Elem info) {
     // The copy is taken before an old document goes: info may be that document.
     plist::Element* copy = nullptr;
     if (!copyTree(info, &copy)) {
-        // A refused copy's load said why in its one line.
-        if (plist::lastLoadRefused() == plist::Refused::no)
+        // A refused copy's save or load said why in its one line.
+        if (!plist::lastSaveRefused() && plist::lastLoadRefused() == plist::Refused::no)
             KIV_LOG_ERROR("popupQueue::add: the information of '%s' could not be copied\n", cut.c_str());
         return false;
     }

@@ -129,13 +129,17 @@ TEST_F(ProfileDocumentsTest, ServerProfileIsTakenWhenItParsesAndAValueNotTakenLe
             EXPECT_EQ(accept(c.bytes, c.digest), c.taken) << c.name;
         }
         EXPECT_EQ(docs.getServer().isValid(), c.coins != kAbsent) << c.name;
-        if (c.coins != kAbsent) EXPECT_EQ(serverValue("coins"), c.coins) << c.name;
+        if (c.coins != kAbsent) {
+            EXPECT_EQ(serverValue("coins"), c.coins) << c.name;
+        }
         EXPECT_EQ(docs.getServerDigest(), c.recorded) << c.name;
         // What the program holds goes up when its digest is not the server's; an absent one never.
         gSent.clear();
         ASSERT_TRUE(docs.submit()) << c.name;
         EXPECT_EQ(gSent.size(), c.coins != kAbsent && c.recorded.empty() ? 1u : 0u) << c.name;
-        if (!gSent.empty()) EXPECT_EQ(gSent[0].value, other) << c.name;
+        if (!gSent.empty()) {
+            EXPECT_EQ(gSent[0].value, other) << c.name;
+        }
     }
 }
 

@@ -118,7 +118,9 @@ TEST(PlistSaveDoor, TheChargeWorkedOutFromTheTreeIsTheLoadsCount) {
             EXPECT_EQ(cost.loads, loaded != nullptr) << row;
             EXPECT_EQ(cost.loads, std::string(c.name).find("refused") == std::string::npos || !binary) << row;
             EXPECT_EQ(cost.charge, plist::lastLoadCharge()) << row;
-            if (loaded) EXPECT_TRUE(plist_test::treesEqual(root, loaded)) << row;
+            if (loaded) {
+                EXPECT_TRUE(plist_test::treesEqual(root, loaded)) << row;
+            }
             plist::Element::release(loaded);
             plist::Element::release(root);
         }
