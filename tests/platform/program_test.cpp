@@ -119,6 +119,16 @@ protected:
         return pid;
     }
 
+    // A start whose define service never answers: it stays on the splash's load until stopped,
+    // while the driver's and libcurl's threads still run. The leak check belongs to the program
+    // tests that end their run normally; the program's output shows why it ended with another
+    // status.
+    pid_t spawnLoadingForever(const test::SilentPort& silent) {
+        return spawn({{"ORLQ_DEFINE_URL", silent.url("/files/")},
+                      {"ORLQ_SERVER_URL", kRefusedURL},
+                      {"ASAN_OPTIONS", "detect_leaks=0"}});
+    }
+
     // Waits for the end of the program and returns its exit status (-1 when it had to be killed).
     int waitForExit(pid_t pid) {
         int status = 0;
@@ -437,12 +447,7 @@ TEST_F(ProgramTest, ShowsTheSplashInItsWindowWhileLoading) {
     ASSERT_EQ(height, 128);
     test::SilentPort silent;
     ASSERT_TRUE(silent.ready());
-    // Stopped mid-load while the driver's and libcurl's threads still run: the leak check belongs
-    // to the program tests that end their run normally. The program's output shows why it ended
-    // with another status.
-    const pid_t pid = spawn({{"ORLQ_DEFINE_URL", silent.url("/files/")},
-                             {"ORLQ_SERVER_URL", kRefusedURL},
-                             {"ASAN_OPTIONS", "detect_leaks=0"}});
+    const pid_t pid = spawnLoadingForever(silent);
     ASSERT_NE(pid, 0);
     platform_test::WindowPicture window;
     int mismatches = -1;
@@ -491,10 +496,7 @@ double cpuShareOver(pid_t pid, std::chrono::milliseconds span) {
 TEST_F(ProgramTest, AHiddenWindowLeavesTheProcessorIdleAndATerminationEndsIt) {
     test::SilentPort silent;
     ASSERT_TRUE(silent.ready());
-    // Stopped mid-load, as the splash's test is.
-    const pid_t pid = spawn({{"ORLQ_DEFINE_URL", silent.url("/files/")},
-                             {"ORLQ_SERVER_URL", kRefusedURL},
-                             {"ASAN_OPTIONS", "detect_leaks=0"}});
+    const pid_t pid = spawnLoadingForever(silent);
     ASSERT_NE(pid, 0);
     EXPECT_TRUE(waitFor([&] { return mDir.read("log.txt").find("Hello world!\n") != std::string::npos; }))
         << mDir.read("output.txt");

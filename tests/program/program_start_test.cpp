@@ -581,29 +581,61 @@ TEST_F(ProgramStartTest, ARetriedRequestTellsTheScriptsTheConnectionsState) {
 namespace program_start_test {
 namespace {
 
-// Ten thousand print positions of a chunk printing once a frame, through the program's print, its
-// log lock and its frames' flush, leave the program's own sites their room: a native line from a
-// new site after them is in log.txt, and so is the count of the positions past the scripts' share.
+// Ten thousand print positions of a chunk printing once a frame, and a hundred of the program's
+// classes' getters called with a table for each argument, through the program's print, its
+// converters' warnings, its log lock and its frames' flush, leave the program's own sites their
+// room: a native line from a new site in each of the last frames is in log.txt, and so is the count
+// of the positions past the scripts' share.
 TEST_F(ProgramStartTest, ScriptPrintPositionsLeaveTheProgramsOwnLinesTheirRoom) {
-    constexpr int kPositions = 10000, kFrames = 90;
+    constexpr int kPositions = 10000, kBindings = 100, kFrames = 90, kFromFrame = 60;
     std::string chunk = "function PrintFlood()\n";
     for (int i = 0; i < kPositions; ++i)
         chunk += "print('flood')\n";
-    chunk += "end";
+    chunk += "end\n";
+    // The classes' getters, by name: a getter asks for no change, whatever its arguments.
+    chunk += "Getters = {}\n"
+             "for class, t in pairs(_G) do\n"
+             "    if type(t) == 'table' and type(class) == 'string' then\n"
+             "        for name, f in pairs(t) do\n"
+             "            if type(name) == 'string' and name:match('^get%u') and type(f) == 'function' and\n"
+             "                debug.getinfo(f, 'S').what == 'C' then\n"
+             "                Getters[#Getters + 1] = class .. '.' .. name\n"
+             "            end\n"
+             "        end\n"
+             "    end\n"
+             "end\n"
+             "table.sort(Getters)\n"
+             "for i = #Getters, " +
+             std::to_string(kBindings + 1) +
+             ", -1 do Getters[i] = nil end\n"
+             "for i, name in ipairs(Getters) do\n"
+             "    local class, method = name:match('^(.-)%.(.*)$')\n"
+             "    Getters[i] = _G[class][method]\n"
+             "end\n"
+             "function CallGetters()\n"
+             "    for _, f in ipairs(Getters) do pcall(f, {}, {}, {}) end\n"
+             "end";
     ASSERT_EQ(runLua(chunk), "");
+    ASSERT_EQ(luaText("#Getters"), std::to_string(kBindings));
     test::gLogNow = test::kLogSecond;
     kiv_log_setClock(&test::drivenLogClock);
-    int frames = 0;
-    const bool ran = runUntil([&frames] {
+    int frames = 0, nativeLines = 0;
+    const bool ran = runUntil([&frames, &nativeLines] {
         test::gLogNow += test::kLogSecond / 60;
-        EXPECT_EQ(runLua("PrintFlood()"), "");
+        EXPECT_EQ(runLua("PrintFlood() CallGetters()"), "");
+        if (frames >= kFromFrame) {
+            const std::string site = "fresh/site" + std::to_string(frames) + ".cpp";
+            kiv_log(elError, site.c_str(), "f", frames, "a native line after the prints\n");
+            ++nativeLines;
+        }
         return ++frames >= kFrames;
     });
-    kiv_log(elError, __FILE__, "ProgramStartTest", __LINE__, "a native line after the prints\n");
     kiv_log_setClock(nullptr);
     ASSERT_TRUE(ran);
     const std::string text = readAll(sRun->dir.file("log.txt"));
-    EXPECT_NE(text.find("a native line after the prints\n"), std::string::npos);
+    EXPECT_GE(nativeLines, kFrames - kFromFrame);
+    EXPECT_EQ(test::occurrencesIn(text, "a native line after the prints\n"), size_t(nativeLines));
+    EXPECT_NE(text.find("actual return type is [table]"), std::string::npos) << "the getters warned";
     EXPECT_NE(text.find(" more like this from other script positions)\n"), std::string::npos)
         << "the frames' flush writes the held count";
 }

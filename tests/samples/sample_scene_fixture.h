@@ -487,6 +487,16 @@ protected:
         SampleScriptsTest::TearDown();
     }
 
+    // From the own base's scene, the attack button's tap: the battle page stands.
+    void openBattlePage() {
+        enterHome();
+        if (HasFatalFailure()) return;
+        UIElement* button = element("attack");
+        ASSERT_NE(button, nullptr);
+        tap(centreOf(button));
+        ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no battle page";
+    }
+
     // From the battle's result back to the own base's scene.
     void returnHome() {
         UIElement* home = element("result.home");

@@ -200,13 +200,8 @@ TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome)
     server().setHandler(kSearchPath, [marines = c.marines](const test::GameRequest&) {
         return profileAnswer(target(marines));
     });
-    enterHome();
+    openBattlePage();
     if (HasFatalFailure()) return;
-
-    UIElement* button = element("attack");
-    ASSERT_NE(button, nullptr);
-    tap(centreOf(button));
-    ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no battle page";
     // The search, then the start once the target's scene stands.
     ASSERT_TRUE(frames([] { return requestsTo(kStartPath) == 1; })) << "the battle did not start";
     EXPECT_EQ(requestsTo(kSearchPath), 1u);
@@ -431,12 +426,8 @@ TEST_F(SampleBattleFixture, ABattleWhoseLogFillsEndsWhereItsLogEnds) {
     installAttack("3m");
     test::installBuildingLevels(10, 400); // standing long enough for the fill to come first
     server().setHandler(kSearchPath, [](const test::GameRequest&) { return profileAnswer(target(8)); });
-    enterHome();
+    openBattlePage();
     if (HasFatalFailure()) return;
-    UIElement* button = element("attack");
-    ASSERT_NE(button, nullptr);
-    tap(centreOf(button));
-    ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no battle page";
     gameAPI::StarBase* base = nullptr;
     ASSERT_TRUE(frames([&] {
         base = gameAPI::profile::getStarBase();

@@ -29,6 +29,14 @@ std::string nameOf(uint32_t i, uint32_t length) {
     return name;
 }
 
+// Fills a Dict with count Bools named by nameOf, or an Array with count unnamed ones.
+std::function<void(plist::Elem)> bools(uint32_t count, uint32_t nameLength = 0) {
+    return [count, nameLength](plist::Elem r) {
+        for (uint32_t i = 0; i < count; ++i)
+            r.addBool(nameLength ? nameOf(i, nameLength).c_str() : nullptr, nameLength != 0);
+    };
+}
+
 plist::Element* tree(int type, const std::function<void(plist::Elem)>& fill) {
     plist::Element* root = plist::Element::create(type, nullptr, nullptr);
     fill(plist::Elem(root));
@@ -64,31 +72,11 @@ const Case kCases[] = {
                  d.addArray(nameOf(uint32_t(j), 2).c_str()).addInt(nullptr, j);
          }
      }},
-    {"20000 bools, 3-byte names", plist::tDict,
-     [](plist::Elem r) {
-         for (uint32_t i = 0; i < 20000; ++i)
-             r.addBool(nameOf(i, 3).c_str(), true);
-     }},
-    {"300000 bools, 3-byte names", plist::tDict,
-     [](plist::Elem r) {
-         for (uint32_t i = 0; i < 300000; ++i)
-             r.addBool(nameOf(i, 3).c_str(), true);
-     }},
-    {"360000 bools, 3-byte names: refused", plist::tDict,
-     [](plist::Elem r) {
-         for (uint32_t i = 0; i < 360000; ++i)
-             r.addBool(nameOf(i, 3).c_str(), true);
-     }},
-    {"400000 bools in an array", plist::tArray,
-     [](plist::Elem r) {
-         for (uint32_t i = 0; i < 400000; ++i)
-             r.addBool(nullptr, false);
-     }},
-    {"450000 bools in an array: refused", plist::tArray,
-     [](plist::Elem r) {
-         for (uint32_t i = 0; i < 450000; ++i)
-             r.addBool(nullptr, false);
-     }},
+    {"20000 bools, 3-byte names", plist::tDict, bools(20000, 3)},
+    {"300000 bools, 3-byte names", plist::tDict, bools(300000, 3)},
+    {"360000 bools, 3-byte names: refused", plist::tDict, bools(360000, 3)},
+    {"400000 bools in an array", plist::tArray, bools(400000)},
+    {"450000 bools in an array: refused", plist::tArray, bools(450000)},
     {"100000 empty strings, 17-byte names", plist::tDict,
      [](plist::Elem r) {
          for (uint32_t i = 0; i < 100000; ++i)

@@ -36,16 +36,7 @@ class AttackBoundTest : public test::AttackFixture {
 protected:
     void SetUp() override {
         AttackFixture::SetUp();
-        plist::Elem heroes = install(config::getIndexByName("heroes"));
-        heroes.addInt("max_heroes_in_battle", 5);
-        plist::Elem levels = heroes.addDict("heroes_params");
-        plist::Elem grades = heroes.addDict("grade_info");
-        for (const char* type : {"tank", "killer", "healer"}) {
-            levels.addArray(type).addDict(nullptr).addInt("hp", 300);
-            plist::Elem grade = grades.addArray(type).addDict(nullptr);
-            grade.addInt("hp", 100);
-            grade.addInt("max_hero_level", 3);
-        }
+        installHeroes().addInt("max_heroes_in_battle", 5);
         install(gameAPI::techs::kTechnologiesConfig).addArray("rocket_strike").addDict(nullptr);
         plist::Elem storage = config::get(config::getIndexByName("mining")).getElement("titan_storage");
         for (uint32_t level = 0; level < storage.getNumElems(); ++level) {
@@ -72,28 +63,6 @@ protected:
         tech->set_count(2);
         tech->set_level(0);
         return profile;
-    }
-    // Every action the stand-in received but the log's own chunks, as "name(arg=value,...)".
-    static std::vector<std::string> receivedActions() {
-        std::vector<std::string> out;
-        for (const test::GameRequest& request : server().requests())
-            for (const auto& [key, value] : request.params)
-                if (key == "action") {
-                    const std::string text = test::describeAction(value);
-                    if (text.rfind("attack_log", 0) != 0) out.push_back(text);
-                }
-        return out;
-    }
-    // The bytes of every "attack_log" action the stand-in received, joined in order.
-    static std::string receivedLog() {
-        std::string log;
-        for (const test::GameRequest& request : server().requests())
-            for (const auto& [key, value] : request.params) {
-                game_logic::user_actions::StarBaseUserAction action;
-                if (key == "action" && action.ParseFromString(value) && action.name() == "attack_log")
-                    log += action.args(0).value();
-            }
-        return log;
     }
     static test::GameRequest finishRequest() {
         for (const test::GameRequest& request : server().requests())

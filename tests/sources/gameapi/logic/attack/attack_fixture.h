@@ -6,10 +6,12 @@
 
 #include "native/core/vary.h"
 #include "proto/profile_data.pb.h"
+#include "proto/user_actions.pb.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/star_base_support.h"
 
 #include <string>
 #include <vector>
@@ -46,6 +48,42 @@ protected:
         attack->add_trophies_by_stars(1);
         attack->add_trophies_by_stars(5);
         return profile;
+    }
+    // The heroes config: the three kinds at level 1 of 300 health, grade 1 of 100 more, up to
+    // level 3. Each test sets how many may fight at once.
+    plist::Elem installHeroes() {
+        plist::Elem heroes = install(config::getIndexByName("heroes"));
+        plist::Elem levels = heroes.addDict("heroes_params");
+        plist::Elem grades = heroes.addDict("grade_info");
+        for (const char* type : {"tank", "killer", "healer"}) {
+            levels.addArray(type).addDict(nullptr).addInt("hp", 300);
+            plist::Elem grade = grades.addArray(type).addDict(nullptr);
+            grade.addInt("hp", 100);
+            grade.addInt("max_hero_level", 3);
+        }
+        return heroes;
+    }
+    // The bytes of every "attack_log" action the stand-in received, joined in order.
+    static std::string receivedLog() {
+        std::string log;
+        for (const GameRequest& request : server().requests())
+            for (const auto& [key, value] : request.params) {
+                game_logic::user_actions::StarBaseUserAction action;
+                if (key == "action" && action.ParseFromString(value) && action.name() == "attack_log")
+                    log += action.args(0).value();
+            }
+        return log;
+    }
+    // Every action the stand-in received but the log's own chunks, as "name(arg=value,...)".
+    static std::vector<std::string> receivedActions() {
+        std::vector<std::string> out;
+        for (const GameRequest& request : server().requests())
+            for (const auto& [key, value] : request.params)
+                if (key == "action") {
+                    const std::string text = describeAction(value);
+                    if (text.rfind("attack_log", 0) != 0) out.push_back(text);
+                }
+        return out;
     }
     // What a replay of the bytes is heard to do, timer ticks left out.
     static std::vector<std::string> replayed(const std::string& bytes) {

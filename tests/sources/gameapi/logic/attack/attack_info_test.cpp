@@ -38,28 +38,6 @@ protected:
         EXPECT_TRUE(pumpAnswered());
         return gameAPI::profile::getStarBase();
     }
-    // The bytes of every "attack_log" action the stand-in received, joined in order.
-    static std::string receivedLog() {
-        std::string log;
-        for (const test::GameRequest& request : server().requests())
-            for (const auto& [key, value] : request.params) {
-                game_logic::user_actions::StarBaseUserAction action;
-                if (key != "action" || !action.ParseFromString(value) || action.name() != "attack_log")
-                    continue;
-                log += action.args(0).value();
-            }
-        return log;
-    }
-    static std::vector<std::string> receivedActions() {
-        std::vector<std::string> out;
-        for (const test::GameRequest& request : server().requests())
-            for (const auto& [key, value] : request.params)
-                if (key == "action") {
-                    const std::string text = test::describeAction(value);
-                    if (text.rfind("attack_log", 0) != 0) out.push_back(text);
-                }
-        return out;
-    }
 };
 
 TEST_F(AttackInfoTest, AttackFromPreviewToFinishedAgainstTheServer) {
@@ -498,15 +476,7 @@ protected:
         config::get(config::getIndexByName("attack"))
             .addDict("resource_loot_percent")
             .addInt(gameAPI::Building::getTypeName(gameAPI::Building::btHeadquarters), 10);
-        mHeroes = install(config::getIndexByName("heroes"));
-        plist::Elem levels = mHeroes.addDict("heroes_params");
-        plist::Elem grades = mHeroes.addDict("grade_info");
-        for (const char* type : {"tank", "killer", "healer"}) {
-            levels.addArray(type).addDict(nullptr).addInt("hp", 300);
-            plist::Elem grade = grades.addArray(type).addDict(nullptr);
-            grade.addInt("hp", 100);
-            grade.addInt("max_hero_level", 3);
-        }
+        mHeroes = installHeroes();
     }
     void TearDown() override {
         gameAPI::protocol::reset();
