@@ -138,6 +138,8 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
         mServerDigest = digest.c_str();
     else
         KIV_LOG_WARNING("The server profile does not match its digest, it is taken and sent again\n");
+    KIV_LOG_INFO("The server profile of %u bytes is taken, %u members\n", unsigned(size),
+                 static_cast<const plist::Dict*>(loaded)->getNumElems());
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include "sources/root/root.h"
 #include "tests/platform/child_environment.h"
 #include "tests/program/program_driver.h"
+#include "tests/program/standin_process.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unreachable_heap.h"
@@ -57,6 +58,8 @@ namespace sample_soak_test {
 namespace {
 
 using namespace program_driver;
+using standin_process::buildDir;
+using standin_process::Standin;
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
@@ -75,44 +78,6 @@ constexpr long long kCycleRise = 64;
 constexpr long long kCycleRise = 1024;
 #endif
 constexpr int kSettleFrames = 30; // frames run on the own base before the heap is read
-
-// The build tree: this program lies in <build>/sources/root.
-std::filesystem::path buildDir() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path();
-}
-
-// The stand-in server program with its state in a folder of its own; stopped when it goes.
-class Standin {
-public:
-    ~Standin() { stop(); }
-
-    // Starts it and reads the settings it writes, NAME=value a line.
-    bool start(const test::TempDir& dir, platform_test::Settings* settings) {
-        const std::string program = (buildDir() / "tools" / "standin" / "orlq_standin").string();
-        mPid = platform_test::spawnChild(program, {"--state", dir.file("state"), "--env", dir.file("env")},
-                                         {}, "", dir.file("standin.txt"));
-        if (mPid == 0) return false;
-        const auto deadline = Clock::now() + kStepLimit;
-        while (dir.read("env").empty()) {
-            if (Clock::now() > deadline || waitpid(mPid, nullptr, WNOHANG) != 0) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        std::istringstream lines(dir.read("env"));
-        for (std::string line; std::getline(lines, line);)
-            if (const size_t equals = line.find('='); equals != std::string::npos)
-                settings->emplace_back(line.substr(0, equals), line.substr(equals + 1));
-        return settings->size() == 3;
-    }
-    void stop() {
-        if (mPid <= 0) return;
-        kill(mPid, SIGTERM);
-        waitpid(mPid, nullptr, 0);
-        mPid = 0;
-    }
-
-private:
-    pid_t mPid = 0;
-};
 
 // The own base stands on the heads-up display's page, whose scripts ran the scene's build.
 bool ownBaseStands() {

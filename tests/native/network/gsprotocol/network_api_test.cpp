@@ -645,7 +645,10 @@ TEST_F(NetworkApiTest, ABodyIsSharedWithItsTransferAndOutlivesTheRelease) {
         const double cpu = test::threadSeconds() - cpuBefore;
         const long long heapRise = (long long)test::heapInUse() - (long long)heapBefore;
         RecordProperty("create_request_ms_" + std::to_string(ms), std::to_string(cpu * 1000.0));
-        EXPECT_LT(heapRise, 1 << 20) << "the body was copied";
+        // The transfer holds the buffer's own memory. The heap is the process's: the test server's
+        // threads allocate meanwhile (6 MB seen on a busy machine), while a copy adds 16 MiB more.
+        EXPECT_FALSE(call.bodyBuffer.shared().alone()) << "the body was copied";
+        EXPECT_LT(heapRise, (long long)kBodySize) << "the body was copied";
 #if defined(NDEBUG) && !defined(KIV_SANITIZER_HEAP)
         // The optimised build's own processor time, which a busy machine leaves about as it is.
         EXPECT_LT(cpu, 0.002) << "the main thread's share of a 16 MiB upload";

@@ -1,0 +1,119 @@
+// The program started and ended again and again against the stand-in server program, as a player
+// does: what the server stores as "profileServer" is read at each start, and a value the program
+// does not take, or a profile its next load would refuse, never replaces the server's copy.
+#include "tests/platform/child_environment.h"
+#include "tests/program/standin_process.h"
+#include "tests/support/plist_bytes.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace profile_starts_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kStepLimit = std::chrono::seconds(240); // only a hang reaches it
+
+// What the program says once it has read the own base's answer and its server profile.
+const char* const kProfileWords[] = {"The server profile of ", "The server profile is no plist document",
+                                     "Couldn't read profile plist data"};
+
+class ProfileStartsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mStandin.start(mServer, &mSettings)) << mServer.read("standin.txt");
+        // A new player's first start plays the offline tutorial; the starts after it reach the
+        // stand-in once the tutorial's state is gone.
+        const std::string first = startAndEnd({"Request star base with action "});
+        ASSERT_NE(first.find("Request star base with action "), std::string::npos) << first;
+        std::filesystem::remove(mProgram.file("documents/om"));
+    }
+
+    // The program started in its folder until its log says one of words, then ended as a
+    // termination ends it; the log of that start.
+    std::string startAndEnd(const std::vector<std::string>& words) {
+        std::filesystem::remove(mProgram.file("log.txt"));
+        const std::string program = (standin_process::buildDir() / "sources" / "root" / "orlq").string();
+        int error = 0;
+        const pid_t pid = platform_test::spawnChild(program, {}, platform_test::programSettings(mSettings),
+                                                    mProgram.path(), mProgram.file("output.txt"), &error);
+        if (pid == 0) {
+            ADD_FAILURE() << "cannot start the program: " << error;
+            return "";
+        }
+        const auto said = [&] {
+            const std::string log = mProgram.read("log.txt");
+            for (const std::string& word : words)
+                if (log.find(word) != std::string::npos) return true;
+            return false;
+        };
+        const auto deadline = Clock::now() + kStepLimit;
+        while (!said() && Clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(said()) << mProgram.read("output.txt");
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mProgram.read("output.txt");
+        return mProgram.read("log.txt");
+    }
+
+    std::string stored() const { return mServer.read("state/values/profileServer"); }
+    void store(const std::string& bytes) const {
+        mServer.write("state/values/profileServer", bytes);
+        std::filesystem::remove(mServer.file("state/values/profileServerMD5"));
+    }
+
+    test::TempDir mServer;
+    test::TempDir mProgram;
+    platform_test::Settings mSettings;
+    standin_process::Standin mStandin;
+};
+
+// A Dict of 350,000 Bools with distinct 3-byte names and the field an older writer gave it is
+// taken at each of three starts; the scripts' save grows it past what the next load takes, so it
+// is not uploaded and the server keeps every member. Values the program does not take (no plist,
+// a profile cut in half, 345,000 members whose field a load refuses) stay on the server byte for
+// byte through two starts.
+TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWhatTheProgramCouldNotTake) {
+    const std::string whole = test::worstDictBytes(2100017);
+    const struct {
+        const char* name;
+        std::string bytes;
+        int starts;
+        const char* word;   // what each start says of it
+        const char* atExit; // and of its upload, or null
+    } cases[] = {
+        {"350,000 members", whole, 3, "The server profile of 2100017 bytes is taken, 350000 members",
+         "would need 16803472 heap bytes to load again, more than its load's 16801768; it is not saved"},
+        {"10 bytes of no plist", "0123456789", 2, "The server profile is no plist document", nullptr},
+        {"a profile cut in half", whole.substr(0, whole.size() / 2), 2, "Couldn't read profile plist data",
+         nullptr},
+        {"345,000 members, the writer's field", test::worstDictBytes(2070017, false, 8 + 16 * 345000), 2,
+         "Couldn't read profile plist data", nullptr},
+    };
+    for (const auto& c : cases) {
+        store(c.bytes);
+        for (int start = 1; start <= c.starts; ++start) {
+            SCOPED_TRACE(std::string(c.name) + ", start " + std::to_string(start));
+            const std::vector<std::string> words(std::begin(kProfileWords), std::end(kProfileWords));
+            const std::string log = startAndEnd(words);
+            EXPECT_NE(log.find(c.word), std::string::npos) << log;
+            if (c.atExit) {
+                EXPECT_NE(log.find(c.atExit), std::string::npos) << log;
+            }
+            EXPECT_TRUE(stored() == c.bytes) << "the server holds " << stored().size() << " bytes";
+        }
+    }
+}
+
+} // namespace
+} // namespace profile_starts_test
