@@ -45,16 +45,7 @@ protected:
                 levels.addDict(nullptr).addInt("health", 100);
         }
         // Heroes of 400 health at level 1, grade 1; three may fight at once.
-        plist::Elem heroes = install(config::getIndexByName("heroes"));
-        heroes.addInt("max_heroes_in_battle", 3);
-        plist::Elem levels = heroes.addDict("heroes_params");
-        plist::Elem grades = heroes.addDict("grade_info");
-        for (const char* type : {"tank", "killer", "healer"}) {
-            levels.addArray(type).addDict(nullptr).addInt("hp", 300);
-            plist::Elem grade = grades.addArray(type).addDict(nullptr);
-            grade.addInt("hp", 100);
-            grade.addInt("max_hero_level", 3);
-        }
+        installHeroes().addInt("max_heroes_in_battle", 3);
     }
 
     // The attacker brings marines and grenadiers from its star port, reinforcements of marines and
