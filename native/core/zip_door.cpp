@@ -257,6 +257,7 @@ bool localHeadersFit(int fd, uint64_t fileSize, const EndRecord& record, WindowR
     uint64_t at = record.offset;
     for (uint64_t index = 0; index < record.entries; ++index) {
         const unsigned char* head = reader.at(at, kRowBytes);
+        if (!head) return false; // walked before: only a read that fails now
         const uint32_t name = get16(head + 28), extra = get16(head + 30), comment = get16(head + 32);
         const unsigned char* row = reader.at(at, kRowBytes + name + extra);
         if (!row || !localHeaderFits(fd, fileSize, index, row, local, refusal)) return false;

@@ -249,9 +249,9 @@ uint64_t documentSize(const Element* root, bool binary) {
     return total;
 }
 
-void* writeDocument(const Element* root, bool binary, uint32_t* size) {
+void* writeDocument(const Element* root, bool binary, uint32_t* size, uint64_t measured) {
     if (size) *size = 0;
-    const uint64_t total = documentSize(root, binary);
+    const uint64_t total = measured ? measured : documentSize(root, binary);
     if (total == 0) return nullptr;
     uint8_t* buf = static_cast<uint8_t*>(kiv_malloc(uint32_t(total)));
     if (!KIV_REPORT(buf)) return nullptr;

@@ -276,7 +276,7 @@ void* save(const Element* root, bool binary, uint32_t* size, std::optional<Kept>
                 form, cost.size, (unsigned long long)cost.wanted, (unsigned long long)cost.budget);
         return nullptr;
     }
-    return detail::writeDocument(root, binary, size);
+    return detail::writeDocument(root, binary, size, measured);
 }
 
 } // namespace plist
