@@ -107,10 +107,17 @@ void writeV(const char* format, va_list args) {
     fflush(stdout);
 
     int length = vsnprintf(gBuffer, sizeof(gBuffer), format, args);
-    if (length < 0)
+    if (length < 0) {
         gBuffer[0] = 0;
-    else if ((size_t)length >= sizeof(gBuffer))
-        cutToCharacter(sizeof(gBuffer) - 1);
+    } else if ((size_t)length >= sizeof(gBuffer)) {
+        // A cut line keeps its end, so that the next line is not joined to it.
+        const size_t formatLength = strlen(format);
+        const bool endsLine = formatLength > 0 && format[formatLength - 1] == '\n';
+        const size_t kept = sizeof(gBuffer) - 1 - (endsLine ? 1 : 0);
+        gBuffer[kept] = 0;
+        cutToCharacter(kept);
+        if (endsLine) strcat(gBuffer, "\n");
+    }
 
     if (KivLogSink sink = gDebugOutput.get()) sink(gBuffer);
     if (!gLogFile) gLogFile = fopen("log.txt", "w");

@@ -30,7 +30,8 @@ constexpr int kLogSiteLinesPerSecond = 64;
 constexpr int kLogSites = 256;
 
 // Size of the shared text buffer, terminator included; longer texts are cut in the file and the
-// debugger output (standard output always receives the whole text).
+// debugger output on a whole character, a line's end kept (standard output always receives the
+// whole text).
 constexpr int kLogBufferSize = 16536;
 
 void kiv_log(int level, const char* file, const char* function, int line, const char* format, ...)

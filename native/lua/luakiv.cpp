@@ -136,6 +136,9 @@ NameMemo gNameMemos[1 << kNameMemoBits];
 
 // Longest text one print argument may log; longer ones are cut with a warning.
 constexpr size_t kMaxPrintLength = 10000;
+// Longest line one print writes, its values joined: what the log's outputs keep of a line. A
+// script's many values would otherwise make one print's text as large as it likes.
+constexpr size_t kMaxPrintLineLength = kLogBufferSize - 1;
 
 using ModuleName = SimpleString<256>;
 using ScriptPath = SimpleString<256>;
@@ -323,14 +326,29 @@ int luaPrint(lua_State* L) {
     if (top != 1 || lineLength != length) {
         luaL_Buffer buffer;
         luaL_buffinit(L, &buffer);
+        size_t joined = 0;
         for (int i = 1; i <= top; ++i) {
             if (!lua_isstring(L, i)) continue;
             const char* text = lua_tolstring(L, i, &length);
             const size_t shown = shownLength(text, length);
             if (shown != length) // too long, or with zero bytes inside
                 KIV_LOG_WARNING("print argument %d of %u bytes was cut\n", i, unsigned(length));
-            if (i > 1) luaL_addchar(&buffer, ' ');
+            const size_t gap = i > 1 ? 1 : 0;
+            if (shown + gap > kMaxPrintLineLength - joined) {
+                // The line is full: what fits of this value on a code point boundary, no more.
+                const size_t room =
+                    kMaxPrintLineLength - joined > gap ? kMaxPrintLineLength - joined - gap : 0;
+                if (room > 0) {
+                    if (gap) luaL_addchar(&buffer, ' ');
+                    luaL_addlstring(&buffer, text, simple_string::fitLength(text, uint32_t(room)));
+                }
+                KIV_LOG_WARNING("print of %d values was cut at %u bytes, in value %d\n", top,
+                                unsigned(kMaxPrintLineLength), i);
+                break;
+            }
+            if (gap) luaL_addchar(&buffer, ' ');
             luaL_addlstring(&buffer, text, shown);
+            joined += gap + shown;
         }
         luaL_pushresult(&buffer);
         line = lua_tolstring(L, -1, &lineLength);

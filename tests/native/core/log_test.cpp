@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 
 #include <string>
 #include <sys/stat.h>
@@ -132,6 +133,22 @@ TEST_F(LogTest, OverlongMessageIsCutInTheFileButWholeOnStandardOutput) {
     std::string file = mDir.read("log.txt");
     EXPECT_EQ(file.size(), (size_t)kLogBufferSize - 2) << "cut before the character that did not fit whole";
     EXPECT_EQ(file, longText.substr(0, kLogBufferSize - 2));
+}
+
+// A line longer than the buffer keeps its end in the file: the next line starts a line of its own.
+TEST_F(LogTest, AnOverlongLineKeepsItsEndInTheFile) {
+    const std::string longText(kLogBufferSize + 100, 'x');
+    testing::internal::CaptureStdout();
+    kiv_log(elInfo, "f", "g", 1, "%s\n", longText.c_str());
+    kiv_log(elInfo, "f", "g", 2, "next\n");
+    testing::internal::GetCapturedStdout();
+    const std::string file = mDir.read("log.txt");
+    const size_t end = file.find('\n');
+    ASSERT_NE(end, std::string::npos);
+    // The prefix is written apart; the message and its end fill the buffer.
+    EXPECT_EQ(end, strlen(" * f > g() [1]:  ") + kLogBufferSize - 2);
+    EXPECT_EQ(file.substr(0, 18), " * f > g() [1]:  x");
+    EXPECT_EQ(file.substr(end + 1), " * f > g() [2]:  next\n");
 }
 
 TEST_F(LogTest, UnwritableLogFileIsRetriedAtTheNextLine) {

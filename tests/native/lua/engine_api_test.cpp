@@ -563,6 +563,60 @@ TEST_F(ScriptLogRate, APrintIsHeldByItsPositionWhateverItsFirstValue) {
     }
 }
 
+// Whether text ends on a whole UTF-8 character.
+bool endsOnWholeCharacter(const std::string& text) {
+    size_t lead = text.size();
+    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0) return text.empty();
+    const unsigned char first = static_cast<unsigned char>(text[lead - 1]);
+    const size_t need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return text.size() - (lead - 1) == need;
+}
+
+// A print of as many long values as a script passes joins no more of them than a line holds,
+// with one warning, and its line reaches the debugger output with its end, cut on a whole
+// character where the log's buffer ends.
+TEST_F(ScriptLogRate, APrintOfManyLongValuesIsOneLineCutToWhatTheLogKeeps) {
+    const std::string prefix = " > test.lua > [1]:  ";
+    const size_t bufferLine = size_t(kLogBufferSize) - 2; // the line's bytes the buffer keeps, its end apart
+    const struct {
+        const char* name;
+        std::string chunk;
+        const char* warning; // null: nothing is cut
+        size_t shown;        // bytes of values on the line the buffer keeps whole; 0: cut there
+    } cases[] = {
+        {"two short values", "print('a', 'b')", nullptr, 3},
+        {"values that fill the buffer", "local s = string.rep('x', 8000) print(s, s)", nullptr, 16001},
+        {"7,000 values of 9,000 bytes",
+         "local s = string.rep('x', 9000) local t = {} for i = 1, 7000 do t[i] = s end print(unpack(t))",
+         "print of 7000 values was cut at 16535 bytes, in value 2", 0},
+        {"three-byte characters at the cuts",
+         "local s = string.rep('x', 9000) print(s, string.rep('\\226\\130\\172', 3000))",
+         "print of 2 values was cut at 16535 bytes, in value 2", 0},
+    };
+    for (const auto& c : cases) {
+        test::LogCapture log;
+        ASSERT_TRUE(run(c.chunk)) << c.name << ": " << mLastError;
+        const std::string all = "\n" + log.text(); // each line after a line end
+        const size_t at = all.rfind("\n" + prefix);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        const size_t end = all.find('\n', at + 1);
+        ASSERT_NE(end, std::string::npos) << c.name << ": the line keeps its end";
+        const std::string text = all.substr(at + 1, end - at - 1);
+        EXPECT_TRUE(endsOnWholeCharacter(text)) << c.name;
+        if (c.shown)
+            EXPECT_EQ(text.size(), prefix.size() + c.shown) << c.name;
+        else
+            EXPECT_GE(text.size(), bufferLine - 3) << c.name;
+        EXPECT_LE(text.size(), bufferLine) << c.name;
+        if (c.warning)
+            EXPECT_EQ(log.countOf(c.warning), 1u) << c.name << "\n" << log.text().substr(0, 400);
+        else
+            EXPECT_EQ(log.countOf("was cut"), 0u) << c.name;
+    }
+}
+
 int wrongType(lua_State* L) {
     return luaKiv::fromLua<int>(L, 1); // a table where a number is asked: the converter warns
 }
