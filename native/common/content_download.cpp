@@ -163,10 +163,48 @@ bool isExpectedArchive(const DownloadInfo& info, const char* path) {
     return true;
 }
 
+// The bytes of the installed pack a patch copies; 0 when it copies none: there is no pack, or one
+// past what a pack holds, which the patch refuses before copying (the copy's check would refuse it).
+uint32_t packBytesToCopy(const ContentData* data) {
+    const uint32_t size = file::getFileSize(storage(), data->zipPath.c_str());
+    return size == file::kInvalidSize || size > file::capOf(file::Reader::Pack) ? 0 : size;
+}
+
+// What applying a record writes beside its download file: for a patch, the copy of the installed
+// pack and the patched copy libzip writes from it, which holds at most the pack's bytes and the
+// patch's (the door lets no two rows share a byte). A full archive is renamed into place.
+uint64_t applyWriteBytes(const DownloadInfo& info) {
+    if (!info.isUpdate) return 0;
+    const uint64_t pack = packBytesToCopy(info.contentData);
+    return pack == 0 ? 0 : pack + pack + uint64_t(std::max(info.size, 0));
+}
+
+// The download files of the records that are not cancelled, at their full size.
+uint64_t downloadBytes() {
+    uint64_t total = 0;
+    for (const DownloadInfo& info : gDownloads)
+        if (info.state != dsCancelled) total += uint64_t(std::max(info.size, 0));
+    return total;
+}
+
+// What the batch writes at most: every download file, and the largest patch's copies. Patches
+// apply one at a time and each one's copies are gone before the next.
+uint64_t batchWriteBytes() {
+    uint64_t largest = 0;
+    for (const DownloadInfo& info : gDownloads)
+        if (info.state != dsCancelled) largest = std::max(largest, applyWriteBytes(info));
+    return downloadBytes() + largest;
+}
+
 // The patch goes into a copy of the pack's archive, which replaces the archive only when valid.
 // Copy and patch are opened privately, outside the lookup over the game data.
 bool applyPatch(DownloadInfo& info) {
     ContentData* data = info.contentData;
+    if (packBytesToCopy(data) == 0 && file::isExists(storage(), data->zipPath.c_str())) {
+        KIV_LOG_WARNING("Couldn't patch target archive ('%s'): its file is past what a pack holds!\n",
+                        data->name.c_str());
+        return false;
+    }
     SimpleString<256> work;
     work.formatTruncated("%s.new", info.filePath.c_str());
     if (!file::copy(storage(), data->zipPath.c_str(), storage(), work.c_str())) {
@@ -192,6 +230,9 @@ bool applyPatch(DownloadInfo& info) {
     const bool applied = file::zipApplyContentPatch(target, patch);
     const bool written = file::zipClose(target, applied);
     file::zipClose(patch, false);
+    if (applied && !written)
+        KIV_LOG_WARNING("Downloading complete, but couldn't write the patched archive ('%s')!\n",
+                        data->name.c_str());
     const bool ok = applied && written && isExpectedArchive(info, work.c_str()) &&
                     file::rename(storage(), work.c_str(), storage(), data->zipPath.c_str());
     file::remove(storage(), work.c_str());
@@ -296,11 +337,11 @@ bool addDownload(ContentData* data, const char* url, int size, bool isUpdate, co
 void startDownload() {
     task::ScopedLock lock(getLock());
     const int64_t freeSpace = getFreeSpace();
-    const uint32_t needed = getDownloadSize();
-    if (freeSpace <= 0 || int64_t(needed) < freeSpace) {
+    const uint64_t needed = batchWriteBytes();
+    if (freeSpace <= 0 || needed < uint64_t(freeSpace)) {
         gLastDuration = 0;
         gStartTime = kiv_time::getSecondsSince1970();
-        gBatchSize = needed;
+        gBatchSize = getDownloadSize();
         if (hasState(dsDownloading))
             KIV_LOG_ERROR("Fail to start download, it's already in process!\n");
         else
@@ -386,11 +427,8 @@ bool isUpdating() {
 
 uint32_t getDownloadSize() {
     task::ScopedLock lock(getLock());
-    uint64_t total = 0;
-    for (const DownloadInfo& info : gDownloads)
-        if (info.state != dsCancelled) total += uint64_t(std::max(info.size, 0));
-    // Sizes come from the server: a sum beyond 32 bits saturates, so the free-space check fails safe.
-    return uint32_t(std::min<uint64_t>(total, UINT32_MAX));
+    // Sizes come from the server: a sum beyond 32 bits saturates (the free-space check counts in 64).
+    return uint32_t(std::min<uint64_t>(downloadBytes(), UINT32_MAX));
 }
 
 int64_t getFreeSpace() {

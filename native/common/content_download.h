@@ -38,8 +38,10 @@ void shutdownDownloads();                      // forgets the queue; running tra
 void dropDownloadsOf(const ContentData* data); // the pack is going away
 
 bool addDownload(ContentData* data, const char* url, int size, bool isUpdate, const char* state);
-// Free-space check, then the first transfer. Too little space shows a message whose close checks
-// again on the next frame; a message the platform closes at once (no display) refuses the batch.
+// Free-space check, then the first transfer. The free space must pass what the batch writes:
+// every download file and the largest patch's copies of its pack. Too little space shows a message
+// with that figure, whose close checks again on the next frame; a message the platform closes at
+// once (no display) refuses the batch.
 void startDownload();
 bool startNextDownload();
 bool retryDownload(const char* name);

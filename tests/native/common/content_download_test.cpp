@@ -19,10 +19,14 @@
 #include "tests/support/random_bytes.h"
 #include "tests/support/thread_clock.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -683,6 +687,202 @@ TEST_F(DownloadTest, TooLittleFreeSpaceShowsTheMessageAndItsCloseRetries) {
     EXPECT_TRUE(storedExists("downloadable_content/pack.zip"));
 }
 
+// The storage message as the fallback text shows it.
+std::string storageMessage(uint64_t need, int64_t free) {
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  "Storage space is not enough for download, need %.2f MB, while only %.2f MB is available!",
+                  double(need) / 1024 / 1024, double(free) / 1024 / 1024);
+    return text;
+}
+
+// A batch writes its download files, and each patch a copy of its pack and the patched copy (at
+// most the pack and the patch): the free space must pass the download files and the largest
+// patch's copies, since patches apply one at a time.
+TEST_F(DownloadTest, TheFreeSpaceCountsThePatchesCopiesOfTheirPacks) {
+    std::mt19937 rng(7);
+    const std::string big = test::randomBytes(rng, 2 << 20);
+    const std::string small = test::randomBytes(rng, 512 << 10);
+    const Entries extraEntries = {{"e.bin", test::randomBytes(rng, 64 << 10)}};
+    const std::string extra = zip(extraEntries);
+    const std::string bigPatch = zip({{"a.txt", "ONE"}});
+    const std::string smallPatch = zip({{"b.txt", "TWO"}});
+    const std::string bigDigest = digestOf(zip({{"a.txt", "ONE"}, {"big.bin", big}}));
+    const std::string smallDigest = digestOf(zip({{"b.txt", "TWO"}, {"small.bin", small}}));
+    const uint64_t bigPack = install("big.zip", {{"a.txt", "one"}, {"big.bin", big}}).size();
+    const uint64_t smallPack = install("small.zip", {{"b.txt", "two"}, {"small.bin", small}}).size();
+    ASSERT_TRUE(queue("big", bigPatch, bigDigest, true));
+    ASSERT_TRUE(queue("small", smallPatch, smallDigest, true));
+    ASSERT_TRUE(queue("extra", extra, digestOf(extra), false));
+    const uint64_t downloads = bigPatch.size() + smallPatch.size() + extra.size();
+    const uint64_t bigCopies = 2 * bigPack + bigPatch.size();
+    const uint64_t smallCopies = 2 * smallPack + smallPatch.size();
+    const uint64_t writes = downloads + bigCopies;
+    // The batch that starts has less room than every patch's copies together.
+    ASSERT_LT(writes + 1, downloads + bigCopies + smallCopies);
+    struct Case {
+        const char* name;
+        int64_t freeSpace;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"the downloads fit, the largest patch's copies do not", int64_t(downloads) + 1, false},
+        {"the free space is what the batch writes", int64_t(writes), false},
+        {"a byte more than the batch writes", int64_t(writes) + 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSeen.freeSpace = c.freeSpace;
+        gSeen.messageBoxes = 0;
+        content::startDownload();
+        EXPECT_EQ(content::isDownloading(), c.starts);
+        if (!c.starts) {
+            EXPECT_EQ(gSeen.messageBoxes, 1);
+            EXPECT_EQ(gSeen.boxText, storageMessage(writes, c.freeSpace));
+            for (const char* name : {"big.bin", "small.bin", "extra.bin"})
+                EXPECT_EQ(files().fileRequests(name), 0) << name;
+            continue;
+        }
+        EXPECT_EQ(gSeen.messageBoxes, 0);
+        // The batch's size and its progress stay the downloads' bytes.
+        EXPECT_EQ(uint64_t(content::getBatchSize()), downloads);
+        EXPECT_EQ(uint64_t(content::getDownloadSize()), downloads);
+        ASSERT_TRUE(pumpBatch());
+        EXPECT_EQ(gSeen.completions, std::vector<int>{1});
+        EXPECT_TRUE(gSeen.errors.empty());
+        EXPECT_EQ(gSeen.progress.back(), 10000);
+        EXPECT_EQ(entriesAt(root, "big.zip"), (Entries{{"a.txt", "ONE"}, {"big.bin", big}}));
+        EXPECT_EQ(entriesAt(root, "small.zip"), (Entries{{"b.txt", "TWO"}, {"small.bin", small}}));
+        EXPECT_EQ(entriesAt(root, "extra.zip"), extraEntries);
+    }
+}
+
+// An installed pack past what a pack holds is neither copied nor counted: the patch is refused
+// before its copy, with one line naming the pack.
+TEST_F(DownloadTest, APatchOntoAPackPastWhatAPackHoldsCopiesNothing) {
+    std::filesystem::create_directories(root.file("storage/downloadable_content"));
+    const std::string packPath = root.file("storage/downloadable_content/pack.zip");
+    const uint64_t packBytes = uint64_t(file::capOf(file::Reader::Pack)) + 1;
+    { std::ofstream(packPath, std::ios::binary); }
+    std::filesystem::resize_file(packPath, packBytes); // sparse: no byte of it is written
+    const std::string patch = zip({{"a.txt", "ONE"}});
+    const std::string digest = digestOf(zip({{"a.txt", "ONE"}}));
+    ASSERT_TRUE(queue("pack", patch, digest, true));
+    gSeen.freeSpace = int64_t(patch.size()) + 1;
+    test::LogCapture log;
+    content::startDownload();
+    EXPECT_EQ(gSeen.messageBoxes, 0);
+    ASSERT_TRUE(pumpBatch());
+    EXPECT_EQ(gSeen.errors, std::vector<std::string>{"pack"});
+    EXPECT_EQ(log.countOf("Couldn't patch target archive ('pack'): its file is past what a pack holds!"), 1u)
+        << log.text();
+    EXPECT_FALSE(log.contains("copy: ")) << log.text();
+    EXPECT_FALSE(storedExists("pack_" + digest + ".new"));
+    EXPECT_EQ(std::filesystem::file_size(packPath), packBytes);
+}
+
+// What a child process saw of a download's completion.
+struct CompletionSeen {
+    bool reported = false;
+    int errors = 0;      // EVENT_CONTENT_DOWNLOADING_ERROR for the pack
+    int completion = -1; // the data of EVENT_CONTENT_DOWNLOADING_COMPLETE
+    size_t lines = 0;    // the case's line
+    char digest[33] = {};
+};
+
+// A patch whose write fails, in a child held to a file size (SIGXFSZ ignored, so the write fails
+// instead of ending it): the installed pack and its recorded digest stay as they were, with one line
+// naming the pack, and no copy is left behind.
+TEST_F(DownloadTest, APatchWhoseWriteFailsLeavesThePackAndItsDigest) {
+    std::mt19937 rng(11);
+    const Entries before = {{"a.txt", "one"}, {"pack.bin", test::randomBytes(rng, 64 << 10)}};
+    const std::string installed = install("pack.zip", before);
+    Entries after = before;
+    after["a.txt"] = "ONE";
+    after["added.bin"] = test::randomBytes(rng, 256 << 10);
+    const std::string patch = zip({{"a.txt", "ONE"}, {"added.bin", after["added.bin"]}});
+    const std::string digest = digestOf(zip(after));
+    const std::string digestBefore = digestOf(installed);
+    const std::string downloaded = "pack_" + digest;
+    struct Case {
+        const char* name;
+        uint64_t fileLimit;
+        const char* line;
+        bool applies;
+        bool keepsDownload; // a patch that did not open stays until its next download
+    };
+    const Case cases[] = {
+        {"the pack's copy", installed.size() / 2,
+         "Downaloding complete, but couldn't open target archive ('pack') for patch!", false, true},
+        {"the patched copy", installed.size() + 4096,
+         "Downloading complete, but couldn't write the patched archive ('pack')!", false, false},
+        {"nothing past the limit", 4 * (installed.size() + patch.size()), "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.write("storage/downloadable_content/pack.zip", installed);
+        content::updateMD5(content::findOrAdd("pack"));
+        ASSERT_EQ(std::string(content::find("pack")->md5Value.c_str()), digestBefore);
+        content::resetDownloads();
+        ASSERT_TRUE(queue("pack", patch, digest, true));
+        root.write("storage/" + downloaded, patch); // what the transfer wrote
+        const std::string url = files().url("/files/pack.bin");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ends[0]);
+            gSeen = Seen();
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(c.fileLimit), rlim_t(c.fileLimit)};
+            CompletionSeen seen;
+            if (setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+                test::LogCapture log;
+                // The stream's end of the transfer, as its per-frame update calls it.
+                content::onDownloadingComplete(url.c_str(), int(patch.size()), true);
+                seen.reported = true;
+                seen.errors = int(std::count(gSeen.errors.begin(), gSeen.errors.end(), "pack"));
+                seen.completion = gSeen.completions.size() == 1 ? gSeen.completions[0] : -1;
+                seen.lines = *c.line ? log.countOf(c.line) : 0;
+                std::snprintf(seen.digest, sizeof(seen.digest), "%s",
+                              content::find("pack")->md5Value.c_str());
+            }
+            const bool written = write(ends[1], &seen, sizeof(seen)) == ssize_t(sizeof(seen));
+            _exit(written ? 0 : 1);
+        }
+        close(ends[1]);
+        CompletionSeen seen;
+        const bool read = ::read(ends[0], &seen, sizeof(seen)) == ssize_t(sizeof(seen));
+        close(ends[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(read && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(seen.reported) << "no file-size limit";
+        EXPECT_EQ(seen.errors, c.applies ? 0 : 1);
+        EXPECT_EQ(seen.completion, c.applies ? 1 : 0);
+        EXPECT_EQ(std::string(seen.digest), c.applies ? digest : digestBefore);
+        if (*c.line) {
+            EXPECT_EQ(seen.lines, 1u);
+        }
+        EXPECT_EQ(entriesAt(root, "pack.zip"), c.applies ? after : before);
+        if (!c.applies) {
+            EXPECT_EQ(stored("downloadable_content/pack.zip"), installed);
+        }
+        // No copy is left: nothing but the pack, and the download a patch that did not open keeps.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root.file("storage")))
+            if (!entry.is_directory()) left.push_back(entry.path().lexically_relative(storage).string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = {"downloadable_content/pack.zip"};
+        if (c.keepsDownload) expected.push_back(downloaded);
+        EXPECT_EQ(left, expected);
+        std::filesystem::remove(root.file("storage/" + downloaded));
+    }
+}
+
 TEST_F(DownloadTest, UpdatingLastsFromTheCheckToTheEndOfTheBatch) {
     EXPECT_FALSE(content::isUpdating());
     ASSERT_NE(content::findOrAdd("pack"), nullptr);
@@ -706,17 +906,39 @@ TEST_F(DownloadTest, UpdatingLastsFromTheCheckToTheEndOfTheBatch) {
 }
 
 // Without a display the message closes inside its show call: the download is refused with a log
-// line, once, instead of checking and showing again and again.
+// line, once, instead of checking and showing again and again. What the batch writes is counted in
+// 64 bits: past 4 GiB it is refused with its whole figure, never the 32-bit download size's.
 TEST_F(DownloadTest, TooLittleFreeSpaceWithoutADisplayIsRefusedOnce) {
+    constexpr uint64_t kPackMost = file::capOf(file::Reader::Pack);
     struct Case {
         const char* name;
         std::vector<int> sizes; // as the server announced them
         int64_t freeSpace;
+        bool update = false;    // the first record patches an installed pack
+        uint64_t packBytes = 0; // of that pack, a sparse file
+        uint64_t writes = 0;    // what the batch writes, the message's figure
     };
     const Case cases[] = {
-        {"one pack larger than the disk", {0x7FFFFFFF}, 1024 * 1024},
-        {"packs together beyond 32 bits", {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, int64_t(3) << 30},
-        {"pack exactly the free space", {4096}, 4096},
+        {"one pack larger than the disk", {0x7FFFFFFF}, 1024 * 1024, false, 0, 0x7FFFFFFF},
+        {"packs together beyond 32 bits",
+         {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+         int64_t(3) << 30,
+         false,
+         0,
+         uint64_t(3) * 0x7FFFFFFF},
+        {"pack exactly the free space", {4096}, 4096, false, 0, 4096},
+        {"packs past 4 GiB with more room than 32 bits say",
+         {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+         int64_t(5) << 30,
+         false,
+         0,
+         uint64_t(3) * 0x7FFFFFFF},
+        {"a patch whose copies pass 4 GiB",
+         {0x7FFFFFFF},
+         int64_t(5) << 30,
+         true,
+         kPackMost,
+         2 * uint64_t(0x7FFFFFFF) + 2 * kPackMost},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -724,11 +946,18 @@ TEST_F(DownloadTest, TooLittleFreeSpaceWithoutADisplayIsRefusedOnce) {
         gSeen.closeAtOnce = true;
         gSeen.freeSpace = c.freeSpace;
         content::resetDownloads();
+        const std::string packPath = root.file("storage/downloadable_content/huge0.zip");
+        std::filesystem::remove(packPath);
+        if (c.packBytes > 0) {
+            std::filesystem::create_directories(root.file("storage/downloadable_content"));
+            { std::ofstream(packPath, std::ios::binary); }
+            std::filesystem::resize_file(packPath, c.packBytes);
+        }
         Doc answer;
         for (size_t i = 0; i < c.sizes.size(); ++i) {
             plist::Elem record = answer.elem().addDict(std::to_string(i).c_str());
             record.addString("name", ("huge" + std::to_string(i)).c_str());
-            record.addString("type", "full");
+            record.addString("type", i == 0 && c.update ? "update" : "full");
             record.addString("url", files().url("/files/huge.bin").c_str());
             record.addInt("size", c.sizes[i]);
             record.addString("state", std::string(32, 'f').c_str());
@@ -738,6 +967,7 @@ TEST_F(DownloadTest, TooLittleFreeSpaceWithoutADisplayIsRefusedOnce) {
         test::LogCapture log;
         content::startDownload();
         EXPECT_EQ(gSeen.messageBoxes, 1);
+        EXPECT_EQ(gSeen.boxText, storageMessage(c.writes, c.freeSpace));
         EXPECT_EQ(log.countOf("Content download refused, no one could be asked to make room"), 1u);
         for (int i = 0; i < 10; ++i)
             vary::update(0.016f);
