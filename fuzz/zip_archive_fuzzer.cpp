@@ -1,7 +1,7 @@
 // Fuzzes archive opening: the input is written as an archive file, opened over the game data and
 // then read, validated and fingerprinted the way downloaded content packs are. Every archive the
 // door lets through holds no more entries than a pack may: libzip read no directory past what the
-// door counted.
+// door counted; and a stream of its entry gives no more than the entry declares.
 #include "fuzz/fuzz_files.h"
 #include "native/core/file.h"
 #include "native/core/memory.h"
@@ -32,10 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file::validateZip(archive);
         uint32_t entrySize = 0;
         kiv_free(file::readData(file::stData, "a", file::Reader::Document, &entrySize, archive));
-        int id = file::streamOpen(file::stData, "a", nullptr, false);
+        int streamSize = 0;
+        int id = file::streamOpen(file::stData, "a", &streamSize, false);
         if (id) {
             char buffer[256];
-            file::streamRead(id, buffer, sizeof(buffer));
+            // A stream gives no more than its entry declares, whatever its data inflates to.
+            if (file::streamRead(id, buffer, sizeof(buffer)) > streamSize) __builtin_trap();
             file::streamSetPosition(id, 1);
             file::streamClose(id);
         }

@@ -3,10 +3,11 @@
 
 Small copies of the directories libzip would read past what they declare: many end records
 naming one directory, rows past a classic record's count, a zip64 record under a classic one,
-counts past a pack's cap; rows and local headers past a pack's caps or naming another entry; and
-what the door takes: a zip64 record, a row's offset in its zip64 field, a stored archive as the
-last entry, and an end record whose comment runs past the file (libzip refuses it). The tests
-write the full-size ones.
+counts past a pack's cap; rows and local headers past a pack's caps or naming another entry; rows
+whose entries share bytes (rows naming one local header, data running over the next headers or
+into the directory); and what the door takes: a zip64 record, a row's offset in its zip64 field, a
+stored archive as the last entry, entries followed by data descriptors, and an end record whose
+comment runs past the file (libzip refuses it). The tests write the full-size ones.
 
     fuzz/zip_archive_seeds.py
 """
@@ -66,6 +67,57 @@ def entries(items):
     return local + directory + end_record(len(items), len(directory), len(local))
 
 
+def local(name, data, flags=0, after=b""):
+    """A stored entry's local header, its data and what follows it; flags 8 (a data descriptor
+    follows) leaves the header's CRC and sizes 0."""
+    crc, size = (0, 0) if flags & 8 else (zlib.crc32(data), len(data))
+    return struct.pack("<IHHHIIIIHH", 0x04034B50, 20, flags, 0, 0, crc, size, size, len(name), 0) + name + data + after
+
+
+def row(name, at, packed, crc, flags=0):
+    return struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 20, 20, flags, 0, 0, crc, packed, packed, len(name), 0, 0, 0, 0, 0, at) + name
+
+
+def laid_out(pieces, directory, count):
+    return pieces + directory + end_record(count, len(directory), len(pieces))
+
+
+def rows_naming_one_header(count, data):
+    return laid_out(local(b"shared", data), b"".join(row(b"shared", 0, len(data), zlib.crc32(data)) for _ in range(count)), count)
+
+
+def data_over_the_next_headers(count, directories):
+    """Each entry's data runs to the end of the last entry's, over the next entries' headers."""
+    names = [(b"%05x/" if directories else b"%06x") % i for i in range(count)]
+    pieces, data_at = b"", []
+    for name in names:
+        data_at.append(len(pieces) + 30 + len(name))
+        pieces += local(name, b"x")
+    directory = b"".join(row(name, at - 30 - len(name), len(pieces) - at, 0) for name, at in zip(names, data_at))
+    return laid_out(pieces, directory, count)
+
+
+def data_into_the_directory():
+    second = local(b"b", b"y")
+    pieces = local(b"a", b"x") + second
+    return laid_out(pieces, row(b"a", 0, 1, zlib.crc32(b"x")) + row(b"b", len(pieces) - len(second), 1 + 10, 0), 2)
+
+
+def descriptor(kind, crc, size):
+    """12 or 16 bytes, 20 or 24 with zip64 sizes: with its signature when kind is odd."""
+    sizes = struct.pack("<QQ", size, size) if kind // 2 % 2 else struct.pack("<II", size, size)
+    return (struct.pack("<I", 0x08074B50) if kind % 2 else b"") + struct.pack("<I", crc) + sizes
+
+
+def with_descriptors(count):
+    pieces, directory = b"", b""
+    for i in range(count):
+        name, data = b"%06x" % i, b"data %d" % i
+        directory += row(name, len(pieces), len(data), zlib.crc32(data), 8)
+        pieces += local(name, data, 8, descriptor(i, zlib.crc32(data), len(data)))
+    return laid_out(pieces, directory, count)
+
+
 def with_comment_length(archive, length, comment):
     return archive[:-2] + struct.pack("<H", length) + comment
 
@@ -96,6 +148,14 @@ SEEDS = {
     "zip64_offset.zip": entries([(b"a", b"one", {"zip64_offset": True}), (b"b", b"two", {})]),
     # A stored archive as the last entry: its end record names none of the file's rows.
     "stored_archive.zip": entries([(b"a", b"1", {}), (b"inner.zip", entries([(b"x", b"2", {}), (b"y", b"3", {})]), {})]),
+    # Rows whose entries share bytes: eight rows naming one local header, each entry's data running
+    # over the next headers (of files, of directory rows), the last entry's into the directory.
+    "rows_one_header.zip": rows_naming_one_header(8, b"x" * 64),
+    "data_over_headers.zip": data_over_the_next_headers(4, False),
+    "directory_rows_over_headers.zip": data_over_the_next_headers(4, True),
+    "data_into_directory.zip": data_into_the_directory(),
+    # Entries each followed by a data descriptor of 12, 16, 20 and 24 bytes.
+    "descriptors.zip": with_descriptors(4),
     # An end record whose comment runs past the file.
     "comment_past.zip": with_comment_length(entries([(b"a", b"1", {})]), 100, b"short"),
 }

@@ -46,13 +46,24 @@ constexpr uint32_t kMaxPackDirectoryBytes = kMaxPackEntries * (46 + kMaxPackName
 // Each entry's local header, read by the door in one read of at most this: 30 bytes, then a name
 // and extra fields within the row's caps. libzip's zip_close parses every kept entry's local extra
 // fields and merges them into its row's with a scan of the row's list for each field, so a patch
-// onto a pack costs what those fields cost: onto the worst pack the door takes (2,048 entries,
-// names of 512 bytes, 256 bytes of 4-byte fields of distinct ids in every local header and row,
-// 1-byte entries; 3.3 MB) a one-entry patch takes at most 2 s of processor time and 32 MiB over the
-// heap before it (measured: 0.12 s and 9.6 MiB, optimised, on a machine at load 50). Unheld, 65,532
-// bytes of such fields in each local header (134 MB for 2,048 entries, which the door now refuses
-// at the first header in under a millisecond) took that patch 496 s and 913 MiB.
+// onto a pack costs what those fields cost: onto the pack of the caps (2,048 entries, names of 512
+// bytes, 256 bytes of 4-byte fields of distinct ids in every local header and row, 1-byte entries;
+// 3.3 MB) a one-entry patch takes 32 MiB over the heap before it at most (measured: 9.6 MiB).
+// Unheld, 65,532 bytes of such fields in each local header (134 MB for 2,048 entries, which the
+// door now refuses at the first header in under a millisecond) took that patch 496 s and 913 MiB.
 constexpr uint32_t kMaxPackLocalHeaderBytes = 30 + kMaxPackNameBytes + kMaxPackExtraBytes;
+// What a one-entry patch writes: the copy of its pack, then the patched copy, which zip_close
+// writes with each kept entry's bytes and the patch's entries as they are stored. The door holds
+// every row's bytes, from its local header to the end of its data, apart from every other row's
+// and from the directory, so the patched copy holds at most its pack's file plus the patch's
+// (unheld, 2,048 rows naming one entry of 1 MiB made a patch write 2 GiB from a pack of 1.1 MB,
+// and a pack at the size cap so shaped would have made it write 2.2 TB). The patch, its check of
+// the result included, takes at most this processor time and this for each GiB it writes, over
+// every shape the door takes; most of it the kernel's, taking the written pages (measured at load
+// 20, optimised and under the sanitizers alike: 0.14 to 0.43 s for the pack of the caps, which
+// writes 6.6 MB; 4.2 to 5.9 s for packs of 1 GiB, which write 2 GiB).
+constexpr double kPatchSeconds = 2.0;
+constexpr double kPatchSecondsPerGiB = 8.0;
 // A patch's delete.txt: a line for each entry of a pack, each a name and its line feed, and one
 // line more.
 constexpr uint32_t kMaxDeleteListBytes = (kMaxPackEntries + 1) * (kMaxPackNameBytes + 1);

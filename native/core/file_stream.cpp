@@ -26,6 +26,7 @@ struct Stream {
     int64_t entryIndex;
     int position;
     int size;
+    bool endChecked; // the entry was asked for a byte past its size
 };
 
 constexpr uint32_t kScratchSize = 131072;
@@ -77,6 +78,16 @@ bool seekEntry(Stream& stream, int target) {
     return true;
 }
 
+// Whether an entry read to its declared size ends there: asked for one byte more, libzip gives
+// none (and checks the CRC of what it gave). Asked once for the stream, so an entry whose data
+// goes on is reported once.
+bool endsAtItsSize(Stream& stream) {
+    if (!stream.entry || stream.endChecked) return true;
+    stream.endChecked = true;
+    char past = 0;
+    return zip_fread(stream.entry, &past, 1) == 0;
+}
+
 } // namespace
 
 namespace detail {
@@ -111,7 +122,7 @@ int streamOpen(int storage, const char* path, int* size, bool inBackgroundThread
     }
     if (!KIV_ASSERT_MSG(!inBackgroundThread, "!inBackgroundThread && \"Not implemented yet!\"")) return 0;
     if (archive) return 0;
-    Stream stream = {0, nullptr, nullptr, nullptr, 0, 0, -1};
+    Stream stream = {0, nullptr, nullptr, nullptr, 0, 0, -1, false};
     if (storage == stData) {
         Archive* found = nullptr;
         int64_t index = 0;
@@ -157,8 +168,10 @@ int streamRead(int id, void* buffer, uint32_t size) {
         KIV_LOG_WARNING("Couldn't read stream next data, output buffer is not valid!\n");
         return 0;
     }
-    if (stream->position == stream->size || isDetached(*stream)) return 0;
-    if (size > 0x7FFFFFFF) size = 0x7FFFFFFF;
+    if (stream->position >= stream->size || isDetached(*stream)) return 0;
+    // What is left of the declared size, at most: libzip inflates an entry as far as its deflate
+    // stream goes, whatever size its row declares.
+    size = std::min(size, static_cast<uint32_t>(stream->size - stream->position));
     int64_t got = -1;
     if (stream->file)
         got = static_cast<int64_t>(fread(buffer, 1, size, stream->file));
@@ -166,11 +179,13 @@ int streamRead(int id, void* buffer, uint32_t size) {
         got = static_cast<int64_t>(zip_fread(stream->entry, buffer, size));
     if (got > 0) {
         stream->position += static_cast<int>(got);
-        return static_cast<int>(got);
+        if (stream->position < stream->size || endsAtItsSize(*stream)) return static_cast<int>(got);
     }
+    // A read that fails, or an entry whose data goes on past its size (its bytes up to the size
+    // are given).
     KIV_LOG_WARNING("Couldn't read stream data from %s, read error occured! Last stream pos is '%d'.\n",
                     stream->file ? "file" : "zip", stream->position);
-    return 0;
+    return got > 0 ? static_cast<int>(got) : 0;
 }
 
 bool streamSetPosition(int id, int position) {

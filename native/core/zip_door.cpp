@@ -6,7 +6,9 @@
 // a directory of rows inside the file, and walks that directory's row headers itself. For a pack
 // it also reads each row's local header, which libzip reads later: its two lengths when an entry is
 // read or copied (zip_fopen_index, zip_source_zip, zip_close copying a kept entry) and its extra
-// fields, parsed and merged into the row's, for every kept entry when zip_close writes the archive.
+// fields, parsed and merged into the row's, for every kept entry when zip_close writes the archive,
+// copying each kept entry's bytes; so it also holds the rows' entries apart from one another and
+// from the directory, and a patch writes at most its pack and itself.
 // No other object of the program may call zip_open (tools/check-zip-opens.sh).
 #include "native/core/file_internal.h"
 
@@ -15,6 +17,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -191,12 +194,21 @@ bool walkRows(const EndRecord& record, ZipKind kind, WindowReader& reader, Path&
     return false;
 }
 
+// The bytes of one row's entry, from its local header to the end of its packed data: what
+// zip_close copies of a kept entry. A data descriptor after the data is not copied (libzip writes
+// the sizes into the new local header instead), so it is not part of them.
+struct Span {
+    uint64_t start = 0, end = 0;
+    uint64_t row = 0; // kDirectorySpan for the directory
+};
+constexpr uint64_t kDirectorySpan = ~uint64_t(0);
+
 // The local header of the row's entry, read at its offset with one read of at most the header
 // with a name and extra fields at their caps: its signature, its name the row's, its lengths
 // within the caps, its extra fields parsing as libzip parses them when zip_close merges them into
-// the row's, and its data inside the file. False with the reason.
+// the row's, and its data inside the file; `span` is where the entry lies. False with the reason.
 bool localHeaderFits(int fd, uint64_t fileSize, uint64_t index, const unsigned char* row,
-                     std::vector<unsigned char>& local, Path& refusal) {
+                     std::vector<unsigned char>& local, Span& span, Path& refusal) {
     const unsigned long long rowIndex = static_cast<unsigned long long>(index);
     Place place;
     if (!extraFieldsParse(row + kRowBytes + get16(row + 28), get16(row + 30))) {
@@ -247,23 +259,57 @@ bool localHeaderFits(int fd, uint64_t fileSize, uint64_t index, const unsigned c
                                 static_cast<unsigned long long>(dataAt));
         return false;
     }
+    span = {place.localAt, dataAt + place.packed, index};
     return true;
 }
 
-// Every row's local header fits (the rows walked).
+// No byte of the file belongs to two entries, or to an entry and the directory: zip_close copies
+// each kept entry's bytes, so rows sharing bytes would make a patch write the shared bytes once
+// for each row (2,048 rows naming one entry of 1 MiB: 2 GiB from a pack of 1.1 MB). Spans that
+// touch are how writers lay entries out. Sorted by start, two spans share a byte only if some span
+// starts before the one before it ends; the spans are the rows within the pack's count, and the
+// directory.
+bool spansApart(std::vector<Span>& spans, Path& refusal) {
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.start != b.start ? a.start < b.start : a.row < b.row;
+    });
+    for (size_t i = 1; i < spans.size(); ++i) {
+        const Span &before = spans[i - 1], &next = spans[i];
+        if (next.start >= before.end) continue;
+        const unsigned long long first = std::min(before.row, next.row),
+                                 second = std::max(before.row, next.row);
+        const unsigned long long at = next.start;
+        if (second == kDirectorySpan)
+            refusal.formatTruncated("the entry of its row %llu overlaps its directory from byte %llu", first,
+                                    at);
+        else
+            refusal.formatTruncated("the entries of its rows %llu and %llu overlap from byte %llu", first,
+                                    second, at);
+        return false;
+    }
+    return true;
+}
+
+// Every row's local header fits (the rows walked), and no two rows' entries, nor an entry and the
+// directory, share a byte.
 bool localHeadersFit(int fd, uint64_t fileSize, const EndRecord& record, WindowReader& reader,
                      Path& refusal) {
     std::vector<unsigned char> local(kMaxPackLocalHeaderBytes);
+    std::vector<Span> spans;
+    spans.reserve(size_t(record.entries) + 1);
     uint64_t at = record.offset;
     for (uint64_t index = 0; index < record.entries; ++index) {
         const unsigned char* head = reader.at(at, kRowBytes);
         if (!head) return false; // walked before: only a read that fails now
         const uint32_t name = get16(head + 28), extra = get16(head + 30), comment = get16(head + 32);
         const unsigned char* row = reader.at(at, kRowBytes + name + extra);
-        if (!row || !localHeaderFits(fd, fileSize, index, row, local, refusal)) return false;
+        Span span;
+        if (!row || !localHeaderFits(fd, fileSize, index, row, local, span, refusal)) return false;
+        spans.push_back(span);
         at += uint64_t(kRowBytes) + name + extra + comment;
     }
-    return true;
+    if (record.size > 0) spans.push_back({record.offset, record.offset + record.size, kDirectorySpan});
+    return spansApart(spans, refusal);
 }
 
 // Whether libzip reads rows of the record's directory: it reads none when it declares none in no

@@ -278,4 +278,121 @@ inline std::vector<Entry> numberedEntries(uint32_t count) {
     return out;
 }
 
+// The CRC-32 of `count` zero bytes, combined from a MiB's.
+inline uint32_t zerosCrc(uint64_t count) {
+    static const std::vector<unsigned char> zeros(1u << 20, 0);
+    static const uLong mib = crc32(crc32(0, nullptr, 0), zeros.data(), uInt(zeros.size()));
+    uLong crc = crc32(0, nullptr, 0);
+    for (; count >= zeros.size(); count -= zeros.size())
+        crc = crc32_combine(crc, mib, zeros.size());
+    return uint32_t(crc32_combine(crc, crc32(crc32(0, nullptr, 0), zeros.data(), uInt(count)), count));
+}
+
+// A file laid out piece by piece, as no writer lays one out: local headers where the test puts
+// them, their stored data (zero bytes may be left a hole of the file), what follows the data (a data
+// descriptor), and rows naming any of them with any sizes: rows sharing an entry, data running over
+// the next headers or into the directory.
+class Layout {
+public:
+    // A local header of a stored entry and its data, then `after`; answers the header's offset.
+    // `zeros` zero bytes follow `data` as a hole of the file. `flags` 8 says a data descriptor
+    // follows, and leaves the header's CRC and sizes 0 as a writer that streams leaves them.
+    uint64_t addLocal(const std::string& name, const std::string& data, uint64_t zeros = 0,
+                      uint16_t flags = 0, const std::string& after = "") {
+        const uint64_t at = mSize;
+        const uint64_t size = data.size() + zeros;
+        const bool streamed = flags & 8;
+        std::string header;
+        put32(header, 0x04034b50);
+        put16(header, 20);
+        put16(header, flags);
+        put16(header, 0); // stored
+        put32(header, 0);
+        put32(header, streamed ? 0 : crcOf(data, zeros));
+        put32(header, streamed ? 0 : size);
+        put32(header, streamed ? 0 : size);
+        put16(header, name.size());
+        put16(header, 0);
+        header += name + data;
+        append(header);
+        if (zeros) {
+            mSegments.push_back({"", zeros});
+            mSize += zeros;
+        }
+        append(after);
+        return at;
+    }
+    // Bytes between pieces, naming nothing.
+    void addGap(const std::string& bytes) { append(bytes); }
+    // A row naming the local header at `at`, declaring `packed` bytes of data with that CRC.
+    void addRow(const std::string& name, uint64_t at, uint64_t packed, uint32_t crc, uint16_t flags = 0,
+                bool offsetInZip64 = false) {
+        std::string extra;
+        if (offsetInZip64) {
+            put16(extra, 0x0001);
+            put16(extra, 8);
+            put64(extra, at);
+        }
+        put32(mDirectory, 0x02014b50);
+        put16(mDirectory, 20);
+        put16(mDirectory, 20);
+        put16(mDirectory, flags);
+        put16(mDirectory, 0);
+        put32(mDirectory, 0);
+        put32(mDirectory, crc);
+        put32(mDirectory, packed);
+        put32(mDirectory, packed);
+        put16(mDirectory, name.size());
+        put16(mDirectory, extra.size());
+        put16(mDirectory, 0);
+        put16(mDirectory, 0);
+        put16(mDirectory, 0);
+        put32(mDirectory, 0);
+        put32(mDirectory, offsetInZip64 ? 0xFFFFFFFFu : uint32_t(at));
+        mDirectory += name + extra;
+        ++mRows;
+    }
+    // Where the next piece goes, and so where the directory starts once every piece is in.
+    uint64_t size() const { return mSize; }
+    // The bytes of the rows so far, and of the end record.
+    uint64_t directoryBytes() const { return mDirectory.size(); }
+    static constexpr uint64_t kEndBytes = 22;
+
+    static uint32_t crcOf(const std::string& data, uint64_t zeros) {
+        const uint32_t head = uint32_t(
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+        return zeros ? uint32_t(crc32_combine(head, zerosCrc(zeros), zeros)) : head;
+    }
+
+    // Writes the pieces, the rows and the end record; the holes stay holes.
+    void writeTo(const std::string& path) const {
+        FILE* file = fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        for (const Segment& segment : mSegments) {
+            if (segment.hole)
+                ASSERT_EQ(fseeko(file, off_t(segment.hole), SEEK_CUR), 0);
+            else
+                ASSERT_EQ(fwrite(segment.bytes.data(), 1, segment.bytes.size(), file), segment.bytes.size());
+        }
+        const std::string tail = mDirectory + endRecord(mRows, mDirectory.size(), mSize);
+        ASSERT_EQ(fwrite(tail.data(), 1, tail.size(), file), tail.size());
+        ASSERT_EQ(fclose(file), 0) << path;
+    }
+
+private:
+    struct Segment {
+        std::string bytes;
+        uint64_t hole;
+    };
+    void append(const std::string& bytes) {
+        if (bytes.empty()) return;
+        if (mSegments.empty() || mSegments.back().hole) mSegments.push_back({"", 0});
+        mSegments.back().bytes += bytes;
+        mSize += bytes.size();
+    }
+    std::vector<Segment> mSegments;
+    std::string mDirectory;
+    uint64_t mSize = 0, mRows = 0;
+};
+
 } // namespace test::crafted_zip

@@ -1,6 +1,8 @@
 #include "native/core/file.h"
 
+#include "tests/native/core/crafted_zip.h"
 #include "tests/native/core/file_fixture.h"
+#include "tests/native/core/zero_zip.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
@@ -145,6 +147,81 @@ TEST_F(FileFixture, StreamFailuresAreReported) {
     test::AssertCapture asserts;
     EXPECT_EQ(file::streamOpen(file::stData, "x", nullptr, true), 0);
     EXPECT_TRUE(asserts.has("!inBackgroundThread && \"Not implemented yet!\""));
+}
+
+// A deflated entry whose row and local header declare `declared` bytes with the CRC of that many
+// zero bytes, its deflate stream inflating to `mibs` MiB of them.
+std::string deflatedEntry(const std::string& name, uint32_t declared, uint32_t mibs, std::string& row,
+                          uint64_t at) {
+    namespace crafted = test::crafted_zip;
+    std::string data;
+    const std::string mib = test::zero_zip::deflateZeros(1u << 20, false);
+    for (uint32_t i = 0; i < mibs; ++i)
+        data += mib;
+    data += test::zero_zip::deflateZeros(0, true);
+    const uint32_t crc = crafted::zerosCrc(declared);
+    std::string local;
+    crafted::put32(local, 0x04034b50);
+    crafted::put16(local, 20);
+    crafted::put16(local, 0);
+    crafted::put16(local, 8); // deflate
+    crafted::put32(local, 0);
+    crafted::put32(local, crc);
+    crafted::put32(local, data.size());
+    crafted::put32(local, declared);
+    crafted::put16(local, name.size());
+    crafted::put16(local, 0);
+    crafted::put32(row, 0x02014b50);
+    crafted::put16(row, 20);
+    row += local.substr(4, 26);
+    crafted::put16(row, 0); // comment
+    crafted::put16(row, 0); // disk
+    crafted::put16(row, 0); // internal attributes
+    crafted::put32(row, 0); // external attributes
+    crafted::put32(row, at);
+    row += name;
+    return local + name + data;
+}
+
+// An entry declaring 10 bytes whose deflate stream inflates to 64 MiB (its 10 bytes' CRC right, so
+// the pack's check takes it): the stream gives its 10 bytes, however large the buffer, and one read
+// error; an entry that ends at its size, read with a buffer larger than it, gives it whole and no
+// error.
+TEST_F(FileFixture, AStreamGivesNoMoreThanItsEntryDeclares) {
+    std::string rows;
+    std::string bytes = deflatedEntry("lying.bin", 10, 64, rows, 0);
+    bytes += deflatedEntry("honest.bin", 1u << 20, 1, rows, bytes.size());
+    bytes += test::crafted_zip::endRecord(2, rows.size(), bytes.size()).insert(0, rows);
+    dir.write("cache/pack.zip", bytes);
+    ASSERT_TRUE(file::validateZipAtPath(file::stCache, "pack.zip"));
+    ASSERT_NE(file::zipOpen(file::stCache, "pack.zip", false), nullptr);
+    struct Case {
+        const char* name;
+        int size;
+        size_t errors;
+    };
+    for (const Case& c : {Case{"lying.bin", 10, 1}, Case{"honest.bin", 1 << 20, 0}}) {
+        SCOPED_TRACE(c.name);
+        int size = 0;
+        const int id = file::streamOpen(file::stData, c.name, &size, false);
+        ASSERT_NE(id, 0);
+        EXPECT_EQ(size, c.size);
+        test::LogCapture log;
+        EXPECT_EQ(readAll(id, 4u << 20), std::string(size_t(c.size), '\0'));
+        EXPECT_EQ(file::streamGetPosition(id), c.size);
+        char more[16];
+        EXPECT_EQ(file::streamRead(id, more, sizeof(more)), 0);
+        EXPECT_EQ(log.countOf("Couldn't read stream data from zip, read error occured! Last stream pos is '" +
+                              std::to_string(c.size) + "'."),
+                  c.errors)
+            << log.text();
+        EXPECT_EQ(log.countOf("\n"), c.errors) << log.text();
+        // Read again from its start, it reports no more.
+        ASSERT_TRUE(file::streamSetPosition(id, 0));
+        EXPECT_EQ(readAll(id, 4u << 20).size(), size_t(c.size));
+        EXPECT_EQ(log.countOf("\n"), c.errors) << log.text();
+        EXPECT_TRUE(file::streamClose(id));
+    }
 }
 
 } // namespace
