@@ -1,6 +1,7 @@
 #include "native/core/assert.h"
 
 #include "native/core/log.h"
+#include "native/core/log_internal.h"
 #include "native/core/platform.h"
 #include "native/core/seams.h"
 #include "native/core/traceback_provider.h"
@@ -8,13 +9,13 @@
 // The standard assertion failure stops the program in every build, NDEBUG or not.
 #undef NDEBUG
 #include <assert.h>
-#include <atomic>
 #include <cstring>
 #include <thread>
 
 namespace {
-// A plain flag, not a lock: two threads asserting at once may both report.
-std::atomic<bool> gReportInProgress{false};
+// The calling thread writes a report: an assertion raised inside it (by the log, the script host
+// or the hook) is not reported again. Another thread's report waits for this one's lines instead.
+thread_local bool tReporting = false;
 seams::Slot<KivAssertObserver> gObserver({"kiv_setAssertObserver", seams::kNone, seams::kStart,
                                           "a test double: tests capture the assertions"});
 seams::Slot<luaKiv::TracebackProvider>
@@ -56,30 +57,37 @@ TracebackProvider getTracebackProvider() {
 } // namespace luaKiv
 
 namespace {
-// The report's lines, the script call stack and the platform's hook.
+// The report's lines, the script call stack and the platform's hook. The call stack is built and
+// the hook called outside the log lock: neither runs, nor shows a box, while another thread's
+// report waits for the lines.
 void writeReport(const char* file, int line, const char* expression) {
-    kiv_log(elAssert, __FILE__, "__kiv_assert", __LINE__,
-            "!!!!!assertion fault in file %s at line %d with expresion '%s'\n", file ? file : "", line,
-            expression ? expression : "");
-    const char* shortFile = shortFileName(file);
     luaKiv::TracebackText traceback;
     if (!kiv_isMainThread())
         traceback.assignTruncated(kNoTracebackOffMainThread);
     else if (luaKiv::TracebackProvider provider = gTracebackProvider.get())
         provider(traceback);
-    if (!traceback.empty())
-        kiv_log(elInfo, __FILE__, "__kiv_assert", __LINE__, "Additional info:\n%s\n", traceback.c_str());
-    platform::reportAssert(shortFile, line, expression ? expression : "", traceback.c_str());
+    {
+        const KivLogHold together;
+        kiv_log(elAssert, __FILE__, "__kiv_assert", __LINE__,
+                "!!!!!assertion fault in file %s at line %d with expresion '%s'\n", file ? file : "", line,
+                expression ? expression : "");
+        if (!traceback.empty())
+            kiv_log(elInfo, __FILE__, "__kiv_assert", __LINE__, "Additional info:\n%s\n", traceback.c_str());
+    }
+    platform::reportAssert(shortFileName(file), line, expression ? expression : "", traceback.c_str());
 }
 } // namespace
 
 void __kiv_assert(const char* file, int line, const char* expression, bool fatal) {
-    if (!gReportInProgress.exchange(true)) {
+    if (tReporting) {
+        kiv_log_holdReport(file, line); // raised inside this thread's own report: counted
+    } else {
         // The report is held to its site's rate: a held one builds no call stack and reaches no
         // hook. The observer sees every one. A fatal one is always written.
+        tReporting = true;
         const KivLogReport report(file, line, fatal);
         if (report.admitted()) writeReport(file, line, expression);
-        gReportInProgress.store(false);
+        tReporting = false;
     }
     if (KivAssertObserver observer = gObserver.get()) {
         observer(file, line, expression, fatal);

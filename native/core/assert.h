@@ -2,12 +2,14 @@
 // expression text; fatal checks stop the program, non-fatal ones (document data) only report.
 #pragma once
 
-// Reports a failed check: logs it, adds the script call stack, hands it to the platform's
-// assertion hook and, when fatal, stops the program. Not re-entered while a report runs. Only a
-// report on the main thread asks for the script call stack: scripts run there, and their state
-// must not be touched from another thread. Reports are held to the log's rate per asserting file
-// and line: a held one is counted in the log, and the observer below still receives it. A fatal
-// report is always written, and every count the log held is written before the program stops.
+// Reports a failed check: logs it, adds the script call stack, hands it to the platform's assertion
+// hook and, when fatal, stops the program. A report raised inside the same thread's report is not
+// written, only counted at its site; one on another thread waits for the report's lines and is
+// written. Only a report on the main thread asks for the script call stack: scripts run there, and
+// their state must not be touched from another thread. Reports are held to the log's rate per
+// asserting file and line: a held one is counted in the log, and the observer below still receives
+// it. A fatal report is always written, and every count the log held is written before the program
+// stops.
 void __kiv_assert(const char* file, int line, const char* expression, bool fatal);
 
 // Whether the caller runs on the main thread: the one that started the process, recorded as the

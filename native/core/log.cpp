@@ -2,6 +2,8 @@
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
+#include "native/core/log_internal.h"
+#include "native/core/script_call_probe.h"
 #include "native/core/seams.h"
 #include "native/math/random.h"
 
@@ -32,14 +34,18 @@ seams::Slot<KivLogClock> gClock({"kiv_log_setClock", seams::kNone, seams::kStart
                                  "a test clock: the default is the monotonic clock"});
 seams::Slot<KivLogSiteSink> gSiteSink({"kiv_log_setSiteSink", seams::kNone, seams::kStart,
                                        "a test double: tests count the held lines"});
+seams::Slot<luaKiv::ScriptCallProbe>
+    gScriptCallProbe({"luaKiv::setScriptCallProbe", seams::kProgram, seams::kStart,
+                      "the script host while its state stands (luaKiv::create)"});
 
 constexpr int64_t kSiteWindowNs = 1000000000; // the second a site's rate is counted over
 
 // A site's window: the lines it wrote since the window began, and those held since the last count
 // was written. The table is fixed: logging allocates nothing. Sites hash into buckets of
-// kSiteWays; a bucket's way is taken again once its window is over and it holds nothing. Script
-// positions (line 0) hold at most kScriptWays of a bucket's ways, and a site of the program's own
-// takes a script position's way when it finds no other, so scripts never cost it its room.
+// kSiteWays; a bucket's way is taken again once its window is over and it holds nothing. The
+// scripts' share, script positions (line 0) and the program's sites reached under a script call,
+// holds at most kScriptWays of a bucket's ways, and a site of the program's own takes a way of the
+// share when it finds no other, so scripts never cost it its room, whatever they call.
 constexpr int kSiteWays = 8;
 constexpr int kScriptWays = kSiteWays / 2;
 constexpr int kSiteBuckets = kLogSites / kSiteWays;
@@ -49,20 +55,22 @@ constexpr int kBucketShift = 64 - __builtin_ctz(kSiteBuckets);
 constexpr size_t kSiteTextSize = 128;
 
 struct Site {
-    uint64_t hash = 0; // 0: a free way
-    int line = 0;      // 0: a script position
-    bool cut = false;  // the text is the first kSiteTextSize - 1 bytes of a longer one
+    uint64_t hash = 0;      // 0: a free way
+    int line = 0;           // 0: a script position
+    bool underCall = false; // a site of the program's own reached under a script call
+    bool cut = false;       // the text is the first kSiteTextSize - 1 bytes of a longer one
     int64_t windowStart = 0;
     int written = 0;
     uint32_t held = 0;
     char text[kSiteTextSize] = {};
 };
 
-// Under the log lock, like the file and the buffer. The last two entries count the sites that
-// found no room: the program's own, and script positions.
-Site gSites[kLogSites + 2];
+// Under the log lock, like the file and the buffer. The last three entries count the sites that
+// found no room: the program's own, script positions, and the program's under a script call.
+Site gSites[kLogSites + 3];
 Site& gOverflow = gSites[kLogSites];
 Site& gScriptOverflow = gSites[kLogSites + 1];
+Site& gCallOverflow = gSites[kLogSites + 2];
 std::atomic<int> gHeldSites{0}; // sites whose held count is not 0: the frame's flush skips none
 int gLockUsers = 0;             // prerequisites::init calls not yet shut down (main thread)
 
@@ -196,13 +204,15 @@ int64_t nowNs() {
     return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
-// FNV-1a over the text and the line, then a finaliser (MurmurHash3's) that carries every input
-// bit into the top bits the bucket is taken from: lines of one file spread over the buckets.
-uint64_t siteHash(const char* text, int line) {
+// FNV-1a over the text, the line and whether a script call runs, then a finaliser (MurmurHash3's)
+// that carries every input bit into the top bits the bucket is taken from: lines of one file
+// spread over the buckets.
+uint64_t siteHash(const char* text, int line, bool underCall) {
     uint64_t hash = 1469598103934665603ull;
     for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
         hash = (hash ^ *p) * 1099511628211ull;
     hash = (hash ^ (uint32_t)line) * 1099511628211ull;
+    hash = (hash ^ (underCall ? 1u : 0u)) * 1099511628211ull;
     hash ^= hash >> 33;
     hash *= 0xff51afd7ed558ccdull;
     hash ^= hash >> 33;
@@ -211,18 +221,28 @@ uint64_t siteHash(const char* text, int line) {
     return hash ? hash : 1;
 }
 
-bool sameSite(const Site& site, uint64_t hash, const char* text, int line) {
-    if (site.hash != hash || site.line != line) return false;
+bool sameSite(const Site& site, uint64_t hash, const char* text, int line, bool underCall) {
+    if (site.hash != hash || site.line != line || site.underCall != underCall) return false;
     const size_t stored = strlen(site.text);
     return strncmp(site.text, text, stored) == 0 && (site.cut || text[stored] == 0);
 }
 
-// The site as the held count names it: "FILE:LINE", or a script position alone.
+// Script positions, and the program's sites under a script call: the scripts' share.
+bool inScriptShare(const Site& site) {
+    return site.hash != 0 && (site.line == 0 || site.underCall);
+}
+
+// The site as the held count names it: "FILE:LINE", "FILE:LINE (under a script call)", or a
+// script position alone.
 void siteName(const Site& site, char* out, size_t outSize) {
     if (&site == &gOverflow)
         snprintf(out, outSize, "other sites");
     else if (&site == &gScriptOverflow)
         snprintf(out, outSize, "other script positions");
+    else if (&site == &gCallOverflow)
+        snprintf(out, outSize, "other sites under a script call");
+    else if (site.underCall)
+        snprintf(out, outSize, "%s:%d (under a script call)", afterLastBackslash(site.text), site.line);
     else if (site.line)
         snprintf(out, outSize, "%s:%d", afterLastBackslash(site.text), site.line);
     else
@@ -253,10 +273,11 @@ void writeHeld(Site& site) {
 }
 
 // Takes a way for a new site; a way another site held writes that site's count first.
-void storeSite(Site& site, uint64_t hash, const char* text, int line) {
+void storeSite(Site& site, uint64_t hash, const char* text, int line, bool underCall) {
     writeHeld(site);
     site.hash = hash;
     site.line = line;
+    site.underCall = underCall;
     size_t length = strnlen(text, kSiteTextSize);
     site.cut = length == kSiteTextSize;
     if (site.cut) {
@@ -276,18 +297,18 @@ bool idle(const Site& site, int64_t now) {
 }
 
 // The way a new site takes in its bucket, or null. A free way first, then one whose window is
-// over; a script position takes one only while its bucket's script positions hold fewer than
-// kScriptWays, or one a script position held; a site of the program's own takes, past those, the
-// script position's way that wrote its last line longest ago.
+// over; a site of the scripts' share takes one only while its bucket's share holds fewer than
+// kScriptWays, or one the share held; a site of the program's own, outside any script call,
+// takes, past those, the share's way that wrote its last line longest ago.
 Site* roomFor(Site* bucket, bool script, int64_t now) {
     int scriptWays = 0;
     for (int way = 0; way < kSiteWays; ++way)
-        scriptWays += bucket[way].hash != 0 && bucket[way].line == 0;
+        scriptWays += inScriptShare(bucket[way]);
     Site* room = nullptr;
     Site* oldestScript = nullptr;
     for (int way = 0; way < kSiteWays; ++way) {
         Site& site = bucket[way];
-        const bool scriptWay = site.hash != 0 && site.line == 0;
+        const bool scriptWay = inScriptShare(site);
         if (scriptWay && (!oldestScript || site.windowStart < oldestScript->windowStart))
             oldestScript = &site;
         if (!idle(site, now) || (script && !scriptWay && scriptWays >= kScriptWays)) continue;
@@ -297,15 +318,31 @@ Site* roomFor(Site* bucket, bool script, int64_t now) {
     return room;
 }
 
-Site& findSite(const char* text, int line, int64_t now) {
-    const uint64_t hash = siteHash(text, line);
+// A site is its text and line, and for a site of the program's own whether a script call runs:
+// the same line logged natively keeps its own way and rate.
+Site& findSite(const char* text, int line, bool underCall, int64_t now) {
+    underCall = underCall && line != 0; // a script position is the scripts' whatever runs
+    const uint64_t hash = siteHash(text, line, underCall);
     Site* bucket = &gSites[(hash >> kBucketShift) * kSiteWays];
     for (int way = 0; way < kSiteWays; ++way)
-        if (sameSite(bucket[way], hash, text, line)) return bucket[way];
-    Site* room = roomFor(bucket, line == 0, now);
-    if (!room) return line == 0 ? gScriptOverflow : gOverflow;
-    storeSite(*room, hash, text, line);
+        if (sameSite(bucket[way], hash, text, line, underCall)) return bucket[way];
+    Site* room = roomFor(bucket, line == 0 || underCall, now);
+    if (!room) return line == 0 ? gScriptOverflow : underCall ? gCallOverflow : gOverflow;
+    storeSite(*room, hash, text, line, underCall);
     return *room;
+}
+
+// The site of a line or report of the program's own from the calling thread now.
+Site& findProgramSite(const char* file, int line, int64_t now) {
+    return findSite(file, line, line != 0 && kiv_log_underScriptCall(), now);
+}
+
+// Counts a line the site does not write. Under the log lock.
+void hold(Site& site, int64_t now, const char* format) {
+    if (site.windowStart == 0) site.windowStart = now ? now : 1;
+    if (site.held == 0) gHeldSites.fetch_add(1, std::memory_order_relaxed);
+    if (site.held < UINT32_MAX) ++site.held;
+    tellSite(&site, format ? format : "");
 }
 
 // Whether the site may write a line now; a line it may not write is counted, and its format told
@@ -321,9 +358,7 @@ bool admit(Site& site, int64_t now, const char* format, bool always) {
         tellSite(&site, nullptr);
         return true;
     }
-    if (site.held == 0) gHeldSites.fetch_add(1, std::memory_order_relaxed);
-    if (site.held < UINT32_MAX) ++site.held;
-    tellSite(&site, format ? format : "");
+    hold(site, now, format);
     return false;
 }
 
@@ -336,7 +371,7 @@ bool admitLine(bool locked, int level, const char* site, int line, const char* f
         return true;
     }
     const int64_t now = nowNs();
-    return admit(findSite(site ? site : "", line, now), now, format, false);
+    return admit(findProgramSite(site ? site : "", line, now), now, format, false);
 }
 
 // A line whose site (text and line) may differ from the file and line its prefix names.
@@ -489,7 +524,7 @@ KivLogReport::KivLogReport(const char* file, int line, bool fatal) : mAdmitted(t
     task::ScopedLock lock(section);
     if (section) {
         const int64_t now = nowNs();
-        mAdmitted = admit(findSite(file, line, now), now, "", fatal);
+        mAdmitted = admit(findProgramSite(file, line, now), now, "", fatal);
     }
     mOpened = mAdmitted;
     tInReport = mAdmitted;
@@ -497,6 +532,33 @@ KivLogReport::KivLogReport(const char* file, int line, bool fatal) : mAdmitted(t
 
 KivLogReport::~KivLogReport() {
     if (mOpened) tInReport = false;
+}
+
+KivLogHold::KivLogHold() : mSection(gLogLock.load()) {
+    task::lockCriticalSection(mSection);
+}
+
+KivLogHold::~KivLogHold() {
+    task::unlockCriticalSection(mSection);
+}
+
+void kiv_log_holdReport(const char* file, int line) {
+    if (!file) return;
+    task::ScopedLock lock(gLogLock.load());
+    const int64_t now = nowNs();
+    hold(findProgramSite(file, line, now), now, "");
+}
+
+namespace luaKiv {
+void setScriptCallProbe(ScriptCallProbe probe) {
+    gScriptCallProbe = probe;
+}
+} // namespace luaKiv
+
+bool kiv_log_underScriptCall() {
+    if (!kiv_isMainThread()) return false;
+    const luaKiv::ScriptCallProbe probe = gScriptCallProbe.get();
+    return probe && probe();
 }
 
 namespace prerequisites {

@@ -2,8 +2,9 @@
 // output and to "log.txt" in the working folder. Each site (the calling file and line; a script
 // position: a print's, or where a script error was raised) writes at most kLogSiteLinesPerSecond
 // lines a second once the log lock exists; its further lines are counted, not formatted, and one
-// line tells how many. Script positions take at most half of the table's room and have a count of
-// their own past it, so no number of them holds a line of the program's own sites.
+// line tells how many. What scripts drive, script positions and the program's sites reached while
+// a script call runs (script_call_probe.h), takes at most half of the table's room and has counts
+// of its own past it, so no number of them holds a line the program writes outside script calls.
 #pragma once
 
 #include <cstdarg>
@@ -26,7 +27,8 @@ enum ELogLevel {
 // update, and when the log lock goes.
 constexpr int kLogSiteLinesPerSecond = 64;
 // Sites told apart at once; a site that finds no room shares one count with the others past it
-// (one count for the program's sites, one for script positions).
+// (one count for the program's sites, one for script positions, one for the program's sites under
+// a script call).
 constexpr int kLogSites = 256;
 
 // Size of the shared text buffer, terminator included; longer texts are cut in the file and the

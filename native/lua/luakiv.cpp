@@ -5,6 +5,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/call_gate.h"
+#include "native/core/script_call_probe.h"
 #include "native/core/seams.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/registrator.h"
@@ -470,6 +471,7 @@ void create(ErrorCallback onError) {
     lua_pop(L, 1);
     setPackagePath(L);
     installTracebackProvider(true);
+    setScriptCallProbe(&isCallRunning); // what the program logs under a call is the scripts' share
 
     const int top = lua_gettop(L);
     Registrator::funcs().registerAll();
@@ -494,8 +496,9 @@ void destroy() {
         return;
     }
     installTracebackProvider(false);
-    lua_close(gLuaState);
+    lua_close(gLuaState); // the finalisers it runs are script calls too
     gLuaState = nullptr;
+    setScriptCallProbe(nullptr);
     gErrorHandlerRef = LUA_NOREF;
     gCallBodyRef = LUA_NOREF;
     gIndexKeyRef = LUA_NOREF;

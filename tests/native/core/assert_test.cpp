@@ -116,6 +116,18 @@ TEST_F(AssertTest, AssertionDuringAReportSkipsItsOwnReport) {
     EXPECT_EQ(gHookCalls.size(), 2u);
 }
 
+// The report the hook raises inside its own is the only one not written: its site's count says so.
+TEST_F(AssertTest, AReportInsideItsOwnReportIsCountedAtItsSite) {
+    platform::setReportAssertCallback(&reenteringHook);
+    test::AssertCapture asserts;
+    test::LogCapture log;
+    __kiv_assert("outer.cpp", 1, "outer", false);
+    EXPECT_EQ(log.heldLines(), 1u);
+    const std::string text = log.text();
+    EXPECT_EQ(text.find("at line 2 with expresion 'inner'"), std::string::npos) << text;
+    EXPECT_NE(text.find("(1 more like this from inner.cpp:2)\n"), std::string::npos) << text;
+}
+
 std::atomic<int> gTracebackCalls{0};
 
 void countingTraceback(luaKiv::TracebackText& out) {

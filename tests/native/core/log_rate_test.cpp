@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/platform.h"
+#include "native/core/script_call_probe.h"
 #include "native/core/traceback_provider.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
@@ -17,12 +18,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace log_rate_test {
@@ -312,6 +315,247 @@ TEST_F(LogRate, ScriptPositionsLeaveTheProgramsSitesTheirRoom) {
     test::installUncapturedAssertGuard();
     EXPECT_EQ(gNativeLines.load(), kFrames - kFromFrame);
     EXPECT_EQ(gNativeReports.load(), kFrames - kFromFrame);
+}
+
+// The script host's probe, as a test drives it: whether a call into the scripts' state runs.
+bool gUnderCall = false;
+bool probeCall() {
+    return gUnderCall;
+}
+
+// Sets the probe while it lives; no call runs at first.
+struct ScriptCallProbe {
+    ScriptCallProbe() {
+        gUnderCall = false;
+        luaKiv::setScriptCallProbe(&probeCall);
+    }
+    ~ScriptCallProbe() {
+        gUnderCall = false;
+        luaKiv::setScriptCallProbe(nullptr);
+    }
+};
+
+// The program's sites a script drives (its wrong calls' warnings and reports, each at its own
+// line) take the scripts' share, however many: a line and a report of the program's own from a
+// new site, outside any script call, are written in every frame. The sites log once a frame, sixty
+// frames a second, for three seconds; the new sites come from the second second on.
+TEST_F(LogRate, ProgramSitesUnderAScriptCallLeaveTheProgramsOwnTheirRoom) {
+    constexpr int kFrames = 180, kFromFrame = 60;
+    struct Case {
+        const char* name;
+        int prints;  // print positions
+        int sites;   // lines of the program's own sites under the call
+        int reports; // reports of the program's own sites under the call
+    };
+    const Case cases[] = {
+        {"1,000 sites' lines", 0, 1000, 0},
+        {"500 sites' lines and 500 sites' reports", 0, 500, 500},
+        {"10,000 print positions and 1,000 sites' lines", 10000, 1000, 0},
+    };
+    const ScriptCallProbe probe;
+    kiv_setAssertObserver([](const char*, int, const char*, bool) {});
+    for (const Case& c : cases) {
+        kiv_log_restartSites();
+        kiv_log_setDebugOutput(&countNative);
+        gNativeLines = gNativeReports = 0;
+        char position[64], file[64];
+        for (int frame = 0; frame < kFrames; ++frame) {
+            gLogNow = kLogSecond + int64_t(frame) * kLogSecond / 60;
+            gUnderCall = true;
+            for (int i = 0; i < c.prints; ++i) {
+                snprintf(position, sizeof(position), "scripts/flood.lua > [%d]", i + 1);
+                kiv_log_print(position, "p", 1);
+            }
+            for (int i = 0; i < c.sites; ++i)
+                kiv_log(elWarning, "sources/bound.cpp", "f", i + 1, "a wrong call\n");
+            for (int i = 0; i < c.reports; ++i)
+                __kiv_assert("sources/checked.cpp", i + 1, "a wrong call's report", false);
+            gUnderCall = false;
+            if (frame >= kFromFrame) {
+                snprintf(file, sizeof(file), "fresh/site%d.cpp", frame);
+                kiv_log(elError, file, "f", 10 + frame, "native line from a new site\n");
+                __kiv_assert(file, 20 + frame, "a report from a new site", false);
+            }
+            kiv_log_flushHeld();
+        }
+        kiv_log_setDebugOutput(nullptr);
+        EXPECT_EQ(gNativeLines.load(), kFrames - kFromFrame) << c.name;
+        EXPECT_EQ(gNativeReports.load(), kFrames - kFromFrame) << c.name;
+    }
+    test::installUncapturedAssertGuard();
+}
+
+// A site is also whether a script call runs: the same file and line logged natively keeps its own
+// way and rate, and the count names the site under the call as such.
+TEST_F(LogRate, TheSameLineUnderAScriptCallIsASiteOfItsOwn) {
+    const ScriptCallProbe probe;
+    test::LogCapture log;
+    for (int i = 0; i < kLogSiteLinesPerSecond + 5; ++i) {
+        gUnderCall = true;
+        kiv_log(elWarning, "native/lua/converters.cpp", "f", 40, "wrong type\n");
+        gUnderCall = false;
+        kiv_log(elWarning, "native/lua/converters.cpp", "f", 40, "wrong type\n");
+    }
+    kiv_log(elWarning, "native/lua/converters.cpp", "f", 40, "native again\n");
+    const std::string text = log.text();
+    EXPECT_EQ(occurrencesIn(text, "wrong type\n"), size_t(2 * kLogSiteLinesPerSecond));
+    EXPECT_EQ(occurrencesIn(text, "native again\n"), 0u) << "the native site is past its rate";
+    EXPECT_EQ(
+        occurrencesIn(text, "(5 more like this from native/lua/converters.cpp:40 (under a script call))\n"),
+        1u)
+        << text;
+    EXPECT_EQ(occurrencesIn(text, "(6 more like this from native/lua/converters.cpp:40)\n"), 1u) << text;
+
+    // A worker's line is never a script's, whatever the probe says on the main thread.
+    log.clear();
+    gUnderCall = true;
+    bool underOnWorker = true;
+    std::thread([&underOnWorker] { underOnWorker = kiv_log_underScriptCall(); }).join();
+    EXPECT_TRUE(kiv_log_underScriptCall());
+    EXPECT_FALSE(underOnWorker);
+    gUnderCall = false;
+    EXPECT_FALSE(kiv_log_underScriptCall());
+}
+
+// The price of the share: a report a binding raises under a script call waits behind the script's
+// own flood. Ten thousand print positions hold the share's ways, so the lines of the program's
+// sites under the call share one count; a report from a new site past its second's lines is held,
+// counted, and the count names where it went. The same report outside the call is written.
+TEST_F(LogRate, AReportUnderAScriptCallWaitsBehindTheScriptsFlood) {
+    struct Case {
+        const char* name;
+        int prints;
+        int sites;
+        bool underCall; // the report's
+        bool written;
+    };
+    const Case cases[] = {
+        {"behind the prints and the bindings' lines", 10000, 100, true, false},
+        {"behind the bindings' lines alone", 0, 100, true, true},
+        {"behind the prints alone", 10000, 0, true, true},
+        {"outside the call", 10000, 100, false, true},
+    };
+    const ScriptCallProbe probe;
+    kiv_setAssertObserver([](const char*, int, const char*, bool) {});
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        char position[64];
+        gUnderCall = true;
+        for (int i = 0; i < c.prints; ++i) {
+            snprintf(position, sizeof(position), "scripts/flood.lua > [%d]", i + 1);
+            kiv_log_print(position, "p", 1);
+        }
+        for (int i = 0; i < c.sites; ++i)
+            kiv_log(elWarning, "sources/bound.cpp", "f", i + 1, "a wrong call\n");
+        gUnderCall = c.underCall;
+        __kiv_assert("sources/binding.cpp", 77, "the binding's check", false);
+        gUnderCall = false;
+        const std::string text = log.text();
+        EXPECT_EQ(occurrencesIn(text, "at line 77 with expresion 'the binding's check'"), c.written ? 1u : 0u)
+            << c.name;
+        if (c.written) continue;
+        const size_t held = size_t(std::max(0, c.sites + 1 - kLogSiteLinesPerSecond));
+        EXPECT_EQ(log.heldLines(), size_t(c.prints - 128 - kLogSiteLinesPerSecond) + held) << c.name;
+        EXPECT_EQ(occurrencesIn(text, "(" + std::to_string(held) +
+                                          " more like this from other sites under a script call)\n"),
+                  1u)
+            << c.name << "\n"
+            << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+    }
+    test::installUncapturedAssertGuard();
+}
+
+// A worker's reports from new sites, while the main thread reports in a loop, wait for the main
+// thread's and are all written.
+std::atomic<int> gWorkerReports{0};
+void countWorkerReports(const char* text) {
+    if (strstr(text, "assertion fault in file worker/")) ++gWorkerReports;
+}
+
+TEST_F(LogRate, AWorkersReportsWaitForTheMainThreadsAndAreWritten) {
+    constexpr int kReports = 50;
+    kiv_setAssertObserver([](const char*, int, const char*, bool) {});
+    kiv_log_setDebugOutput(&countWorkerReports);
+    gWorkerReports = 0;
+    std::atomic<bool> done{false};
+    std::atomic<int> mainReports{0};
+    std::thread worker([&done, &mainReports] {
+        while (mainReports.load() < 100)
+            std::this_thread::yield();
+        char file[64];
+        for (int i = 0; i < kReports; ++i) {
+            snprintf(file, sizeof(file), "worker/site%d.cpp", i);
+            __kiv_assert(file, 5, "the worker's check", false);
+        }
+        done = true;
+    });
+    for (int i = 0; !done.load(); ++i) {
+        __kiv_assert(i % 2 ? "main/loop.cpp" : "main/other.cpp", 1 + i % 64, "the main thread's check",
+                     false);
+        ++mainReports;
+    }
+    worker.join();
+    kiv_log_setDebugOutput(nullptr);
+    test::installUncapturedAssertGuard();
+    EXPECT_EQ(gWorkerReports.load(), kReports);
+}
+
+// What a child's worker waits for before it stops the program, and how it stops it.
+std::atomic<int> gChildReports{0};
+void (*gChildStop)() = nullptr;
+
+// A worker that stops the program while the main thread reports in a loop: its fatal report, or
+// its critical error's line and report, is in log.txt with the counts the log held, and the
+// process stops without hanging. Each row runs in twenty children, each stopped by its own
+// alarm if it hangs.
+TEST_F(LogRate, AWorkersStopIsWrittenWhileTheMainThreadReports) {
+    constexpr int kRuns = 20;
+    struct Case {
+        const char* name;
+        void (*stop)();
+        const char* lines[2];
+    };
+    const Case cases[] = {
+        {"a fatal report",
+         [] { __kiv_assert("worker/fatal.cpp", 9, "the worker's stop", true); },
+         {"assertion fault in file worker/fatal.cpp at line 9 with expresion 'the worker's stop'", nullptr}},
+        {"a critical error",
+         [] { kiv_log(elCriticalError, "worker/critical.cpp", "f", 9, "the worker's critical error\n"); },
+         {"## worker/critical.cpp > f() [9]:  the worker's critical error\n",
+          "with expresion 'lvl != elCriticalError'"}},
+    };
+    for (const Case& c : cases) {
+        int written = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            kiv_log_reset();
+            fflush(stdout);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                alarm(30);
+                kiv_setAssertObserver(nullptr);
+                gChildStop = c.stop;
+                std::thread([] {
+                    while (gChildReports.load() < 100 + 7 * int(getpid() % 13))
+                        std::this_thread::yield();
+                    gChildStop();
+                }).detach();
+                for (;;) {
+                    __kiv_assert("main/loop.cpp", 1, "the main thread's check", false);
+                    ++gChildReports;
+                }
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << c.name << ": " << status;
+            const std::string text = mDir.read("log.txt");
+            bool all = text.find(" more like this from main/loop.cpp:1)") != std::string::npos;
+            for (const char* line : c.lines)
+                if (line && text.find(line) == std::string::npos) all = false;
+            if (all) ++written;
+        }
+        EXPECT_EQ(written, kRuns) << c.name;
+    }
 }
 
 // The script errors' positions are their sites; a text naming none shares one.
