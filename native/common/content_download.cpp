@@ -235,7 +235,7 @@ bool applyPatch(DownloadInfo& info) {
                         data->name.c_str());
     const bool ok = applied && written && isExpectedArchive(info, work.c_str()) &&
                     file::rename(storage(), work.c_str(), storage(), data->zipPath.c_str());
-    file::remove(storage(), work.c_str());
+    if (!ok && file::isExists(storage(), work.c_str())) file::remove(storage(), work.c_str());
     file::remove(storage(), info.filePath.c_str());
     if (ok) gContentChanged = true;
     return ok;

@@ -247,8 +247,11 @@ TEST_F(DownloadTest, CheckDownloadWithResumePatchValidateAndInstall) {
 
     std::filesystem::create_directories(root.file("storage/texcache/4.0.1"));
     root.write("storage/texcache/4.0.1/stale.tex", "prepared from the old pack");
+    test::LogCapture log;
     content::startDownload();
     ASSERT_TRUE(pumpBatch());
+    // The patched copy was renamed into place: nothing is left to remove, and no error is said.
+    EXPECT_FALSE(log.contains("Error (")) << log.text();
     EXPECT_EQ(gSeen.completions, std::vector<int>{1});
     EXPECT_TRUE(gSeen.errors.empty());
     // The patched pack changed resources: textures prepared from the old ones are dropped.
