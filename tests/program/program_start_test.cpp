@@ -629,6 +629,7 @@ TEST_F(ProgramStartTest, APopupThatOpensItselfAgainEndsInsideTheFrameThatOpenedI
         EXPECT_EQ(PopupPage::getNumPopups(), page_manager::kMaxPopups) << step.name;
     }
     EXPECT_TRUE(asserts.has("gPopups.canAdd()"));
+    EXPECT_FALSE(asserts.has("a popup's place was kept while it was made"));
     ASSERT_EQ(runLua("closePopupFromLUA(true)"), "");
     int frames = 0;
     ASSERT_TRUE(runUntil([&frames] { return ++frames > 1; }));

@@ -306,6 +306,8 @@ TEST_F(PopupPageTest, WhatAPopupsScriptsOpenInsideOneCallIsBounded) {
             c.past > 0 ? 1u : 0u)
             << c.name << "\n"
             << mLog.text().substr(0, 3000);
+        for (const std::string& raised : asserts.expressions())
+            EXPECT_EQ(raised, "gPopups.canAdd()") << c.name;
         closeAll();
         // The same through the calls themselves, each its own entry of the page manager: what a row
         // made and closed is freed, so three rounds keep nothing (a popup kept is some hundreds of
@@ -363,6 +365,8 @@ TEST_F(PopupPageTest, WhatAPopupsScriptsOpenInsideOneCallIsBounded) {
             test::Work{row, std::max(1.0, double(made) / page_manager::kMaxPopups)}, turns))
             << c.name;
         closeAll();
+        for (const std::string& raised : asserts.expressions())
+            EXPECT_EQ(raised, "gPopups.canAdd()") << c.name;
         mLog.clear();
         asserts.clear();
     }

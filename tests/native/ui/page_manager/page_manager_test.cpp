@@ -391,6 +391,8 @@ TEST_F(PageManager, APopupsStartAndCloseOpenABoundedNumberInsideOneEntry) {
                 << log.text();
         }
         EXPECT_FALSE(page_manager::isEntryOpen()) << c.name;
+        for (const std::string& raised : asserts.expressions())
+            EXPECT_EQ(raised, "gPopups.canAdd()") << c.name;
         gBehaviours[30] = Behaviour();
         page_manager::closePopups(true);
         page_manager::update(0.0f); // the safe point deletes what closed
