@@ -337,7 +337,8 @@ void takeGameSideDown() {
 }
 
 // Restarts and stops asked while a call into the script state runs (a script's own, or a message
-// box's close hook under it), in the order asked; a repeat of the last one joins it. They close
+// box's close hook under it) or an entry of the page manager does (a native page's or listener's
+// code, with no script running), in the order asked; a repeat of the last one joins it. They close
 // the pages and with them the state, so they wait for the safe point.
 using SideStep = void (*)();
 struct PutOffStep {
@@ -362,19 +363,24 @@ void runPutOff(void*) {
     }
 }
 
-// Runs the step now, or at the safe point while a call into the script state runs. A step run now
+// Runs the step now, or at the safe point while a call into the script state or an entry of the
+// page manager runs (every entry holds a scope, so the safe point follows its end). A step run now
 // holds a scope, so what its own closing asks for (a page's close asking again) waits for it.
 void runOrPutOff(SideStep step, const char* what) {
     if (isEnding()) {
         KIV_LOG_INFO("%s dropped: the program is ending\n", what);
         return;
     }
-    if (!luaKiv::isCallRunning()) {
+    const bool scriptCall = luaKiv::isCallRunning();
+    if (!scriptCall && !page_manager::isEntryOpen()) {
         const luaKiv::CallScope running;
         step();
         return;
     }
-    KIV_LOG_INFO("%s asked during a script call: done once the call has returned\n", what);
+    if (scriptCall)
+        KIV_LOG_INFO("%s asked during a script call: done once the call has returned\n", what);
+    else
+        KIV_LOG_INFO("%s asked inside the page manager: done once its call has returned\n", what);
     if (!gPutOff.empty() && gPutOff.back().step == step) return;
     gPutOff.push_back({step, what});
     if (gPutOff.size() == 1) luaKiv::endLater(&runPutOff, &gPutOff);

@@ -19,6 +19,7 @@
 #include "native/common/config.h"
 #include "native/core/plist/elem.h"
 #include "native/core/plist/plist.h"
+#include "native/ui/elems/uielement.h"
 #include "native/ui/page_manager/page_manager.h"
 #include "native/ui/pageprerequisites/pageprerequisites.h"
 #include "platform/kiv_win32.h"
@@ -40,6 +41,7 @@
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/shell/shell.h"
 #include "sources/pages/gui_page.h"
+#include "sources/pages/popup_page.h"
 #include "sources/root/program_settings.h"
 #include "sources/root/root.h"
 #include "tests/native/graphics/image_files.h"
@@ -580,6 +582,64 @@ TEST_F(ProgramStartTest, ARetriedRequestTellsTheScriptsTheConnectionsState) {
 
 namespace program_start_test {
 namespace {
+
+// A popup that opens itself as it starts, and as it closes closes the top and opens itself again,
+// opened once by the HUD page's frame and then closed once by the next: each frame's call ends
+// with the stack full and no more popups made than one call may make; once every popup has closed
+// and a frame has passed, no page, closed page or element of theirs is left. The script stops
+// opening at 200 made: a chain without end shows as 200.
+TEST_F(ProgramStartTest, APopupThatOpensItselfAgainEndsInsideTheFrameThatOpenedIt) {
+    ASSERT_NE(dynamic_cast<const GUIPage*>(page_manager::getPage()), nullptr);
+    ASSERT_EQ(page_manager::getPopupCount(), 0);
+    ASSERT_EQ(
+        runLua("Reopen = {made = 0}\n"
+               "function Reopen.open()\n"
+               "    if Reopen.made < 200 then showPopupFromLUA('scripts/ui/Reopen.lua', 20000, false) end\n"
+               "end\n"
+               "function Reopen.onCreate()\n"
+               "    Reopen.made = Reopen.made + 1\n"
+               "    Reopen.open()\n"
+               "    return UIElement_create('ReopenRoot', true)\n"
+               "end\n"
+               "function Reopen.onUpdate(dt) end\n"
+               "function Reopen.onDestroy() closePopupFromLUA(false) Reopen.open() end\n"
+               "local update = HUD.onUpdate\n"
+               "function HUD.onFrameOnce(act)\n"
+               "    function HUD.onUpdate(dt)\n"
+               "        HUD.onUpdate = update\n"
+               "        Reopen.made = 0\n"
+               "        act()\n"
+               "        Reopen.frameMade = Reopen.made\n"
+               "        update(dt)\n"
+               "    end\n"
+               "end\n"),
+        "");
+    test::AssertCapture asserts; // the stack's cap reached
+    const struct Step {
+        const char* name;
+        const char* act;
+    } steps[] = {{"opened once", "Reopen.open"}, {"closed once", "function() closePopupFromLUA(false) end"}};
+    for (const Step& step : steps) {
+        ASSERT_EQ(runLua(std::string("Reopen.frameMade = nil HUD.onFrameOnce(") + step.act + ")"), "");
+        ASSERT_TRUE(runUntil([] { return luaText("Reopen.frameMade") != "nil"; })) << step.name;
+        const int made = std::stoi(luaText("Reopen.frameMade"));
+        EXPECT_GE(made, page_manager::kMaxPopups) << step.name;
+        EXPECT_LE(made, page_manager::kMaxPopupsPerEntry) << step.name;
+        EXPECT_EQ(page_manager::getPopupCount(), page_manager::kMaxPopups) << step.name;
+        EXPECT_EQ(PopupPage::getNumPopups(), page_manager::kMaxPopups) << step.name;
+    }
+    EXPECT_TRUE(asserts.has("gPopups.canAdd()"));
+    EXPECT_FALSE(asserts.has("a popup's place was kept while it was made"));
+    ASSERT_EQ(runLua("closePopupFromLUA(true)"), "");
+    int frames = 0;
+    ASSERT_TRUE(runUntil([&frames] { return ++frames > 1; }));
+    EXPECT_EQ(PopupPage::getNumPopups(), 0);
+    EXPECT_EQ(page_manager::getPopupCount(), 0);
+    EXPECT_EQ(page_manager::getNumClosedPages(), 0);
+    EXPECT_EQ(UIElement::getNumRetired(), 0);
+    EXPECT_EQ(UIElement::getRoot()->getChild("ReopenRoot"), nullptr);
+    EXPECT_EQ(runLua("Reopen = nil HUD.onFrameOnce = nil"), "");
+}
 
 // Ten thousand print positions of a chunk printing once a frame, and a hundred of the program's
 // classes' getters called with a table for each argument, through the program's print, its

@@ -42,19 +42,53 @@ using DispatchScope = luaKiv::CallScope;
 int gClosedPages = 0; // shut down, awaiting the safe point
 int gEntries = 0;     // entries of the manager on the stack
 
+// Popups made inside the outermost entry, and those refused past the budget there. A popup's
+// start and close run scripts that may open and close popups again; the cap bounds what stands,
+// this bounds what one entry makes (and the closed pages that wait for its safe point).
+int gPopupsMadeInEntry = 0;
+int gPopupsOverBudget = 0;
+SimpleString<page_manager::kMaxPageNameLength + 1> gFirstOverBudget;
+
+void endOutermostEntry() {
+    if (gPopupsOverBudget > 0)
+        KIV_LOG_WARNING("Popups not opened: %d past the %d one call makes, the first %s\n", gPopupsOverBudget,
+                        page_manager::kMaxPopupsPerEntry, gFirstOverBudget.c_str());
+    gPopupsMadeInEntry = 0;
+    gPopupsOverBudget = 0;
+}
+
 // Every entry holds one across its whole body. The safe point is where the outermost scope ends,
 // so what a page's start or close asks for meanwhile (a restart that shuts the pages down among
 // it) runs only once the entry has returned, never while it still holds a record or a listener.
 class EntryScope {
 public:
     EntryScope() { ++gEntries; }
-    ~EntryScope() { --gEntries; } // then the scope ends: the safe point, when it is the outermost
+    ~EntryScope() { // then the scope ends: the safe point, when it is the outermost
+        if (--gEntries == 0) endOutermostEntry();
+    }
     EntryScope(const EntryScope&) = delete;
     EntryScope& operator=(const EntryScope&) = delete;
 
 private:
     DispatchScope mScope; // made first, ended last
 };
+
+// A popup's place on the stack, kept while its page is made: the cap counts the popups being made
+// with those standing, so the pushes a popup's init makes are refused before their pages are, and
+// the popup always finds its place once its init has returned.
+int gPopupsMaking = 0;
+
+class MakingPlace {
+public:
+    MakingPlace() { ++gPopupsMaking; }
+    ~MakingPlace() { --gPopupsMaking; }
+    MakingPlace(const MakingPlace&) = delete;
+    MakingPlace& operator=(const MakingPlace&) = delete;
+};
+
+int popupPlacesTaken() {
+    return int(gPopups.size()) + gPopupsMaking;
+}
 
 // A page is started or closed only under an entry: without one, a native caller at depth 0 would
 // open the safe point in the middle of the work.
@@ -233,17 +267,25 @@ void pushPopup(const char* name, const PageParams& params, bool pauseBelow, Popu
         KIV_LOG_WARNING("Popup %s not opened: asked while the pages close\n", name ? name : "");
         return;
     }
-    if (int(gPopups.size()) >= kMaxPopups) { // reported once each time the queue fills
+    if (popupPlacesTaken() >= kMaxPopups) { // reported once each time the queue fills
         if (gPopupsFullNotice.tell()) KIV_REPORT_MSG(false, "gPopups.canAdd()");
         return;
     }
     gPopupsFullNotice.room();
-    Page* page = createPage(name, params);
-    if (!page) return;
-    if (!KIV_REPORT_MSG(int(gPopups.size()) < kMaxPopups, "gPopups.canAdd()")) { // its init pushed more
-        destroyPage(page);
+    if (gPopupsMadeInEntry >= kMaxPopupsPerEntry) { // said once, with the count, as the entry ends
+        if (gPopupsOverBudget++ == 0) gFirstOverBudget.assignTruncated(name ? name : "");
         return;
     }
+    ++gPopupsMadeInEntry;
+    Page* page = nullptr;
+    {
+        const MakingPlace place;
+        page = createPage(name, params);
+    }
+    if (!page) return;
+#ifndef NDEBUG
+    KIV_ASSERT_MSG(int(gPopups.size()) < kMaxPopups, "a popup's place was kept while it was made");
+#endif
     PopupRecord record;
     record.page = page;
     record.pauseBelow = pauseBelow;
@@ -351,6 +393,10 @@ void onEvent(uint8_t eventId, void* data) {
 
 int getNumClosedPages() {
     return gClosedPages;
+}
+
+bool isEntryOpen() {
+    return gEntries > 0;
 }
 
 } // namespace page_manager

@@ -25,6 +25,11 @@ public:
 namespace page_manager {
 
 constexpr int kMaxPopups = 8;
+// Popups one outermost entry (a frame's update, an event, a push or close from outside) makes at
+// most: past it a push is refused before its page is made, said once with the count as the entry
+// ends. Enough for a page's start to open the whole stack and for the popups closed meanwhile to
+// open their replacements.
+constexpr int kMaxPopupsPerEntry = 2 * kMaxPopups;
 constexpr int kMaxPageNameLength = 31;
 
 using ActiveQuery = bool (*)();
@@ -48,6 +53,9 @@ PageParams* getLastPageParams();
 const char* getPageNameToGo();
 PageParams* getPendingPageParams();
 
+// Makes the popup and stacks it. Refused before its page is made while pages close, when the
+// stack's places are taken (a popup being made holds its place while its init runs), or past the
+// entry's budget.
 void pushPopup(const char* name, const PageParams& params, bool pauseBelow, PopupListener* listener);
 void closePopup(Page* page);
 void closePopups(bool all);
@@ -60,5 +68,8 @@ void setInputLocked(bool locked);
 void update(float dt);
 void onEvent(uint8_t eventId, void* data);
 int getNumClosedPages(); // shut down and awaiting deletion
+// True while an entry of the manager is on the stack (its update, an event, a push or a close):
+// a step that shuts the pages down waits for its end.
+bool isEntryOpen();
 
 } // namespace page_manager

@@ -5,8 +5,11 @@
 #include "native/core/seams.h"
 #include "native/ui/pageprerequisites/pageprerequisites.h"
 #include "sources/root/root.h"
+#include "native/core/object_handles.h"
 #include "tests/sources/pages/page_fixture.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/heap_bytes.h"
+#include "tests/support/work_time.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +210,166 @@ TEST_F(PopupPageTest, TheNinthPopupIsRefused) {
     EXPECT_TRUE(asserts.has("gPopups.canAdd()"));
     EXPECT_EQ(page_manager::getPopupCount(), page_manager::kMaxPopups);
     EXPECT_EQ(rootOf("A"), nullptr);
+}
+
+// Popups whose scripts open and close popups from their start and close: one call makes at most
+// the budget's popups, the reopen chain ends with the stack full, a popup's close still opens its
+// replacement, and the popups past the budget are said once with their count. Each row costs no
+// more than twice opening as many popups one by one as it made (the cap's at least), and once every
+// popup has closed and the safe point passed the heap is where it was. The scripts stop opening
+// at 200 made: a chain without end shows as 200.
+TEST_F(PopupPageTest, WhatAPopupsScriptsOpenInsideOneCallIsBounded) {
+    const struct Case {
+        const char* name;
+        const char* onCreate;  // more of the popup's onCreate
+        const char* onDestroy; // its onDestroy
+        int standing;          // opened one by one first, each in a call of its own
+        const char* act;       // the one call, from the HUD's frame
+        int after;             // standing after it
+        int past;              // refused past the call's budget
+    } cases[] = {
+        {"the reopen chain", "open()", "closePopupFromLUA(false) open()", 0, "open()", 8, 0},
+        {"the reopen chain, one closed", "open()", "closePopupFromLUA(false) open()", 8,
+         "closePopupFromLUA(false)", 8, 0},
+        {"a close closes the top and opens itself twice", "", "closePopupFromLUA(false) open() open()", 8,
+         "closePopupFromLUA(false)", 8, 0},
+        {"a close closes the top and opens itself three times", "",
+         "closePopupFromLUA(false) open() open() open()", 8, "closePopupFromLUA(false)", 8, 0},
+        {"a close closes the top and opens itself four times", "",
+         "closePopupFromLUA(false) open() open() open() open()", 8, "closePopupFromLUA(false)", 8, 0},
+        {"a queue: a close opens the next", "", "open()", 8, "closePopupFromLUA(false)", 8, 0},
+        {"a start opens itself", "open()", "", 0, "open()", 8, 0},
+        {"a start opens itself twice", "open() open()", "", 0, "open()", 8, 0},
+        {"a close opens itself, then closes the top", "", "open() closePopupFromLUA(false)", 1,
+         "closePopupFromLUA(false)", 0, 1},
+    };
+    writePage("Plain");
+    ASSERT_TRUE(
+        run("Made = 0\n"
+            "function open() if Made < 200 then showPopupFromLUA('scripts/ui/Row.lua', 100, false) end end\n"
+            "function HUD.onUpdate(dt) if Act then local act = Act Act = nil act() end end\n"
+            "function note() end\n")) // the pages' notes would fill the log
+        << mLastError;
+    // The cap's popups opened one by one, and closed; over what a row's turn left.
+    const auto oneByOne = [this] {
+        ASSERT_TRUE(run("closePopupFromLUA(true) "
+                        "for i = 1, 8 do showPopupFromLUA('scripts/ui/Plain.lua', 100, false) end "
+                        "closePopupFromLUA(true)"));
+        ASSERT_EQ(PopupPage::getNumPopups(), 0);
+    };
+    test::AssertCapture asserts; // the stack's cap reached
+    // The list of what the state's scripts were handed grows to its bound (twice what lives and
+    // some) before it drops the ended: filled before the heap is read.
+    for (int i = 0; i < 16; ++i)
+        oneByOne();
+    for (const Case& c : cases) {
+        writeScript("scripts/ui/Row.lua", std::string("Row = {}\n"
+                                                      "function Row.onCreate()\n"
+                                                      "    Made = Made + 1 ") +
+                                              c.onCreate +
+                                              "\n    local root = UIElement_create('RowRoot', true)\n"
+                                              "    root:setSize({x = 10, y = 10})\n"
+                                              "    return root\n"
+                                              "end\n"
+                                              "function Row.onUpdate(dt) end\n"
+                                              "function Row.onDestroy() " +
+                                              c.onDestroy + " end\n");
+        const auto setUp = [&] {
+            for (int i = 0; i < c.standing && page_manager::getPopupCount() < c.standing; ++i)
+                ASSERT_TRUE(run("open()")) << mLastError;
+            ASSERT_EQ(page_manager::getPopupCount(), c.standing);
+            ASSERT_TRUE(run("Made = 0"));
+        };
+        // Every popup closed: the safe point has freed the pages, the frame's flush frees their
+        // elements.
+        const auto closeAll = [this] {
+            ASSERT_TRUE(run("closePopupFromLUA(true) collectgarbage()"));
+            ASSERT_EQ(PopupPage::getNumPopups(), 0);
+            ASSERT_EQ(page_manager::getNumClosedPages(), 0);
+            UIElement::flushRemoved();
+            ASSERT_EQ(UIElement::getNumRetired(), 0);
+        };
+        // The HUD's frame makes the call.
+        setUp();
+        mLog.clear();
+        ASSERT_TRUE(run(std::string("Act = function() ") + c.act + " end"));
+        frame(0.01f);
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "Made");
+        const int made = int(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        EXPECT_LE(made, page_manager::kMaxPopupsPerEntry) << c.name;
+        EXPECT_EQ(page_manager::getPopupCount(), c.after) << c.name;
+        EXPECT_EQ(PopupPage::getNumPopups(), c.after) << c.name;
+        EXPECT_EQ(
+            mLog.countOf("Popups not opened: " + std::to_string(c.past) + " past the 16 one call makes"),
+            c.past > 0 ? 1u : 0u)
+            << c.name << "\n"
+            << mLog.text().substr(0, 3000);
+        for (const std::string& raised : asserts.expressions())
+            EXPECT_EQ(raised, "gPopups.canAdd()") << c.name;
+        closeAll();
+        // The same through the calls themselves, each its own entry of the page manager: what a row
+        // made and closed is freed, so three rounds keep nothing (a popup kept is some hundreds of
+        // bytes a round); the first round fills what stays (the log's sites, Lua's strings). The
+        // objects scripts can reach and Lua's heap are counted in every build; the heap's bytes
+        // where the sanitizers count the bytes asked for (glibc's per-thread caches keep freed
+        // blocks that it counts as in use, more as they fill).
+        struct Held {
+            size_t objects, luaBytes, heap;
+        };
+        const auto held = [this] {
+            EXPECT_TRUE(run("collectgarbage() LuaBytes = collectgarbage('count') * 1024"));
+            lua_State* L = luaKiv::getLuaState();
+            lua_getglobal(L, "LuaBytes");
+            const auto luaBytes = size_t(lua_tonumber(L, -1));
+            lua_pop(L, 1);
+#ifdef KIV_SANITIZER_HEAP
+            const size_t heap = test::heapInUse();
+#else
+            const size_t heap = 0;
+#endif
+            return Held{size_t(luaKiv::getAttachedObjectCount()), luaBytes, heap};
+        };
+        Held before{};
+        for (int round = 0; round < 4; ++round) {
+            mLog.clear();
+            asserts.clear();
+            if (round == 1) before = held();
+            setUp();
+            ASSERT_TRUE(run(c.act));
+            closeAll();
+        }
+        mLog.clear();
+        asserts.clear();
+        const Held after = held();
+        EXPECT_LE(after.objects, before.objects) << c.name;
+        EXPECT_LE(after.luaBytes, before.luaBytes) << c.name;
+        EXPECT_LE(after.heap, before.heap) << c.name;
+        // A row that leaves the stack as it found it runs again as it stands: its popups are opened
+        // only for the first call of each turn (the opening one by one closes them), which the
+        // longer turns make small.
+        const auto row = [&] {
+            if (page_manager::getPopupCount() != c.standing) {
+                closeAll();
+                setUp();
+            }
+            ASSERT_TRUE(run(std::string("Made = 0 ") + c.act));
+            ASSERT_EQ(page_manager::getPopupCount(), c.after);
+            if (c.after != c.standing) closeAll();
+        };
+        test::WorkTimeOptions turns;
+        turns.callSeconds = 0.02;
+        EXPECT_TRUE(test::costRatioBelow(
+            2.0, test::Work{oneByOne, 1.0},
+            test::Work{row, std::max(1.0, double(made) / page_manager::kMaxPopups)}, turns))
+            << c.name;
+        closeAll();
+        for (const std::string& raised : asserts.expressions())
+            EXPECT_EQ(raised, "gPopups.canAdd()") << c.name;
+        mLog.clear();
+        asserts.clear();
+    }
 }
 
 TEST_F(PopupPageTest, APageSwitchClosesThePopupsBeforeTheStateCloses) {

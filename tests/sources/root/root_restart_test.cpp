@@ -129,6 +129,40 @@ TEST_F(RootRestartTest, ARestartAskedAsAPushedPopupStartsLeavesNoPopup) {
     expectCleanFrames("pushed");
 }
 
+// Native code inside an entry of the page manager asks with no script call running: a listener
+// told of a popup's close. The restart waits for the entry's end, so the manager and its page still
+// stand when the listener returns.
+TEST_F(RootRestartTest, ARestartAskedByNativeCodeInsideThePageManagerIsDoneOnceItsEntryReturns) {
+    struct Listener : PopupListener {
+        void onPopupClosed(const char*, const PageParams&) override {
+            scriptCall = luaKiv::isCallRunning();
+            entryOpen = page_manager::isEntryOpen();
+            root::startGame();
+            pageStood = page_manager::getPage() != nullptr && !page_manager::getPage()->isClosed();
+        }
+        bool scriptCall = true, entryOpen = false, pageStood = false;
+    } listener;
+    openHud();
+    writeScript("scripts/ui/Plain.lua", test::pageScript("Plain"));
+    PageDesc desc;
+    PageDesc::setText(desc.scriptPath, "scripts/ui/Plain.lua");
+    page_manager::pushPopup(PopupPage::kName, desc.toParams(), false, &listener);
+    ASSERT_EQ(page_manager::getPopupCount(), 1);
+    calls();
+    test::AssertCapture asserts;
+    page_manager::closePopups(false);
+    EXPECT_FALSE(listener.scriptCall);
+    EXPECT_TRUE(listener.entryOpen);
+    EXPECT_TRUE(listener.pageStood) << "the restart ran inside the entry";
+    EXPECT_EQ(asserts.expressions(), std::vector<std::string>());
+    expectRestarted("asked by native code");
+    EXPECT_EQ(
+        mLog.countOf("The game's restart asked inside the page manager: done once its call has returned"),
+        1u);
+    EXPECT_EQ(calls(), (Calls{"PopupManager.onDestroy PlainRoot", "Plain.onDestroy", "HUD.onDestroy"}));
+    expectCleanFrames("asked by native code");
+}
+
 // A restart run at once whose closing page asks for another: the second waits for the first to
 // end instead of running inside it, so the manager is started once and the new page runs once a
 // frame.

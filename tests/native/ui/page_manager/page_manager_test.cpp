@@ -311,6 +311,95 @@ TEST_F(PageManager, APopupPastTheQueuesCapIsRefusedBeforeItsPageIsMade) {
     gCalls.clear();
 }
 
+// A popup holds its place on the stack while its page is made, so the pushes its start makes are
+// refused before their pages are; one entry makes at most kMaxPopupsPerEntry popups, the rest
+// refused before their pages are made and said once, with their count, as the entry ends; the
+// next entry makes its own. Each start or close would open more: the pushes stop at 200, so that
+// a chain without end shows as 200 pages made.
+TEST_F(PageManager, APopupsStartAndCloseOpenABoundedNumberInsideOneEntry) {
+    enum Entry { kPushOne, kCloseTop, kSwitch };
+    struct Case {
+        const char* name;
+        int standing; // popups of the row's kind opened one by one first, each in an entry of its own
+        Entry entry;
+        int made;  // pages made inside the entry
+        int after; // popups standing after it
+        int past;  // refused past the entry's budget
+    } cases[] = {
+        {"a popup's start opens itself", 0, kPushOne, 8, 8, 0},
+        {"a popup's start opens itself twice", 0, kPushOne, 8, 8, 0},
+        {"a full-screen page's start opens ten", 0, kSwitch, 8, 8, 0},
+        {"a popup's close closes the top and opens itself twice", 8, kCloseTop, 8, 8, 0},
+        {"a popup's close opens the next", 8, kCloseTop, 1, 8, 0},
+        {"a popup's close opens itself, then closes the top", 8, kCloseTop, 16, 0, 8},
+    };
+    int pushes = 0;
+    const auto push = [&pushes](int tag) {
+        if (++pushes < 200) page_manager::pushPopup("TestPopup", params(tag), false, nullptr);
+    };
+    Behaviour rows[std::size(cases)];
+    rows[0].onInit = [&](TestPage*) {
+        EXPECT_TRUE(page_manager::isEntryOpen());
+        push(30);
+    };
+    rows[1].onInit = [&](TestPage*) {
+        push(30);
+        push(30);
+    };
+    rows[3].onShutdown = [&](TestPage*) {
+        page_manager::closePopups(false);
+        push(30);
+        push(30);
+    };
+    rows[4].onShutdown = [&](TestPage*) { push(30); };
+    rows[5].onShutdown = [&](TestPage*) {
+        push(30);
+        page_manager::closePopups(false);
+    };
+    Behaviour opensTen;
+    opensTen.onInit = [&](TestPage*) {
+        for (int i = 0; i < 10; ++i)
+            push(31);
+    };
+    gBehaviours[2] = opensTen;
+    go(1);
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        gBehaviours[30] = rows[row];
+        for (int i = 0; i < c.standing; ++i)
+            page_manager::pushPopup("TestPopup", params(30), false, nullptr);
+        ASSERT_EQ(page_manager::getPopupCount(), c.standing) << c.name;
+        test::AssertCapture asserts; // the stack's cap reached
+        test::LogCapture log;
+        const int pages = gLivePages;
+        gCalls.clear();
+        pushes = 0;
+        if (c.entry == kPushOne) push(30);
+        if (c.entry == kCloseTop) page_manager::closePopups(false);
+        if (c.entry == kSwitch) go(2);
+        const auto made = std::count(gCalls.begin(), gCalls.end(), "30 init") +
+                          std::count(gCalls.begin(), gCalls.end(), "31 init");
+        EXPECT_EQ(made, c.made) << c.name;
+        EXPECT_EQ(page_manager::getPopupCount(), c.after) << c.name;
+        EXPECT_EQ(gLivePages, pages - c.standing + c.after) << c.name << ": pages made past the stack";
+        EXPECT_EQ(log.countOf("Popups not opened: "), c.past > 0 ? 1u : 0u) << c.name;
+        if (c.past > 0) {
+            EXPECT_TRUE(log.contains("Popups not opened: " + std::to_string(c.past) + " past the " +
+                                     std::to_string(page_manager::kMaxPopupsPerEntry) +
+                                     " one call makes, the first TestPopup\n"))
+                << c.name << "\n"
+                << log.text();
+        }
+        EXPECT_FALSE(page_manager::isEntryOpen()) << c.name;
+        for (const std::string& raised : asserts.expressions())
+            EXPECT_EQ(raised, "gPopups.canAdd()") << c.name;
+        gBehaviours[30] = Behaviour();
+        page_manager::closePopups(true);
+        page_manager::update(0.0f); // the safe point deletes what closed
+        EXPECT_EQ(page_manager::getNumClosedPages(), 0) << c.name;
+    }
+}
+
 TEST_F(PageManager, ClosingAPopupFromItsOwnHandlersDefersItsDeletion) {
     // Each case closes the popup from inside its own code; the page then keeps running its
     // handler (it writes to itself), which must not reach freed memory.
