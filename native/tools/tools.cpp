@@ -69,7 +69,9 @@ plist::Element* copyPlistElement(const plist::Element* element, const char* name
     plist::Element* copy = plist::Element::create(element->getType(), name, allocator);
     if (!copy) return nullptr;
     if (!copyValue(element, copy)) {
-        KIV_LOG_ERROR("Couldn't copy plist element '%s'\n", element->getName() ? element->getName() : "");
+        // A kept tree's refused piece said why in its one line, for every level it ends.
+        if (!plist::ledger::refusalSaid())
+            KIV_LOG_ERROR("Couldn't copy plist element '%s'\n", element->getName() ? element->getName() : "");
         plist::Element::release(copy);
         return nullptr;
     }

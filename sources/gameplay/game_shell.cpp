@@ -1,5 +1,7 @@
 #include "sources/gameplay/game_shell.h"
 
+#include "native/core/log.h"
+#include "native/core/plist/ledger.h"
 #include "native/core/seams.h"
 #include "native/lua/binding.h"
 #include "sources/gameapi/logic/offerforadvisor/offer_for_advisor_lua.h"
@@ -47,9 +49,15 @@ bool loadOfferForAdvisor(plist::Elem localProfile, plist::Elem serverProfile) {
 
 bool saveOfferForAdvisor(plist::Elem serverProfile) {
     if (!offerForAdvisorMode() || !serverProfile.isValid()) return false;
-    // One record: the one the server profile was loaded with is replaced.
-    serverProfile.removeElement(kOfferForAdvisorRecord);
-    return gameAPI::getOfferForAdvisor()->saveCountdowns(serverProfile.addDict(kOfferForAdvisorRecord));
+    // One record, made whole before it takes the place of the one the server profile holds: no
+    // member moves, and a record that cannot be made leaves the old one with its counters.
+    const plist::Elem record = serverProfile.addDict(kOfferForAdvisorRecord, [](plist::Elem fresh) {
+        return gameAPI::getOfferForAdvisor()->saveCountdowns(fresh);
+    });
+    if (record.isValid()) return true;
+    if (!plist::ledger::refusalSaid())
+        KIV_LOG_ERROR("The offer counters could not be saved, the server profile keeps its record\n");
+    return false;
 }
 
 } // namespace game

@@ -115,5 +115,55 @@ TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWh
     }
 }
 
+// The offer record as the program writes it, each kind's counter and index, the mine's countdown
+// given; kinds 1 writes the mine's countdown alone, as an older save left it.
+void addOfferRecord(plist::Elem doc, int kinds, int countdown) {
+    plist::Elem record = doc.addDict("offer_for_advisor");
+    if (kinds == 1) {
+        record.addDict("oatMine").addInt("countdown", countdown);
+        return;
+    }
+    for (const char* kind : {"oatUnits", "oatDron", "oatResouces", "oatMine"}) {
+        plist::Elem entry = record.addDict(kind);
+        entry.addInt("countdown", std::string(kind) == "oatMine" ? countdown : 0);
+        entry.addInt("delayIndex", 0);
+    }
+}
+
+// A server profile of 1,500,001 members (10,500,068 bytes), the offer record first, keeps the
+// record through the exit's save and the next start: the save replaces it in place with the
+// counters the program holds, all four kinds of them, and that is what the server stores and the
+// second start takes, every other member as it was. Before, the save removed the record and could
+// not add it back, as the share had no room for the tree either edit asked for: the server was
+// left with 10,500,017 bytes and no record.
+TEST_F(ProfileStartsTest, ALargeProfileKeepsTheOfferRecordWithTheSavesCounters) {
+    constexpr uint32_t kMembers = 1500000;
+    const std::string first =
+        test::profileBytes(kMembers, [](plist::Elem doc) { addOfferRecord(doc, 1, 777); });
+    const std::string saved =
+        test::profileBytes(kMembers, [](plist::Elem doc) { addOfferRecord(doc, 4, 777); });
+    ASSERT_EQ(first.size(), 10500068u);
+    store(first);
+    const std::vector<std::string> words(std::begin(kProfileWords), std::end(kProfileWords));
+    const struct {
+        const char* name;
+        std::string taken; // what the start says of the profile it took
+    } starts[] = {
+        {"start 1", "The server profile of 10500068 bytes is taken, 1500001 members"},
+        {"start 2",
+         "The server profile of " + std::to_string(saved.size()) + " bytes is taken, 1500001 members"},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        const std::string log = startAndEnd(words);
+        EXPECT_NE(log.find(start.taken), std::string::npos) << log;
+        // The bytes after the header's arena field, which the program's writer sizes itself.
+        const std::string held = stored();
+        EXPECT_EQ(held.size(), saved.size());
+        EXPECT_TRUE(held.size() > 12 && held.compare(12, std::string::npos, saved, 12) == 0)
+            << "the server holds " << held.size() << " bytes";
+    }
+}
+
 } // namespace
 } // namespace profile_starts_test

@@ -75,6 +75,41 @@ inline std::string worstDictBytes(uint32_t size, bool descending = false, int64_
     return out;
 }
 
+// A large server profile: a Dict whose first member is what record adds to an empty Dict (names
+// before "p"), then count Bools with distinct 4-byte names from "p\x01\x01\x01" up, a member record
+// of 7 bytes, in name order. Its arena field counts the members as the writer does, a table slot
+// and a name rounded to 8 bytes each.
+inline std::string profileBytes(uint32_t count, const std::function<void(plist::Elem)>& record) {
+    const std::string small = plistBytes(record);
+    if (small.size() < 17) return small;
+    const auto get32 = [](const std::string& bytes, size_t at) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+        return value;
+    };
+    const auto put32 = [](std::string& out, size_t at, uint64_t value) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = char(uint8_t(value >> (8 * i)));
+    };
+    std::string out = small;
+    const uint64_t field = get32(small, 8) + 16 * uint64_t(count);
+    put32(out, 8, field > INT32_MAX ? INT32_MAX : field);
+    put32(out, 13, get32(small, 13) + uint64_t(count));
+    out.reserve(out.size() + 7 * size_t(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        const char member[7] = {
+            4, 'p', char(1 + i / 65025), char(1 + i / 255 % 255), char(1 + i % 255), char(plist::tBool), 1};
+        out.append(member, 7);
+    }
+    return out;
+}
+
+// The name of the i-th Bool of profileBytes.
+inline std::string profileMemberName(uint32_t i) {
+    return {'p', char(1 + i / 65025), char(1 + i / 255 % 255), char(1 + i % 255)};
+}
+
 // An XML document whose root array holds one record as many times as fit size bytes.
 inline std::string xmlRepeatedBytes(const std::string& record, size_t size) {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>";

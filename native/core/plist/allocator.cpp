@@ -90,6 +90,10 @@ void budget::noteKeptRefusal() {
     tKeptRefusalSaid = !tLoad;
 }
 
+bool ledger::refusalSaid() {
+    return tKeptRefusalSaid;
+}
+
 void budget::refuseForDepth() {
     if (tLoad) tLoad->refuseForDepth();
 }

@@ -137,57 +137,72 @@ const void* Elem::getData(int32_t* size) const {
     return data->getData();
 }
 
-template <class T> T* Elem::add(const char* name) const {
+template <class T, class SetValue> T* Elem::made(const char* name, SetValue setValue) const {
     if (!isContainer(mElement)) {
         reportMismatch();
         return nullptr;
     }
-    T* child = Element::create<T>(name, mElement->getAllocator());
+    const size_t nameLength = name ? strlen(name) : 0;
+    Element* child =
+        Element::create(T::kType, name, nameLength > UINT32_MAX ? UINT32_MAX : uint32_t(nameLength),
+                        mElement->getAllocator(), mElement->getDepth() + 1u);
     if (!child) return nullptr;
-    // A Dict refuses an unnamed member (no name, or one too long); the new element then goes.
-    if (!static_cast<Array*>(mElement)->addValue(child)) {
+    if (!setValue(static_cast<T*>(child))) {
         Element::release(child);
         return nullptr;
     }
-    return child;
+    return static_cast<T*>(child);
+}
+
+Elem Elem::placed(Elem apart) const {
+    // A Dict refuses an unnamed member (no name, or one too long); the new element then goes.
+    if (apart.isValid() && !static_cast<Array*>(mElement)->addValue(apart.mElement)) apart.destroy();
+    return apart;
+}
+
+template <class T, class SetValue> Elem Elem::add(const char* name, SetValue setValue) const {
+    return placed(Elem(made<T>(name, setValue)));
+}
+
+Elem Elem::dictApart(const char* name) const {
+    return Elem(made<Dict>(name, [](Dict*) { return true; }));
 }
 
 Elem Elem::addArray(const char* name) const {
-    return Elem(add<Array>(name));
+    return add<Array>(name, [](Array*) { return true; });
 }
 
 Elem Elem::addDict(const char* name) const {
-    return Elem(add<Dict>(name));
+    return add<Dict>(name, [](Dict*) { return true; });
 }
 
 Elem Elem::addBool(const char* name, bool value) const {
-    Bool* child = add<Bool>(name);
-    if (child) child->setValue(value);
-    return Elem(child);
+    return add<Bool>(name, [value](Bool* child) {
+        child->setValue(value);
+        return true;
+    });
 }
 
 Elem Elem::addInt(const char* name, int32_t value) const {
-    Int* child = add<Int>(name);
-    if (child) child->setValue(value);
-    return Elem(child);
+    return add<Int>(name, [value](Int* child) {
+        child->setValue(value);
+        return true;
+    });
 }
 
 Elem Elem::addFloat(const char* name, float value) const {
-    Float* child = add<Float>(name);
-    if (child) child->setValue(value);
-    return Elem(child);
+    return add<Float>(name, [value](Float* child) {
+        child->setValue(value);
+        return true;
+    });
 }
 
 Elem Elem::addString(const char* name, const char* value) const {
-    String* child = add<String>(name);
-    if (child && value) child->setString(value, -1);
-    return Elem(child);
+    return add<String>(name, [value](String* child) { return !value || child->setString(value, -1); });
 }
 
 Elem Elem::addData(const char* name, const void* bytes, uint32_t size) const {
-    Data* child = add<Data>(name);
-    if (child) child->setData(bytes, size);
-    return Elem(child);
+    return add<Data>(name, [bytes, size](Data* child) { return child->setData(bytes, size); });
 }
 
 void Elem::removeElementAt(uint32_t index) const {

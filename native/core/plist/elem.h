@@ -37,7 +37,9 @@ public:
     const void* getData(int32_t* size) const; // a Data element's bytes; *size untouched otherwise
 
     // New members of an Array (appended) or Dict (placed by name, replacing a namesake); an invalid
-    // handle (logged) where the member would sit at kMaxDepth or deeper.
+    // handle (logged) where the member would sit at kMaxDepth or deeper. Each member is made with
+    // its value before it takes its place: when either cannot be had, a namesake stays as it was
+    // and the handle is invalid.
     Elem addArray(const char* name) const;
     Elem addDict(const char* name) const;
     Elem addBool(const char* name, bool value) const;
@@ -45,6 +47,19 @@ public:
     Elem addFloat(const char* name, float value) const;
     Elem addString(const char* name, const char* value) const;
     Elem addData(const char* name, const void* bytes, uint32_t size) const;
+    // A Dict member filled before it is placed: fill(dict) adds its members while it stands apart
+    // from this container, and only when fill returns true does it take its place (over a
+    // namesake). Otherwise it goes with what it holds, a namesake stays as it was, and the handle
+    // is invalid.
+    template <class Fill> Elem addDict(const char* name, Fill&& fill) const {
+        Elem made = dictApart(name);
+        if (!made.isValid()) return made;
+        if (!fill(made)) {
+            made.destroy();
+            return Elem();
+        }
+        return placed(made);
+    }
 
     void removeElementAt(uint32_t index) const;
     void removeElement(const char* name) const; // the first Dict member of that name
@@ -52,7 +67,12 @@ public:
     void destroy();
 
 private:
-    template <class T> T* add(const char* name) const;
+    // A new element of class T, apart, at the depth of this container's members, with its value
+    // set by setValue(element) (false: no memory); null when either fails.
+    template <class T, class SetValue> T* made(const char* name, SetValue setValue) const;
+    template <class T, class SetValue> Elem add(const char* name, SetValue setValue) const;
+    Elem dictApart(const char* name) const;
+    Elem placed(Elem apart) const; // apart in this container, or gone
 
     Element* mElement = nullptr;
 };

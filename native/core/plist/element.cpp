@@ -450,12 +450,13 @@ bool Data::setData(const void* bytes, uint32_t size) {
     return true;
 }
 
-void Data::setString(const char* text, int32_t length) {
-    if (!KIV_ASSERT_MSG(text, "str")) return;
+bool Data::setString(const char* text, int32_t length) {
+    if (!KIV_ASSERT_MSG(text, "str")) return false;
     const uint32_t len = length < 0 ? uint32_t(strlen(text)) : uint32_t(length);
-    if (!resize(len + 1, false)) return;
+    if (len == UINT32_MAX || !resize(len + 1, false)) return false;
     memcpy(mPtr + 4, text, len);
     mPtr[4 + len] = 0;
+    return true;
 }
 
 uint32_t String::getLength() const {
@@ -505,6 +506,12 @@ Element* Array::getValue(uint32_t index) const {
 bool Array::treeFor(uint32_t index) {
     const uint32_t count = getNumElems();
     if (isTree() || index >= count || count - index < kTreeFrom) return true;
+    // In a load the ask refuses the load, whose one line says so; outside one only a kept tree has
+    // a limit, its kind's share.
+    const uint64_t room =
+        heapBlockSize(sizeof(PositionTree)) + uint64_t(count) * heapBlockSize(sizeof(TreeNode));
+    if (!budget::fits(room)) return false;
+    if (mAllocator && mAllocator->isKept() && !ledger::fits(mAllocator->keptKind(), room)) return false;
     auto* tree = static_cast<PositionTree*>(allocateFromHeap(sizeof(PositionTree), mAllocator));
     if (!KIV_PLIST_HEAP_REPORT(tree, "tree")) return false;
     *tree = PositionTree{kTreeMark, 0, nullptr, treeSeed()};
@@ -578,8 +585,13 @@ bool Array::resize(uint32_t count) {
     if (isTree()) {
         for (uint32_t i = oldCount; i > count; --i)
             release(treeTake(i - 1));
-        for (uint32_t i = oldCount; i < count; ++i)
-            if (!treeInsert(nullptr, i)) return false;
+        for (uint32_t i = oldCount; i < count; ++i) {
+            if (treeInsert(nullptr, i)) continue;
+            // Whole or not at all: the positions added go again.
+            while (i-- > oldCount)
+                treeTake(i);
+            return false;
+        }
         return true;
     }
     if (!reserve(count)) return false;
@@ -633,7 +645,9 @@ bool Array::removeValueByName(const char* name) {
 bool Array::insertAt(Element* element, uint32_t index) {
     if (!KIV_ASSERT(index <= getNumElems())) return false;
     if (!adopt(element)) return false;
-    if (!treeFor(index)) return false;
+    // Without room for a tree the table shifts, O(count) a call; a load that cannot hold one is
+    // refused.
+    if (!treeFor(index) && budget::refused()) return false;
     if (isTree()) return treeInsert(element, index);
     if (!grow()) return false;
     uint32_t& count = sizeField(mPtr)[1];

@@ -69,8 +69,8 @@ public:
     const char* getName() const { return mName; } // null for an unnamed element
     uint32_t getDepth() const { return mDepth; }  // levels above it in its tree; 0 for a root
     Allocator* getAllocator() const { return mAllocator; }
-    void* allocate(uint32_t size); // from the arena, else from the heap; null for 0 bytes
-    void deallocate(void* ptr);    // arena pieces stay until the arena goes
+    void* allocate(uint32_t size);     // from the arena, else from the heap; null for 0 bytes
+    void deallocate(void* ptr);        // arena pieces stay until the arena goes
     char* allocateName(uint32_t size); // as allocate, unaligned in the arena
 
     Element(const Element&) = delete;
@@ -156,8 +156,9 @@ public:
     // Takes a new block holding a copy of the size bytes, with a zero after them when terminate;
     // false when there is no memory, the element then unchanged. Inline, for the readers.
     bool assign(const void* bytes, uint32_t size, bool terminate);
-    // Stores length bytes and a zero after them; a negative length is measured with strlen.
-    void setString(const char* text, int32_t length);
+    // Stores length bytes and a zero after them; a negative length is measured with strlen. False
+    // when there is no memory for them, the element then unchanged.
+    bool setString(const char* text, int32_t length);
 
 protected:
     friend class Element;
@@ -219,7 +220,8 @@ protected:
     Element** elems() const { return reinterpret_cast<Element**>(mPtr + 8); } // of a table only
     bool isTree() const { return mPtr && reinterpret_cast<const uint32_t*>(mPtr)[0] == kTreeMark; }
     // A table that an insert or a removal at index would shift by kTreeFrom or more becomes a
-    // tree; false when there is no memory for one (the table stays).
+    // tree; false when there is no room for one (the table stays, and the edit shifts it). The
+    // whole tree's room is asked before a node is made, so a refusal costs nothing of the tree.
     bool treeFor(uint32_t index);
     bool treeInsert(Element* element, uint32_t index); // false when there is no memory
     Element*& treeSlot(uint32_t index) const;

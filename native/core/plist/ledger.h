@@ -69,10 +69,14 @@ const char* nameOf(Kept kind);
 // Takes bytes of the kind's share and of the total at once; false, taking nothing, when either
 // would pass.
 bool take(Kept kind, uint64_t bytes);
-bool fits(Kept kind, uint64_t bytes);  // whether take would succeed now
+bool fits(Kept kind, uint64_t bytes); // whether take would succeed now
 void giveBack(Kept kind, uint64_t bytes);
 // Logs the one line of a refused charge of bytes.
 void reportRefusal(Kept kind, const char* what, uint64_t bytes);
+// Whether the last piece a kept tree asked for on this thread, outside a load, was refused with
+// that line and no piece was charged since: the edit it ended was said, and its caller says no
+// more.
+bool refusalSaid();
 
 // For tests: sets the total (0 restores kTotal); every share scales with it.
 void _setTotal(uint64_t bytes);

@@ -9,23 +9,32 @@ namespace {
 
 Allocator* gAllocator = nullptr;
 
-void setValue(Bool* element, bool value) {
+// False when the value could not get its storage.
+bool setValue(Bool* element, bool value) {
     element->setValue(value);
+    return true;
 }
-void setValue(Int* element, int32_t value) {
+bool setValue(Int* element, int32_t value) {
     element->setValue(value);
+    return true;
 }
-void setValue(Float* element, float value) {
+bool setValue(Float* element, float value) {
     element->setValue(value);
+    return true;
 }
-void setValue(String* element, const char* value) {
-    if (value) element->setString(value, -1);
+bool setValue(String* element, const char* value) {
+    return !value || element->setString(value, -1);
 }
 
+// Each element is made whole before it is attached, so one that cannot be made leaves a namesake
+// in the parent as it was.
 template <class T, class V> void serializeOne(Element* parent, V value, const char* name) {
     T* element = Element::create<T>(name, gAllocator);
     if (!element) return;
-    setValue(element, value);
+    if (!setValue(element, value)) {
+        Element::release(element);
+        return;
+    }
     Serializable::attach(parent, element);
 }
 
@@ -33,14 +42,16 @@ template <class T, class V>
 void serializeArray(Element* parent, const V* values, uint32_t count, const char* name) {
     Array* array = Element::create<Array>(name, gAllocator);
     if (!array) return;
-    array->reserve(count);
+    if (values && !array->reserve(count)) {
+        Element::release(array);
+        return;
+    }
     for (uint32_t i = 0; values && i < count; ++i) {
         T* element = Element::create<T>(nullptr, gAllocator);
-        if (!element) break;
-        setValue(element, values[i]);
-        if (!array->addValue(element)) {
+        if (!element || !setValue(element, values[i]) || !array->addValue(element)) {
             Element::release(element);
-            break;
+            Element::release(array);
+            return;
         }
     }
     Serializable::attach(parent, array);
@@ -81,7 +92,10 @@ void Serializable::serialize(Element* parent, const char* text, const char* name
 void Serializable::serialize(Element* parent, const void* bytes, uint32_t size, const char* name) {
     Data* element = Element::create<Data>(name, gAllocator);
     if (!element) return;
-    element->setData(bytes, size);
+    if (!element->setData(bytes, size)) {
+        Element::release(element);
+        return;
+    }
     attach(parent, element);
 }
 

@@ -298,6 +298,39 @@ TEST_F(ElemTest, MadeDocumentsAreChargedUntilFreed) {
     createState();
 }
 
+// A script's addString over a name it holds makes the text before the old member goes: a text
+// the scripts' share cannot hold is refused with one line, the call gives an invalid element, and
+// the member keeps its old text (and its values stay valid). Before, the member was emptied first.
+TEST_F(ElemTest, AStringReplacedByNameKeepsItsOldTextWhenTheNewOneIsRefused) {
+    using plist::Kept;
+    namespace ledger = plist::ledger;
+    ASSERT_TRUE(run("old = root:getElem('name')\n"
+                    "function replace(size) return root:addString('name', string.rep('x', size)) end"));
+    const uint64_t rest = ledger::shareOf(Kept::scripts) - ledger::charged(Kept::scripts);
+    const struct {
+        const char* name;
+        uint64_t room; // left in the scripts' share
+        const char* size;
+        bool taken;
+    } cases[] = {
+        {"no room for the text", 4096, "65536", false},
+        {"room for it", 1 << 20, "65536", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ledger::take(Kept::scripts, rest - c.room));
+        const test::AssertCapture reports;
+        const test::LogCapture log;
+        ASSERT_TRUE(run(std::string("made = replace(") + c.size + ")"));
+        ledger::giveBack(Kept::scripts, rest - c.room);
+        EXPECT_EQ(eval("made:isValid()"), c.taken ? "true" : "false");
+        EXPECT_EQ(eval("string.len(root:getElem('name'):getString())"), c.taken ? c.size : "4");
+        EXPECT_EQ(eval("old:isValid()"), c.taken ? "false" : "true");
+        EXPECT_EQ(log.countOf("\n"), c.taken ? 0u : 1u) << log.text();
+        EXPECT_EQ(reports.count(), 0u);
+    }
+}
+
 TEST_F(ElemTest, SavesAndLoadsInBothForms) {
     for (const char* binary : {"true", "false"}) {
         const std::string save =

@@ -4,11 +4,14 @@
 #include "native/core/plist/element.h"
 #include "sources/gameapi/logic/offerforadvisor/offer_for_advisor.h"
 #include "sources/gameapi/profile/profile.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/lua_script_file.h"
+#include "tests/support/plist_bytes.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace game_shell_test {
@@ -148,6 +151,86 @@ TEST_F(GameShellTest, ScriptsGetTheProgramsOffer) {
     EXPECT_TRUE(run(script)) << mLastError;
     EXPECT_EQ(gameAPI::getOfferForAdvisor()->getNeedShow(), OfferForAdvisor::oatResouces);
     gameAPI::getOfferForAdvisor()->setNeedShow(OfferForAdvisor::numOfferForAdvisorTypes);
+}
+
+// The record replaced in place gives the bytes that removing it and adding it again gave, for a
+// profile of 100,000 members with the record first: the members keep their name order, so the
+// server sees the same document. Before, only the removal's shift or tree could get there.
+TEST_F(GameShellTest, TheRecordReplacedInPlaceIsTheDocumentRemovingAndAddingGave) {
+    current(pd::MODE_OWN);
+    setMine(300);
+    const std::string bytes = test::profileBytes(
+        100000, [](plist::Elem doc) { doc.addDict("offer_for_advisor").addDict("oatMine"); });
+    plist::Element* removedAndAdded = plist::load(bytes.data(), uint32_t(bytes.size()));
+    plist::Element* inPlace =
+        plist::load(bytes.data(), uint32_t(bytes.size()), plist::Kept::profileDocuments);
+    ASSERT_NE(removedAndAdded, nullptr);
+    ASSERT_NE(inPlace, nullptr);
+    plist::Elem(removedAndAdded).removeElement("offer_for_advisor");
+    ASSERT_TRUE(gameAPI::getOfferForAdvisor()->saveCountdowns(
+        plist::Elem(removedAndAdded).addDict("offer_for_advisor")));
+    EXPECT_TRUE(game::saveOfferForAdvisor(plist::Elem(inPlace)));
+    EXPECT_EQ(plist::Elem(inPlace).getElementByPath("offer_for_advisor.oatMine.countdown").getInt(0), 300);
+    EXPECT_STREQ(plist::Elem(inPlace).getElementAt(0).getName(), "offer_for_advisor");
+    const auto saved = [](const plist::Element* root) {
+        uint32_t size = 0;
+        void* out = plist::save(root, true, &size);
+        std::string text(static_cast<const char*>(out), out ? size : 0);
+        kiv_free(out);
+        return text;
+    };
+    const std::string expected = saved(removedAndAdded);
+    EXPECT_GT(expected.size(), bytes.size());
+    EXPECT_TRUE(saved(inPlace) == expected);
+    plist::Element::release(removedAndAdded);
+    plist::Element::release(inPlace);
+}
+
+// With the profile documents' share full but for some bytes, from none up to what the new record
+// takes, the save gives the new record whole, or leaves the old one with its counters and says one
+// line. Before, the old record went first, and a new one refused midway was lost with it.
+TEST_F(GameShellTest, ARecordThatCannotBeMadeLeavesTheOldOneWithOneLine) {
+    current(pd::MODE_OWN);
+    namespace ledger = plist::ledger;
+    const plist::Kept kind = plist::Kept::profileDocuments;
+    bool refused = false, taken = false;
+    for (uint64_t leave = 0; leave <= 4096 && !taken; leave += 16) {
+        SCOPED_TRACE("room for " + std::to_string(leave) + " bytes");
+        plist::Element* root = plist::createKept(plist::tDict, kind);
+        ASSERT_NE(root, nullptr);
+        plist::Elem server(root);
+        server.addBool("a", true);
+        server.addDict("offer_for_advisor").addDict("oatMine").addInt("countdown", 200);
+        server.addBool("z", true);
+        setMine(300);
+        const uint64_t rest = ledger::shareOf(kind) - ledger::charged(kind);
+        ASSERT_TRUE(ledger::take(kind, rest - leave));
+        bool saved = false;
+        size_t lines = 0;
+        {
+            const test::LogCapture log;
+            saved = game::saveOfferForAdvisor(server);
+            lines = log.countOf("\n");
+        }
+        ledger::giveBack(kind, rest - leave);
+        const plist::Elem record = server.getElement("offer_for_advisor");
+        if (saved) {
+            taken = true;
+            EXPECT_EQ(lines, 0u);
+            EXPECT_EQ(record.getNumElems(), 4u);
+            EXPECT_EQ(record.getElementByPath("oatMine.countdown").getInt(0), 300);
+        } else {
+            refused = true;
+            EXPECT_EQ(lines, 1u);
+            EXPECT_EQ(record.getNumElems(), 1u);
+            EXPECT_EQ(record.getElementByPath("oatMine.countdown").getInt(0), 200);
+        }
+        EXPECT_EQ(server.getNumElems(), 3u);
+        server.destroy();
+        takeAsserts();
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(taken);
 }
 
 } // namespace game_shell_test

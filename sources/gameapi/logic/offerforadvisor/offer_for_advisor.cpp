@@ -63,11 +63,15 @@ bool OfferForAdvisor::loadCountdowns(plist::Elem record) {
 
 bool OfferForAdvisor::saveCountdowns(plist::Elem record) const {
     if (!record.isValid()) return false;
+    // Stops at the first member that cannot be made: the record is then incomplete.
     for (int type = 0; type < numOfferForAdvisorTypes; ++type) {
         plist::Elem entry = record.addDict(kOfferKindNames[type]);
         const Countdown& countdown = mCountdowns[uint32_t(type)];
-        entry.addInt("countdown", int(std::clamp<int64_t>(countdown.mCountdown, INT_MIN, INT_MAX)));
-        entry.addInt("delayIndex", countdown.mDelayIndex);
+        if (!entry.isValid() ||
+            !entry.addInt("countdown", int(std::clamp<int64_t>(countdown.mCountdown, INT_MIN, INT_MAX)))
+                 .isValid() ||
+            !entry.addInt("delayIndex", countdown.mDelayIndex).isValid())
+            return false;
     }
     return true;
 }

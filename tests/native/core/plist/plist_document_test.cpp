@@ -313,6 +313,41 @@ TEST(PlistSerializable, AttachDestroysWhatItCannotPlace) {
     EXPECT_FALSE(Serializable::attach(flag.get(), nullptr));
 }
 
+// On a kept arena whose share has no room for the new value, a text, a block or a list of texts
+// over a namesake is not attached: the namesake keeps what it held. Before, the text and the block
+// went in empty and the list with the members made before the refusal.
+TEST(PlistSerializable, AValueThatCannotBeMadeLeavesTheNamesake) {
+    namespace ledger = plist::ledger;
+    const Kept kind = Kept::scripts;
+    Allocator* arena = newKeptArena(0, kind);
+    ASSERT_NE(arena, nullptr);
+    Tree root(Element::create(tDict, nullptr, arena));
+    Elem dict(root.get());
+    dict.addString("s", "old");
+    dict.addData("d", "old", 3);
+    dict.addArray("texts").addString(nullptr, "old");
+    Serializable::setAllocator(arena);
+    const std::string large(64 << 10, 'x');
+    const char* const texts[] = {"a", "b", "c", large.c_str()};
+    const uint64_t rest = ledger::shareOf(kind) - ledger::charged(kind);
+    ASSERT_TRUE(ledger::take(kind, rest - 4096)); // room for elements and names, not for the text
+    {
+        const test::LogCapture log;
+        Serializable::serialize(root.get(), large.c_str(), "s");
+        Serializable::serialize(root.get(), large.data(), uint32_t(large.size()), "d");
+        Serializable::serialize(root.get(), texts, 4u, "texts");
+    }
+    ledger::giveBack(kind, rest - 4096);
+    Serializable::setAllocator(nullptr);
+    EXPECT_STREQ(dict.getElement("s").getString(nullptr), "old");
+    int32_t size = 0;
+    EXPECT_EQ(dict.getElement("d").getData(&size) != nullptr && size == 3, true);
+    EXPECT_EQ(dict.getElement("texts").getNumElems(), 1u);
+    EXPECT_STREQ(dict.getElement("texts").getElementAt(0).getString(nullptr), "old");
+    root.reset();
+    arena->release();
+}
+
 // Nesting deeper than the readers accept is refused where a tree is built, so every tree can be
 // saved, read back and released. Far more adds are tried than the limit allows.
 TEST(PlistElem, AddsStopAtTheNestingLimit) {

@@ -1,3 +1,4 @@
+#include "native/core/memory.h"
 #include "native/core/plist/plist.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"

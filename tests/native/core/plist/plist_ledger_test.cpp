@@ -148,12 +148,13 @@ TEST(PlistLedger, APassingLoadOrEditIsRefusedWithOneLine) {
     EXPECT_LE(ledger::charged(Kept::idleConfig), share);
     const uint64_t held = ledger::charged(Kept::idleConfig);
     {
-        // An edit that would pass the share: refused with one line; the member stays without its
-        // value, charged its element and name only.
+        // An edit that would pass the share: refused with one line; no member is added, as its
+        // value could not be made, and at most a slot chunk stays charged.
         const test::AssertCapture reports;
         const test::LogCapture log;
         const std::string large(share, 'x');
         EXPECT_FALSE(plist::Elem(kept.front()).addString("large", large.c_str()).getString(nullptr));
+        EXPECT_FALSE(plist::Elem(kept.front()).getElement("large").isValid());
         EXPECT_LT(ledger::charged(Kept::idleConfig), held + 16384);
         EXPECT_EQ(lines(log), 1u) << log.text();
         EXPECT_TRUE(log.contains("a piece of a kept document")) << log.text();
