@@ -69,7 +69,7 @@ const char* nameOf(Kept kind);
 // Takes bytes of the kind's share and of the total at once; false, taking nothing, when either
 // would pass.
 bool take(Kept kind, uint64_t bytes);
-bool fits(Kept kind, uint64_t bytes);  // whether take would succeed now
+bool fits(Kept kind, uint64_t bytes); // whether take would succeed now
 void giveBack(Kept kind, uint64_t bytes);
 // Logs the one line of a refused charge of bytes.
 void reportRefusal(Kept kind, const char* what, uint64_t bytes);
@@ -93,5 +93,8 @@ Element* createKeptOnHeap(int type, Kept kind);
 // and given back as it goes; null (one line) when the ledger refuses it. The caller holds one
 // reference, as with new Allocator.
 Allocator* newKeptArena(int32_t size, Kept kind);
+// What such an arena takes of its kind's share while it is empty: the room a document loaded onto
+// it has is the share less this.
+uint64_t keptArenaCharge(int32_t size);
 
 } // namespace plist
