@@ -43,8 +43,9 @@ public:
     // held to it, and the server document's save to the rest of the share (serverRoom), so what
     // the server is sent is taken at the next start beside any local document within its
     // allowance, the same figure on every machine. The door leaves no room for edits beyond the
-    // document it lets out: a server document at its edge takes no new names that are kept (its
-    // next save is refused and the server keeps the copy at the edge).
+    // document it lets out: a server document at its edge takes no new names (the share refuses
+    // them beside a local document at its allowance; where the local one leaves room, the next
+    // save is refused), and the server keeps the copy at the edge.
     static constexpr uint64_t kLocalAllowance = plist::ledger::kSmallDocument;
     static uint64_t serverRoom();
 

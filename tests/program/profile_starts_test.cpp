@@ -123,8 +123,8 @@ TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWh
 // 16,916,042 bytes, the dearest a byte where the door's room binds) is taken at each start beside a
 // local profile at the edge of its allowance (262,144 Bools of 3-byte names in XML): the local
 // profile's allowance is kept out of the server profile's room, and the start-up's empty server
-// document is let go before the parse. The exit's save grows it past the door's edge: the server
-// keeps its copy, and the exit, which submits twice, says so once.
+// document is let go before the parse. A profile at its edge takes no new names: the exit's record
+// finds no room beside both documents, the tree stays as taken, and the server keeps its copy.
 TEST_F(ProfileStartsTest, AServerProfileTheDoorLetsOutIsTakenAtEachStartBesideALocalOneAtItsAllowance) {
     const auto document = [](uint32_t count, uint32_t nameLength, bool binary) {
         plist::Element* root = test::dearest::build({test::dearest::Leaf::boolean, nameLength}, count);
