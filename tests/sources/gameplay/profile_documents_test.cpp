@@ -244,7 +244,8 @@ TEST_F(ProfileDocumentsTest, ARefusedSubmitIsSaidOnceAsTheProfilesLineWithTheDoo
 // names, the dearest a byte where that room binds rather than eight bytes a byte of the document)
 // is taken beside a local document at its allowance's edge (262,144 Bools of 3-byte names in XML,
 // where the load's table would double). One member more is held back by each door, with the
-// profile's line once over two submits, and the file keeps the edge.
+// profile's line once over two submits, and the file keeps the edge; a local file past the
+// allowance is refused by its load and kept aside.
 TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneAtItsAllowance) {
     namespace ledger = plist::ledger;
     constexpr uint32_t kLocalEdge = 262144;
@@ -273,6 +274,24 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
         EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
     }
     EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == localEdge) << "the file keeps the edge";
+    // A file past the allowance, which the door never writes: its load refuses it, and it is kept.
+    {
+        uint32_t size = 0;
+        void* past = plist::detail::writeDocument(docs.getLocal().getElement(), false, &size);
+        ASSERT_NE(past, nullptr);
+        ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName,
+                                    file::Reader::Document, past, size, false, false));
+        const std::string pastBytes = documentsFile(game::ProfileDocuments::kFileName);
+        kiv_free(past);
+        const test::LogCapture log;
+        docs.loadLocal();
+        EXPECT_EQ(docs.getLocal().getNumElems(), 0u);
+        EXPECT_TRUE(log.contains("The local profile takes more than its allowance, it is kept as"))
+            << log.text();
+        EXPECT_TRUE(documentsFile("profile.plist.damaged.1") == pastBytes) << "kept aside byte for byte";
+    }
+    ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, file::Reader::Document,
+                                localEdge.data(), uint32_t(localEdge.size()), false, false));
     docs.loadLocal();
     ASSERT_EQ(docs.getLocal().getNumElems(), kLocalEdge);
 
