@@ -136,7 +136,9 @@ ScriptElem plistLoadFromFile(const char* path, int storage) {
 
 bool plistSaveToFile(const char* path, int storage, plist::Elem root, bool binary) {
     if (!isScriptPath(storage, path) || !file::isWritableStorage(storage)) return false;
-    // Only what plist_loadFromFile takes again is written; a refusal is the save's one line.
+    // Only what plist_loadFromFile takes within the scripts' whole share is written; a refusal is the
+    // save's one line. That load comes later, under what the scripts hold then, and may still refuse
+    // the file: it gives an invalid element and leaves the file as it is.
     return tools::savePlistToFile(path, storage, root.getElement(), binary, plist::Kept::scripts);
 }
 

@@ -54,10 +54,17 @@ void ensureFolder() {
         file::createDirectotyAtPath(file::stPersistentStorage, kFolder);
 }
 
+// The room the history's load has: it is loaded while its empty arena is held.
+uint64_t historyLoadRoom() {
+    const uint64_t share = plist::ledger::shareOf(plist::Kept::textureHistory);
+    const uint64_t arena = plist::keptArenaCharge(kHistoryArenaSize);
+    return share > arena ? share - arena : 0;
+}
+
 void saveHistory(bool force) {
     if (!gHistory || !(gDirty || force)) return;
     if (!tools::savePlistToFile(kHistoryPath, file::stPersistentStorage, gHistory, true,
-                                plist::Kept::textureHistory) &&
+                                plist::Kept::textureHistory, historyLoadRoom()) &&
         !plist::lastSaveRefused())
         KIV_LOG_ERROR("Can't save the texture cache history '%s'\n", kHistoryPath);
     gDirty = false;
@@ -73,7 +80,22 @@ void loadHistory() {
         uint32_t size = 0;
         void* data = file::readData(file::stPersistentStorage, kHistoryPath, file::Reader::Document, &size);
         if (data) gHistory = parseHistory(data, size, arena);
+        // A history whose load was refused is a whole document, not damage: it is kept aside, and
+        // while it cannot be, the cache runs without a history rather than replace it.
+        const bool refused =
+            data && !gHistory && plist::isPlist(data, size) && plist::lastLoadRefused() != plist::Refused::no;
         kiv_free(data);
+        if (refused && !file::rename(file::stPersistentStorage, kHistoryPath, file::stPersistentStorage,
+                                     kRefusedHistoryPath)) {
+            KIV_LOG_ERROR("The texture cache history is not taken and could not be kept aside: the cache "
+                          "runs without one\n");
+            arena->release();
+            gDirty = false;
+            return;
+        }
+        if (refused)
+            KIV_LOG_ERROR("The texture cache history is not taken, it is kept as '%s'\n",
+                          kRefusedHistoryPath);
         if (!gHistory) {
             gHistory = plist::Element::create(plist::tDict, nullptr, arena);
             gDirty = true;

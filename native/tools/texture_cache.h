@@ -20,6 +20,8 @@ namespace texture_cache {
 constexpr const char* kFolder = "texcache/4.0.1";
 constexpr const char* kRootFolder = "texcache";
 constexpr const char* kHistoryPath = "texcache/4.0.1/_history.plist";
+// A history its load refused, kept aside (the newest only) while a new one begins.
+constexpr const char* kRefusedHistoryPath = "texcache/4.0.1/_history.plist.refused";
 constexpr int32_t kHistoryArenaSize = 32768;
 
 // The settings of the "texture_cache" dictionary of the purchases config, with their defaults.

@@ -88,9 +88,9 @@ plist::Element* loadPlistFromFile(const char* path, int storage, std::optional<p
 }
 
 bool savePlistToFile(const char* path, int storage, const plist::Element* root, bool binary,
-                     std::optional<plist::Kept> kept) {
+                     std::optional<plist::Kept> kept, uint64_t room) {
     uint32_t size = 0;
-    void* buffer = plist::save(root, binary, &size, kept);
+    void* buffer = kept ? plist::save(root, binary, &size, *kept, room) : plist::save(root, binary, &size);
     if (!buffer) {
         // A document its load would refuse is said by the save's own line.
         if (!plist::lastSaveRefused()) KIV_LOG_INFO("Couldn't prepare plist for save to %s\n", path);

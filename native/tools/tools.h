@@ -28,10 +28,11 @@ plist::Element* copyPlistElement(const plist::Element* element, const char* name
 plist::Element* loadPlistFromFile(const char* path, int storage,
                                   std::optional<plist::Kept> kept = std::nullopt);
 // Saves the tree in the binary or XML form; the write goes through a temporary file. kept names
-// the kind loadPlistFromFile keeps the file as, when it does. False, the file left as it was, when
-// the file's load would refuse the document (plist::save's one line) or the write fails.
+// the kind loadPlistFromFile keeps the file as, when it does, and room what of its share that load
+// will have. False, the file left as it was, when the file's load would refuse the document
+// (plist::save's one line) or the write fails.
 bool savePlistToFile(const char* path, int storage, const plist::Element* root, bool binary,
-                     std::optional<plist::Kept> kept = std::nullopt);
+                     std::optional<plist::Kept> kept = std::nullopt, uint64_t room = UINT64_MAX);
 
 // CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320, as zlib computes it). Sizes of 0 or
 // less give the CRC of no bytes.

@@ -66,11 +66,24 @@ bool ProfileDocuments::modeAllowsProfiles() {
                     base->getMode() == gameAPI::StarBase::modeAttack);
 }
 
+uint64_t ProfileDocuments::serverRoom() {
+    const uint64_t share = plist::ledger::shareOf(plist::Kept::profileDocuments);
+    return share > kLocalAllowance ? share - kLocalAllowance : 0;
+}
+
 void ProfileDocuments::loadLocal() {
     release();
     mKeepLocalFile = false;
-    mLocal = tools::loadPlistFromFile(kFileName, file::stDocuments, plist::Kept::profileDocuments);
-    if (!mLocal && file::isExists(file::stDocuments, kFileName)) keepDamagedFile("does not parse");
+    uint32_t size = 0;
+    void* data = file::readData(file::stDocuments, kFileName, file::Reader::Document, &size, nullptr);
+    // Held to its allowance: the rest of the share is the server document's.
+    if (data) mLocal = plist::load(data, size, plist::Kept::profileDocuments, kLocalAllowance);
+    const plist::Refused refused = data && !mLocal ? plist::lastLoadRefused() : plist::Refused::no;
+    kiv_free(data);
+    if (!mLocal && file::isExists(file::stDocuments, kFileName))
+        keepDamagedFile(refused == plist::Refused::budget || refused == plist::Refused::ledger
+                            ? "takes more than its allowance"
+                            : "does not parse");
     if (mLocal && mLocal->getType() != plist::tDict) {
         keepDamagedFile("is no dictionary");
         plist::Element::release(mLocal);
@@ -86,6 +99,7 @@ void ProfileDocuments::release() {
     plist::Element::release(mServer);
     mLocal = mServer = nullptr;
     mServerDigest.clear();
+    mLocalRefusal = mServerRefusal = SaidRefusal{};
     forgetUpload();
     mSubmitTimer = 0.0f;
 }
@@ -108,7 +122,13 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
     tools::getMD5Hex(data, int32_t(size > INT32_MAX ? INT32_MAX : size), digest);
     if (digest == mServerDigest.c_str()) return false; // the held document is that one
     const bool digestMatches = !(md5Text && *md5Text && std::strcmp(md5Text, digest.c_str()) != 0);
-    // Parsed into an arena of its own before the held document is let go.
+    // What the server holds is not what this program holds now: the held document goes first, so
+    // the load has the room the server document's save door judged against, and no upload
+    // replaces the server's copy until a document is taken.
+    plist::Element::release(mServer);
+    mServer = nullptr;
+    mServerDigest.clear();
+    mServerRefusal = SaidRefusal{};
     plist::Element* loaded = nullptr;
     if (!plist::isPlist(data, size)) {
         KIV_LOG_WARNING("The server profile is no plist document, it is not taken\n");
@@ -123,11 +143,7 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
             loaded = nullptr;
         }
     }
-    // What the server holds is not what this program would hold: the held document goes, so no
-    // upload replaces the server's copy until a document is taken.
-    plist::Element::release(mServer);
     mServer = loaded;
-    mServerDigest.clear();
     if (!loaded) {
         forgetUpload(); // and no retry of the one that went
         return false;
@@ -200,14 +216,34 @@ void ProfileDocuments::keepDamagedFile(const char* why) {
     mKeepLocalFile = true;
 }
 
+bool ProfileDocuments::SaidRefusal::repeats(const plist::Element* tree, uint32_t bytes, uint64_t figure) {
+    if (tree == root && bytes == size && figure == wanted) return true;
+    root = tree;
+    size = bytes;
+    wanted = figure;
+    return false;
+}
+
+// The door's refusal is said here, as the profile's own line with the door's figure.
+void* ProfileDocuments::saveDocument(const plist::Element* root, bool binary, uint64_t room,
+                                     SaidRefusal& said, uint32_t* size) {
+    plist::ReloadCost refused;
+    void* bytes = plist::save(root, binary, size, plist::Kept::profileDocuments, room, &refused);
+    if (bytes) return bytes;
+    if (!plist::lastSaveRefused())
+        KIV_LOG_INFO("Couldn't save profile.\n");
+    else if (!said.repeats(root, refused.size, refused.wanted))
+        KIV_LOG_INFO("Couldn't save profile. The %s profile: %s\n", binary ? "server" : "local",
+                     plist::refusalText(refused).c_str());
+    return nullptr;
+}
+
 bool ProfileDocuments::writeLocal() {
     if (mKeepLocalFile) return true; // the damaged file stays for the player
     uint32_t size = 0;
-    void* xml = plist::save(mLocal, false, &size, plist::Kept::profileDocuments);
-    if (!xml) {
-        if (!plist::lastSaveRefused()) KIV_LOG_INFO("Couldn't save profile.\n");
-        return false;
-    }
+    void* xml = saveDocument(mLocal, false, kLocalAllowance, mLocalRefusal, &size);
+    if (!xml) return false;
+    mLocalRefusal = SaidRefusal{};
     mLocalFile.write(xml, size); // the writer frees the bytes
     return true;
 }
@@ -220,18 +256,18 @@ bool ProfileDocuments::submit() {
         return true;
     }
     SavedBytes binary;
-    binary.data = plist::save(mServer, true, &binary.size, plist::Kept::profileDocuments);
-    mSubmitTimer = 0.0f;
     // A document the next start's load would refuse is not uploaded: the server keeps its copy.
-    if (!binary.data) {
-        if (!plist::lastSaveRefused()) KIV_LOG_INFO("Couldn't save profile.\n");
-        return false;
-    }
+    binary.data = saveDocument(mServer, true, serverRoom(), mServerRefusal, &binary.size);
+    mSubmitTimer = 0.0f;
+    if (!binary.data) return false;
     if (binary.size >= kMaxServerSize) {
-        KIV_LOG_ERROR("The server profile has %u bytes, more than the server keeps; it is not sent\n",
-                      unsigned(binary.size));
+        if (!mServerRefusal.repeats(mServer, binary.size, 0))
+            KIV_LOG_INFO(
+                "Couldn't save profile. The server profile has %u bytes, more than the server keeps\n",
+                unsigned(binary.size));
         return false;
     }
+    mServerRefusal = SaidRefusal{};
     SimpleString<33> digest;
     tools::getMD5Hex(binary.data, int32_t(binary.size), digest);
     if (digest == mServerDigest.c_str()) return true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "native/core/plist/elem.h"
+#include "native/core/plist/ledger.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameplay/profile_file_writer.h"
 
@@ -38,6 +39,15 @@ public:
     static constexpr float kSubmitDelay = 1.0f;           // seconds from the last save to the upload
     static constexpr float kRetryDelay = 10.0f;           // seconds from a failed upload to the next
     static constexpr float kExitWait = 2.0f;              // longest wait for an upload at the exit
+    // Of the profile documents' share, the local document's allowance: its load and its save are
+    // held to it, and the server document's save to the rest of the share (serverRoom), so what
+    // the server is sent is taken at the next start beside any local document within its
+    // allowance, the same figure on every machine. The door leaves no room for edits beyond the
+    // document it lets out: a server document at its edge takes no new names (the share refuses
+    // them beside a local document at its allowance; where the local one leaves room, the next
+    // save is refused), and the server keeps the copy at the edge.
+    static constexpr uint64_t kLocalAllowance = plist::ledger::kSmallDocument;
+    static uint64_t serverRoom();
 
     // Null maker: the star-base action protocol's request on the default game-server queue, which
     // outlives the game restarts. Null check: the client's.
@@ -69,7 +79,9 @@ public:
     // Writes the local file and uploads the server document when its digest differs from the one
     // the server holds. False when nothing was done (mode, serialisation, or a document whose next
     // load would refuse it, which is then neither written nor uploaded: the server keeps its
-    // copy). The file is written on a worker: see waitForLocalFile.
+    // copy). A refusal is one line, "Couldn't save profile." with the door's figure, and a submit
+    // that meets the same refusal of the same tree again (the exit submits twice) says nothing
+    // more. The file is written on a worker: see waitForLocalFile.
     bool submit();
     // Returns once the local file holds the last document submitted. Loading and releasing the
     // documents wait for it too.
@@ -97,6 +109,16 @@ public:
     UploadHalf getFailedHalf() const { return mFailedHalf; }
 
 private:
+    // The refusal of a document's save said last, so the same one is not said again.
+    struct SaidRefusal {
+        const plist::Element* root = nullptr;
+        uint32_t size = 0;
+        uint64_t wanted = 0;
+        // Whether this refusal of root was said already; records it otherwise.
+        bool repeats(const plist::Element* tree, uint32_t bytes, uint64_t figure);
+    };
+    void* saveDocument(const plist::Element* root, bool binary, uint64_t room, SaidRefusal& said,
+                       uint32_t* size);
     bool writeLocal();
     void keepDamagedFile(const char* why);
     void send(UploadHalf half);
@@ -120,6 +142,8 @@ private:
     uint64_t mDigestSerial = 0;
     UploadHalf mFailedHalf = uhNone;
     bool mKeepLocalFile = false; // a damaged file that could not be copied aside is not replaced
+    SaidRefusal mLocalRefusal;
+    SaidRefusal mServerRefusal;
 };
 
 } // namespace game

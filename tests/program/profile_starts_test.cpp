@@ -3,6 +3,7 @@
 // does not take, or a profile its next load would refuse, never replaces the server's copy.
 #include "tests/platform/child_environment.h"
 #include "tests/program/standin_process.h"
+#include "tests/support/dearest_shapes.h"
 #include "tests/support/plist_bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -93,7 +94,9 @@ TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWh
         const char* atExit; // and of its upload, or null
     } cases[] = {
         {"350,000 members", whole, 3, "The server profile of 2100017 bytes is taken, 350000 members",
-         "would need 16803472 heap bytes to load again, more than its load's 16801768; it is not saved"},
+         "Couldn't save profile. The server profile: a binary document of 2100221 bytes would need 16803472 "
+         "heap "
+         "bytes to load again, more than its load's 16801768\n"},
         {"10 bytes of no plist", "0123456789", 2, "The server profile is no plist document", nullptr},
         {"a profile cut in half", whole.substr(0, whole.size() / 2), 2, "Couldn't read profile plist data",
          nullptr},
@@ -109,6 +112,7 @@ TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWh
             EXPECT_NE(log.find(c.word), std::string::npos) << log;
             if (c.atExit) {
                 EXPECT_NE(log.find(c.atExit), std::string::npos) << log;
+                EXPECT_EQ(log.find(c.atExit), log.rfind(c.atExit)) << "said once an exit: " << log;
             }
             EXPECT_TRUE(stored() == c.bytes) << "the server holds " << stored().size() << " bytes";
         }
@@ -162,6 +166,40 @@ TEST_F(ProfileStartsTest, ALargeProfileKeepsTheOfferRecordWithTheSavesCounters) 
         EXPECT_EQ(held.size(), saved.size());
         EXPECT_TRUE(held.size() > 12 && held.compare(12, std::string::npos, saved, 12) == 0)
             << "the server holds " << held.size() << " bytes";
+    }
+}
+
+// A server profile at the edge of what the program's door lets out (2,416,575 Bools of 4-byte names,
+// 16,916,042 bytes, the dearest a byte where the door's room binds) is taken at each start beside a
+// local profile at the edge of its allowance (262,144 Bools of 3-byte names in XML): the local
+// profile's allowance is kept out of the server profile's room, and the start-up's empty server
+// document is let go before the parse. A profile at its edge takes no new names: the exit's record
+// finds no room beside both documents, the tree stays as taken, and the server keeps its copy.
+TEST_F(ProfileStartsTest, AServerProfileTheDoorLetsOutIsTakenAtEachStartBesideALocalOneAtItsAllowance) {
+    const auto document = [](uint32_t count, uint32_t nameLength, bool binary) {
+        plist::Element* root = test::dearest::build({test::dearest::Leaf::boolean, nameLength}, count);
+        uint32_t size = 0;
+        void* bytes = plist::detail::writeDocument(root, binary, &size);
+        std::string out(static_cast<const char*>(bytes), size);
+        kiv_free(bytes);
+        plist::Element::release(root);
+        return out;
+    };
+    const std::string server = document(2416575, 4, true);
+    const std::string local = document(262144, 3, false);
+    store(server);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        mProgram.write("documents/profile.plist", local);
+        const std::vector<std::string> words(std::begin(kProfileWords), std::end(kProfileWords));
+        const std::string log = startAndEnd(words);
+        EXPECT_NE(log.find("The server profile of 16916042 bytes is taken, 2416575 members"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("The local profile "), std::string::npos) << log;
+        const std::string refused = "Couldn't save profile.";
+        EXPECT_EQ(log.find(refused), log.rfind(refused)) << log;
+        EXPECT_TRUE(stored() == server) << "the server holds " << stored().size() << " bytes";
     }
 }
 

@@ -139,9 +139,10 @@ Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t bu
     return loadOn(data, size, allocator, budget, -1);
 }
 
-Element* load(const void* data, uint32_t size, Kept kind) {
+Element* load(const void* data, uint32_t size, Kept kind, uint64_t room) {
     if (size > kMaxDocumentBytes) return load(data, size);
-    return loadOn(data, size, nullptr, loadBudgetOf(size), int(kind));
+    const uint64_t budget = loadBudgetOf(size);
+    return loadOn(data, size, nullptr, room < budget ? room : budget, int(kind));
 }
 
 namespace {

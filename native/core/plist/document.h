@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace plist {
 
@@ -40,8 +41,9 @@ Element* load(const void* data, uint32_t size, Allocator* allocator = nullptr);
 Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t budget);
 // A document the caller keeps past the load: on an arena of its own, charged to the kind's share
 // of the ledger (plist/ledger.h) for as long as the tree lives, and refused with one line when
-// that share or the ledger's total would pass.
-Element* load(const void* data, uint32_t size, Kept kind);
+// that share or the ledger's total would pass, or when its load would take more than room (an
+// allowance of the share the caller states for the document, which its save door is told too).
+Element* load(const void* data, uint32_t size, Kept kind, uint64_t room = UINT64_MAX);
 // The heap bytes the last load on this thread counted, refused or not.
 uint64_t lastLoadCharge();
 // Keeps a tree that load(data, size) just gave (on its own arena, not kept) as the kind from now
@@ -75,8 +77,10 @@ private:
 
 // What a load of root's document (size bytes in that form) counts, worked out from the tree as
 // the load counts it (lastLoadCharge), on an arena of its own against loadBudgetOf(size), within
-// the kind's share for a kept load.
+// the kind's share for a kept load and within room: what of the share that load will have (the
+// share less what the kind holds beside the document then, or an allowance stated for it).
 struct ReloadCost {
+    bool binary = false;  // the form
     uint32_t size = 0;    // the document's bytes
     uint64_t budget = 0;  // the heap its load may take
     uint64_t charge = 0;  // what the load counts before it ends or refuses
@@ -85,7 +89,10 @@ struct ReloadCost {
     bool loads = false;   // whether the load takes the document
 };
 ReloadCost reloadCost(const Element* root, bool binary, uint32_t size,
-                      std::optional<Kept> kept = std::nullopt);
+                      std::optional<Kept> kept = std::nullopt, uint64_t room = UINT64_MAX);
+// Why the door refuses a document, the figure of its line: "a binary document of N bytes would
+// need W heap bytes to load again, more than its load's B", or the members it cannot hold.
+std::string refusalText(const ReloadCost& cost);
 
 // The one door of every document the program writes: into a buffer from kiv_malloc (the caller
 // frees it with kiv_free); *size receives its length, which for the XML form counts a final zero
@@ -93,6 +100,11 @@ ReloadCost reloadCost(const Element* root, bool binary, uint32_t size,
 // refuse them (reloadCost; kept: the load a kind keeps); null on another failure.
 void* save(const Element* root, bool binary, uint32_t* size);
 void* save(const Element* root, bool binary, uint32_t* size, std::optional<Kept> kept);
+// The door told what of the kind's share the next load will have (room, as reloadCost takes it).
+// With refused set, a refusal writes no line: its figure lands there for the caller's own report
+// (refusalText), which then is the one line of the refusal.
+void* save(const Element* root, bool binary, uint32_t* size, Kept kind, uint64_t room,
+           ReloadCost* refused = nullptr);
 // Whether the last save on this thread gave no bytes because their load would refuse them.
 bool lastSaveRefused();
 

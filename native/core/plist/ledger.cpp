@@ -100,8 +100,12 @@ void _setTotal(uint64_t bytes) {
 
 } // namespace ledger
 
+uint64_t keptArenaCharge(int32_t size) {
+    return heapBlockSize(sizeof(Allocator)) + (size > 0 ? heapBlockSize(uint32_t(size)) : 0);
+}
+
 Allocator* newKeptArena(int32_t size, Kept kind) {
-    const uint64_t held = heapBlockSize(sizeof(Allocator)) + (size > 0 ? heapBlockSize(uint32_t(size)) : 0);
+    const uint64_t held = keptArenaCharge(size);
     if (!ledger::take(kind, held)) {
         ledger::reportRefusal(kind, "a new arena", held);
         return nullptr;

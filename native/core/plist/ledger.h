@@ -97,5 +97,8 @@ Element* createKeptOnHeap(int type, Kept kind);
 // and given back as it goes; null (one line) when the ledger refuses it. The caller holds one
 // reference, as with new Allocator.
 Allocator* newKeptArena(int32_t size, Kept kind);
+// What such an arena takes of its kind's share while it is empty: the room a document loaded onto
+// it has is the share less this.
+uint64_t keptArenaCharge(int32_t size);
 
 } // namespace plist

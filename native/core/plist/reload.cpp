@@ -10,6 +10,7 @@
 #include "native/core/plist/element.h"
 #include "native/core/plist/writer.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace plist {
@@ -206,11 +207,14 @@ thread_local bool tLastSaveRefused = false;
 
 } // namespace
 
-ReloadCost reloadCost(const Element* root, bool binary, uint32_t size, std::optional<Kept> kept) {
+ReloadCost reloadCost(const Element* root, bool binary, uint32_t size, std::optional<Kept> kept,
+                      uint64_t room) {
     ReloadCost cost;
+    cost.binary = binary;
     cost.size = size;
     cost.budget = loadBudgetOf(size);
     if (kept && ledger::shareOf(*kept) < cost.budget) cost.budget = ledger::shareOf(*kept);
+    if (kept && room < cost.budget) cost.budget = room;
     if (!root || size == 0) return cost;
     if (size > kMaxDocumentBytes) {
         cost.wanted = UINT64_MAX;
@@ -249,34 +253,55 @@ ReloadCost reloadCost(const Element* root, bool binary, uint32_t size, std::opti
     return cost;
 }
 
+std::string refusalText(const ReloadCost& cost) {
+    const char* form = cost.binary ? "a binary" : "an XML";
+    char text[200];
+    if (!cost.readable)
+        snprintf(text, sizeof(text), "a tree with members %s document cannot hold as they are", form);
+    else
+        snprintf(
+            text, sizeof(text),
+            "%s document of %u bytes would need %llu heap bytes to load again, more than its load's %llu",
+            form, cost.size, (unsigned long long)cost.wanted, (unsigned long long)cost.budget);
+    return text;
+}
+
 bool lastSaveRefused() {
     return tLastSaveRefused;
 }
 
-void* save(const Element* root, bool binary, uint32_t* size) {
-    return save(root, binary, size, std::nullopt);
-}
+namespace {
 
-void* save(const Element* root, bool binary, uint32_t* size, std::optional<Kept> kept) {
+void* saveThroughDoor(const Element* root, bool binary, uint32_t* size, std::optional<Kept> kept,
+                      uint64_t room, ReloadCost* refused) {
     tLastSaveRefused = false;
     if (size) *size = 0;
     const uint64_t measured = detail::documentSize(root, binary);
     if (measured == 0) return nullptr;
-    const ReloadCost cost = reloadCost(root, binary, uint32_t(measured), kept);
+    const ReloadCost cost = reloadCost(root, binary, uint32_t(measured), kept, room);
     if (!cost.loads) {
         tLastSaveRefused = true;
-        const char* form = binary ? "binary" : "XML";
-        if (!cost.readable)
-            KIV_LOG_ERROR("plist: a tree with members a %s document cannot hold as they are is not saved\n",
-                          form);
+        if (refused)
+            *refused = cost; // the caller's report says it
         else
-            KIV_LOG_ERROR(
-                "plist: a %s document of %u bytes would need %llu heap bytes to load again, more than "
-                "its load's %llu; it is not saved\n",
-                form, cost.size, (unsigned long long)cost.wanted, (unsigned long long)cost.budget);
+            KIV_LOG_ERROR("plist: %s; it is not saved\n", refusalText(cost).c_str());
         return nullptr;
     }
     return detail::writeDocument(root, binary, size, measured);
+}
+
+} // namespace
+
+void* save(const Element* root, bool binary, uint32_t* size) {
+    return saveThroughDoor(root, binary, size, std::nullopt, UINT64_MAX, nullptr);
+}
+
+void* save(const Element* root, bool binary, uint32_t* size, std::optional<Kept> kept) {
+    return saveThroughDoor(root, binary, size, kept, UINT64_MAX, nullptr);
+}
+
+void* save(const Element* root, bool binary, uint32_t* size, Kept kind, uint64_t room, ReloadCost* refused) {
+    return saveThroughDoor(root, binary, size, kind, room, refused);
 }
 
 } // namespace plist

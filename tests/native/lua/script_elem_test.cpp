@@ -456,6 +456,33 @@ TEST_F(ElemTest, WhatASaveWritesItsLoadTakesAgainAndWhatItHoldsBackIsSaid) {
     }
 }
 
+// plist_saveToFile's door judges a document against the scripts' share; its load comes later,
+// under what the scripts hold then. A load the share then refuses gives an invalid element with
+// one line and leaves the file as it was, and loads it once the scripts hold less.
+TEST_F(ElemTest, ASavedFileWhoseLaterLoadTheShareRefusesStaysForALaterLoad) {
+    namespace ledger = plist::ledger;
+    struct LowTotal {
+        LowTotal() { ledger::_setTotal(1 << 20); }
+        ~LowTotal() { ledger::_setTotal(0); }
+    } low;
+    ASSERT_TRUE(run("doc = plist_createNewDict()\n"
+                    "doc:addString('text', string.rep('x', 120000))"));
+    EXPECT_EQ(eval("plist_saveToFile('held.plist', file.stDocuments, doc, true)"), "true");
+    const std::string saved = mDirs.read("documents/held.plist");
+    ASSERT_GT(saved.size(), 120000u);
+    {
+        const test::LogCapture log;
+        EXPECT_EQ(eval("plist_loadFromFile('held.plist', file.stDocuments):isValid()"), "false");
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+        EXPECT_TRUE(log.contains("would pass what the program keeps (script documents")) << log.text();
+    }
+    EXPECT_TRUE(mDirs.read("documents/held.plist") == saved) << "the file stays";
+    ASSERT_TRUE(run("doc:clear()"));
+    ASSERT_TRUE(run("loaded = plist_loadFromFile('held.plist', file.stDocuments)"));
+    EXPECT_EQ(eval("#loaded:getElem('text'):getString()"), "120000");
+    ASSERT_TRUE(run("loaded:clear()"));
+}
+
 TEST_F(ElemTest, ScriptPathsStayInsideTheirStorage) {
     writeFile("outside.plist", "<plist><dict/></plist>");
     struct Case {

@@ -4,13 +4,16 @@
 #include "native/core/memory.h"
 #include "native/core/platform.h"
 #include "native/core/plist/plist.h"
+#include "native/core/plist/writer.h"
 #include "native/core/time.h"
 #include "native/tools/tools.h"
 #include "tests/native/core/file_fixture.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -325,6 +328,86 @@ TEST_F(TextureCacheTest, BrokenHistoryIsReplacedByAnEmptyOne) {
         texture_cache::setSettings(enabledSettings(true));
         EXPECT_TRUE(historyOnDisk().empty()) << content;
     }
+}
+
+// The history is loaded while its empty arena is held: the door judges against the share less that
+// arena. The dearest history a byte of the program's own records (an entry named
+// "texcache/4.0.1/Data.NNNNNNN" holding its time), 128,511 entries, is taken, goes out again when
+// an entry's time changes, and is taken again. One entry more is more than that load takes: it is
+// kept aside byte for byte, and a new history begins; it is never replaced by an empty one.
+TEST_F(TextureCacheTest, TheHistoryTheDoorLetsOutLoadsAgainAndOneTheLoadRefusesIsKeptAside) {
+    constexpr uint32_t kEdge = 128511;
+    const auto sourceOf = [](uint32_t i) {
+        char name[16];
+        snprintf(name, sizeof(name), "%07u", i);
+        return std::string(name);
+    };
+    // The program's writer's bytes of count entries, as the cache names them.
+    const auto historyBytes = [&](uint32_t count) {
+        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+        for (uint32_t i = 0; i < count; ++i)
+            plist::Elem(root)
+                .addDict(cachePath(file::stData, sourceOf(i).c_str()).c_str())
+                .addInt("time", 1000);
+        uint32_t size = 0;
+        void* bytes = plist::detail::writeDocument(root, true, &size);
+        std::string out(static_cast<const char*>(bytes), size);
+        kiv_free(bytes);
+        plist::Element::release(root);
+        return out;
+    };
+    const auto onDisk = [](const char* path) {
+        uint32_t size = 0;
+        void* data = file::readData(file::stPersistentStorage, path, file::Reader::Document, &size);
+        std::string out = data ? std::string(static_cast<const char*>(data), size) : "<none>";
+        kiv_free(data);
+        return out;
+    };
+    const auto loadAgain = [] {
+        texture_cache::setSettings(enabledSettings(false));
+        texture_cache::setSettings(enabledSettings(true));
+    };
+    const auto writeHistoryBytes = [](const std::string& bytes) {
+        ASSERT_TRUE(file::createDirectotyAtPath(file::stPersistentStorage, texture_cache::kFolder));
+        ASSERT_TRUE(file::writeData(file::stPersistentStorage, texture_cache::kHistoryPath,
+                                    file::Reader::Document, bytes.data(), uint32_t(bytes.size()), true,
+                                    false));
+    };
+    const std::string edge = historyBytes(kEdge);
+    writeHistoryBytes(edge);
+    {
+        const test::LogCapture log;
+        loadAgain();
+        EXPECT_EQ(log.countOf("plist: "), 0u) << log.text();
+    }
+    EXPECT_TRUE(onDisk(texture_cache::kHistoryPath) == edge) << "taken as it is";
+    EXPECT_GT(plist::ledger::charged(plist::Kept::textureHistory), 16700000u);
+
+    // An entry's new time: the door lets the history out, and its load takes it again.
+    ASSERT_TRUE(texture_cache::store(file::stData, sourceOf(0).c_str(), "x", 1));
+    event::send(EVENT_APP_DEACTIVATED, nullptr);
+    const std::string saved = onDisk(texture_cache::kHistoryPath);
+    EXPECT_FALSE(saved == edge) << "written again";
+    EXPECT_EQ(historyOnDisk().size(), size_t(kEdge));
+    {
+        const test::LogCapture log;
+        loadAgain();
+        EXPECT_EQ(log.countOf("plist: "), 0u) << log.text();
+    }
+    EXPECT_TRUE(onDisk(texture_cache::kHistoryPath) == saved) << "taken as it is";
+    EXPECT_FALSE(existsInStorage(texture_cache::kRefusedHistoryPath));
+
+    // One entry more, which the door never writes: the load refuses it, and it is kept aside.
+    const std::string past = historyBytes(kEdge + 1);
+    writeHistoryBytes(past);
+    {
+        const test::LogCapture log;
+        loadAgain();
+        EXPECT_EQ(log.countOf("would pass what the program keeps (texture cache history"), 1u) << log.text();
+        EXPECT_TRUE(log.contains(texture_cache::kRefusedHistoryPath)) << log.text();
+    }
+    EXPECT_TRUE(onDisk(texture_cache::kRefusedHistoryPath) == past) << "kept aside byte for byte";
+    EXPECT_TRUE(historyOnDisk().empty()) << "a new history begins";
 }
 
 TEST_F(TextureCacheTest, HistoryEntriesOutsideTheCacheFolderAreDroppedNotDeleted) {

@@ -1251,7 +1251,7 @@ TEST_F(StoredProfileTest, AValueTheProgramDoesNotTakeStaysOnTheServerByteForByte
 }
 
 // The scripts grow the server profile past what a load takes: it is not uploaded, and the server
-// keeps the one before.
+// keeps the one before. The exit submits twice and says the refusal once.
 TEST_F(StoredProfileTest, AProfileTheScriptsGrowPastWhatALoadTakesIsNotUploaded) {
     const std::string before = binaryDict("coins", 5);
     store(before);
@@ -1265,7 +1265,10 @@ TEST_F(StoredProfileTest, AProfileTheScriptsGrowPastWhatALoadTakesIsNotUploaded)
             end)"));
     });
     EXPECT_TRUE(mHeld);
-    EXPECT_NE(log.find("it is not saved"), std::string::npos) << log;
+    const std::string line = "Couldn't save profile. The server profile: a binary document of ";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+    EXPECT_EQ(log.find("it is not saved"), std::string::npos) << log;
     EXPECT_TRUE(stored() == before) << "the server holds " << stored().size() << " bytes";
 }
 

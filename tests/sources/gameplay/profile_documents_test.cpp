@@ -7,6 +7,7 @@
 #include "native/tools/tools.h"
 #include "proto/gs_protocol.pb.h"
 #include "sources/gameapi/profile/profile.h"
+#include "tests/support/dearest_shapes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/plist_bytes.h"
 #include "tests/support/star_base_support.h"
@@ -202,10 +203,124 @@ TEST_F(ProfileDocumentsTest, AServerProfileItsNextLoadWouldRefuseIsNotUploaded) 
         EXPECT_FALSE(docs.submit()) << c.name;
         EXPECT_TRUE(gSent.empty()) << c.name;
         EXPECT_EQ(log.countOf("\n"), 1u) << c.name << ": " << log.text();
-        EXPECT_TRUE(log.contains("it is not saved")) << c.name << ": " << log.text();
+        EXPECT_TRUE(log.contains("Couldn't save profile. The server profile: a binary document of "))
+            << c.name << ": " << log.text();
         EXPECT_EQ(docs.getServerDigest(), digest) << c.name;
         EXPECT_FALSE(docs.isUploading()) << c.name;
     }
+}
+
+// A refused submit is one report, the profile's own line with the door's figure; the same refusal
+// of the same tree again (the exit submits twice) says nothing more, while the local file is written
+// at each submit. A changed tree's refusal is said again.
+TEST_F(ProfileDocumentsTest, ARefusedSubmitIsSaidOnceAsTheProfilesLineWithTheDoorsFigure) {
+    const std::string taken = test::worstDictBytes(2100017);
+    ASSERT_TRUE(accept(taken, md5(taken)));
+    const char* const line = "Couldn't save profile. The server profile: a binary document of ";
+    const test::LogCapture log;
+    for (int submit = 1; submit <= 2; ++submit) {
+        docs.getLocal().addInt("submit", submit);
+        EXPECT_FALSE(docs.submit()) << submit;
+        plist::Element* local =
+            plist::load(documentsFile(game::ProfileDocuments::kFileName).data(),
+                        uint32_t(documentsFile(game::ProfileDocuments::kFileName).size()));
+        EXPECT_EQ(plist::Elem(local).getElement("submit").getInt(0), submit) << "the local file is written";
+        plist::Element::release(local);
+    }
+    EXPECT_EQ(log.countOf(line), 1u) << log.text();
+    EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+    EXPECT_TRUE(log.contains(std::to_string(taken.size()) + " bytes would need ")) << log.text();
+    EXPECT_TRUE(log.contains("heap bytes to load again, more than its load's " +
+                             std::to_string(plist::loadBudgetOf(uint32_t(taken.size())))))
+        << log.text();
+    docs.getServer().addBool("\x01\x01\x01\x01", true);
+    EXPECT_FALSE(docs.submit());
+    EXPECT_EQ(log.countOf(line), 2u) << log.text();
+    EXPECT_TRUE(gSent.empty());
+}
+
+// The local document is held to its allowance of the profile documents' share, and the server
+// document's door to the rest: a server document at that door's edge (2,416,575 Bools of 4-byte
+// names, the dearest a byte where that room binds rather than eight bytes a byte of the document)
+// is taken beside a local document at its allowance's edge (262,144 Bools of 3-byte names in XML,
+// where the load's table would double). One member more is held back by each door, with the
+// profile's line once over two submits, and the file keeps the edge; a local file past the
+// allowance is refused by its load and kept aside.
+TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneAtItsAllowance) {
+    namespace ledger = plist::ledger;
+    constexpr uint32_t kLocalEdge = 262144;
+    constexpr uint32_t kServerEdge = 2416575;
+    const auto fill = [](plist::Elem dict, uint32_t from, uint32_t to, uint32_t nameLength) {
+        for (uint32_t i = from; i < to; ++i)
+            dict.addBool(test::dearest::nameOf(i, nameLength).c_str(), true);
+    };
+    fill(docs.getLocal(), 0, kLocalEdge, 3);
+    {
+        const test::LogCapture log;
+        EXPECT_TRUE(docs.submit());
+        EXPECT_EQ(log.countOf("Couldn't save profile."), 0u) << log.text();
+    }
+    const std::string localEdge = documentsFile(game::ProfileDocuments::kFileName);
+    docs.loadLocal();
+    ASSERT_EQ(docs.getLocal().getNumElems(), kLocalEdge);
+    EXPECT_GT(ledger::charged(plist::Kept::profileDocuments), 15000000u);
+    fill(docs.getLocal(), kLocalEdge, kLocalEdge + 1, 3);
+    {
+        const test::LogCapture log;
+        EXPECT_FALSE(docs.submit());
+        EXPECT_FALSE(docs.submit());
+        EXPECT_EQ(log.countOf("Couldn't save profile. The local profile: an XML document of "), 1u)
+            << log.text();
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+    }
+    EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == localEdge) << "the file keeps the edge";
+    // A file past the allowance, which the door never writes: its load refuses it, and it is kept.
+    {
+        uint32_t size = 0;
+        void* past = plist::detail::writeDocument(docs.getLocal().getElement(), false, &size);
+        ASSERT_NE(past, nullptr);
+        ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName,
+                                    file::Reader::Document, past, size, false, false));
+        const std::string pastBytes = documentsFile(game::ProfileDocuments::kFileName);
+        kiv_free(past);
+        const test::LogCapture log;
+        docs.loadLocal();
+        EXPECT_EQ(docs.getLocal().getNumElems(), 0u);
+        EXPECT_TRUE(log.contains("The local profile takes more than its allowance, it is kept as"))
+            << log.text();
+        EXPECT_TRUE(documentsFile("profile.plist.damaged.1") == pastBytes) << "kept aside byte for byte";
+    }
+    ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, file::Reader::Document,
+                                localEdge.data(), uint32_t(localEdge.size()), false, false));
+    docs.loadLocal();
+    ASSERT_EQ(docs.getLocal().getNumElems(), kLocalEdge);
+
+    // The server document's door: the edge goes out, one member more does not.
+    plist::Element* server = test::dearest::build({test::dearest::Leaf::boolean, 4}, kServerEdge);
+    uint32_t size = 0;
+    void* bytes =
+        plist::save(server, true, &size, plist::Kept::profileDocuments, game::ProfileDocuments::serverRoom());
+    ASSERT_NE(bytes, nullptr);
+    const std::string edge(static_cast<const char*>(bytes), size);
+    kiv_free(bytes);
+    fill(plist::Elem(server), kServerEdge, kServerEdge + 1, 4);
+    {
+        const test::LogCapture log;
+        bytes = plist::save(server, true, &size, plist::Kept::profileDocuments,
+                            game::ProfileDocuments::serverRoom());
+        EXPECT_EQ(bytes, nullptr);
+        kiv_free(bytes);
+    }
+    plist::Element::release(server);
+    // Taken beside the local document at its edge, and saved again to the same bytes.
+    gSent.clear();
+    ASSERT_TRUE(accept(edge, md5(edge)));
+    EXPECT_EQ(docs.getServer().getNumElems(), kServerEdge);
+    EXPECT_LE(ledger::charged(plist::Kept::profileDocuments), ledger::shareOf(plist::Kept::profileDocuments));
+    const test::LogCapture log;
+    EXPECT_TRUE(docs.submit());
+    EXPECT_EQ(log.countOf("Couldn't save profile."), 0u) << log.text();
+    EXPECT_TRUE(gSent.empty()) << "the server holds those bytes";
 }
 
 // A server profile saved by another writer of the binary form (an arena field of 40: each table

@@ -172,4 +172,31 @@ TEST_F(PopupQueueTest, TheCopiesAreChargedAsWhatScriptsKeep) {
     EXPECT_EQ(ledger::charged(plist::Kept::scripts), before);
 }
 
+// The copy's door judges the scripts' share; its load meets what the scripts hold then. A copy
+// that load refuses leaves the entry it would have replaced as it was, with one line.
+TEST_F(PopupQueueTest, ACopyItsLoadRefusesKeepsTheOldEntry) {
+    namespace ledger = plist::ledger;
+    struct LowTotal {
+        LowTotal() { ledger::_setTotal(4u << 20); }
+        ~LowTotal() { ledger::_setTotal(0); }
+    } low;
+    const Doc old(1);
+    ASSERT_TRUE(queue::add("a", old.elem()));
+    plist::Element* held = plist::createKeptOnHeap(plist::tDict, plist::Kept::scripts);
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(plist::Elem(held).addString("held", std::string(500000, 'h').c_str()).isValid());
+    Doc large(2);
+    plist::Elem(large.root).addString("text", std::string(400000, 'x').c_str());
+    {
+        const test::LogCapture log;
+        EXPECT_FALSE(queue::add("a", large.elem()));
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+        EXPECT_TRUE(log.contains("would pass what the program keeps (script documents")) << log.text();
+    }
+    EXPECT_EQ(shown(), "a=1");
+    plist::Element::release(held);
+    EXPECT_TRUE(queue::add("a", large.elem()));
+    EXPECT_EQ(shown(), "a=2");
+}
+
 } // namespace popup_queue_test

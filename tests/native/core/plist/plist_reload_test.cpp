@@ -139,3 +139,60 @@ TEST(PlistSaveDoor, ADocumentItsLoadWouldRefuseIsNotWrittenAndSaidOnce) {
 }
 
 } // namespace
+
+// A door told the room its kept load will have holds the tree to that room, as the load told the
+// same room does; a door asked to say nothing writes no line and hands the caller its figure.
+TEST(PlistSaveDoor, ADoorToldItsLoadsRoomAgreesWithThatLoadAndAQuietOneGivesItsFigure) {
+    plist::Element* root = tree(plist::tDict, bools(20000, 3));
+    const uint32_t size = uint32_t(plist::detail::documentSize(root, true));
+    const plist::ReloadCost whole = plist::reloadCost(root, true, size, plist::Kept::scripts);
+    ASSERT_TRUE(whole.loads);
+    Bytes doorless;
+    doorless.data = plist::detail::writeDocument(root, true, &doorless.size);
+    ASSERT_TRUE(doorless.data);
+    const struct {
+        const char* name;
+        uint64_t room;
+        bool loads;
+    } cases[] = {
+        {"the room of its charge", whole.charge, true},
+        {"a byte less", whole.charge - 1, false},
+        {"no room", 0, false},
+        {"more than the share", UINT64_MAX, true},
+    };
+    for (const auto& c : cases) {
+        const test::LogCapture log;
+        plist::ReloadCost refused;
+        Bytes bytes;
+        bytes.data = plist::save(root, true, &bytes.size, plist::Kept::scripts, c.room, &refused);
+        EXPECT_EQ(bytes.data != nullptr, c.loads) << c.name;
+        EXPECT_EQ(plist::lastSaveRefused(), !c.loads) << c.name;
+        EXPECT_EQ(log.countOf("\n"), 0u) << c.name << ": " << log.text();
+        if (!c.loads) {
+            EXPECT_EQ(refused.budget, c.room) << c.name;
+            EXPECT_GT(refused.wanted, c.room) << c.name;
+            EXPECT_EQ(plist::refusalText(refused), "a binary document of " + std::to_string(size) +
+                                                       " bytes would need " + std::to_string(refused.wanted) +
+                                                       " heap bytes to load again, more than its load's " +
+                                                       std::to_string(c.room))
+                << c.name;
+        }
+        plist::Element* loaded = nullptr;
+        {
+            const test::LogCapture quiet;
+            loaded = plist::load(doorless.data, doorless.size, plist::Kept::scripts, c.room);
+        }
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.name;
+        plist::Element::release(loaded);
+    }
+    // Not asked to be quiet, the door says it in its own line.
+    const test::LogCapture log;
+    uint32_t refusedSize = 7;
+    EXPECT_EQ(plist::save(root, true, &refusedSize, plist::Kept::scripts, whole.charge - 1), nullptr);
+    EXPECT_EQ(refusedSize, 0u);
+    EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+    EXPECT_TRUE(log.contains("plist: a binary document of " + std::to_string(size) + " bytes would need"))
+        << log.text();
+    EXPECT_TRUE(log.contains("; it is not saved")) << log.text();
+    plist::Element::release(root);
+}
