@@ -51,7 +51,9 @@ bool AttackInfo::spawnHero(int heroType, math::Vec2 position) {
     if (!inBattle() || !canSpawnHero(heroType)) return false;
     Hero* hero = mAttackerHeroes.getFirstAvailableHero(heroType);
     if (!KIV_REPORT_MSG(hero, "There is no hero to spawn!")) return false;
-    // The entry first: a hero the battle has no room for is neither reported nor taken.
+    // The entry first: a hero the battle has no room for, or whose record the attack log would
+    // refuse, is neither reported nor taken.
+    if (isModeAttack() && !mAttackLog.admit({attack_log::laHeroSpawn})) return false;
     if (!appendHero(false, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())),
                     hero->getCloneUID()))
         return false;
