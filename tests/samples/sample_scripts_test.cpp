@@ -5,6 +5,7 @@
 #include "tests/samples/sample_scene_fixture.h"
 
 #include "proto/user_actions.pb.h"
+#include "sources/gameapi/logic/technology/techs.h"
 
 #include <gtest/gtest.h>
 
@@ -518,6 +519,176 @@ TEST_F(SampleBattleFixture, ABattleWhoseLogFillsEndsWhereItsLogEnds) {
     EXPECT_EQ(requestsTo(kFinishPath), 1u);
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }
+
+// The values one argument of the actions of that name the stand-in received carried, in order.
+std::vector<double> sentArgs(const std::vector<test::GameRequest>& requests, const std::string& name,
+                             const std::string& arg) {
+    std::vector<double> values;
+    for (const test::GameRequest& request : requests)
+        for (const auto& [key, value] : request.params) {
+            game_logic::user_actions::StarBaseUserAction action;
+            if (key != "action" || !action.ParseFromString(value) || action.name() != name) continue;
+            for (const auto& a : action.args())
+                if (a.name() == arg) values.push_back(a.has_float_value() ? a.float_value() : a.int_value());
+        }
+    return values;
+}
+
+// An operation whose own record is the one the full attack log refuses: the log filled to the last
+// bytes the record does not fit in with real records of a fighting marine, a script's operation
+// before the fill (done as usual) and its refused one after it (with a storage, a hit that costs no
+// whole percent first, which writes no record and goes).
+struct RefusedCase {
+    const char* name;
+    uint32_t recordBytes; // the refused record: code and arguments
+    const char* before;
+    const char* refused; // sets `done`, and `small` for a hit that goes
+    int techs;           // the technologies used, and the titan looted, at the end
+    int loot;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+const RefusedCase kRefused[] = {
+    {"AUnitsSpawn", 1 + 5, "",
+     "done = StarBaseHelper:spawnUnitAll(attack:getUnitGroupType(units.atOwn, 0), Vec2(30, 40), false)", 0,
+     0},
+    {"ATechnology", 1 + 6, "attack:techUse(units.atOwn, 0, Vec2(40, 40))",
+     "done = attack:techUse(units.atOwn, 0, Vec2(41, 41))", 1, 0},
+    {"AStoragesFall", 1 + 3, "Scene.buildings[23]:receiveDamage(98)",
+     "small = Scene.buildings[23]:receiveDamage(0.5); done = Scene.buildings[23]:receiveDamage(1000)", 0, 25},
+};
+
+class RefusedOperationTest : public SampleBattleFixture, public ::testing::WithParamInterface<RefusedCase> {
+protected:
+    // The sample's target with eight marines and two rocket strikes; in a replay, with its log.
+    static pd::ProfileData armedTarget(const std::vector<uint8_t>* replay = nullptr) {
+        pd::ProfileData profile = target(8, replay);
+        auto* tech = profile.mutable_attack_mode_data()->add_technologies();
+        tech->set_type(game_logic::technology::ROCKET_STRIKE);
+        tech->set_count(2);
+        tech->set_level(0);
+        return profile;
+    }
+    // What the server and a model hold of the battle's army and loot.
+    struct Held {
+        int spawned = -1, units = -1, techs = -1, loot = -1, destroyed = -1;
+        bool operator==(const Held&) const = default;
+        friend void PrintTo(const Held& h, std::ostream* os) {
+            *os << "spawned " << h.spawned << " units " << h.units << " techs " << h.techs << " loot "
+                << h.loot << " destroyed " << h.destroyed << "%";
+        }
+    };
+    static Held heldBy(gameAPI::AttackInfo& attack) {
+        using gameAPI::AttackInfo;
+        return {attack.getUnitGroupNumSpawned(AttackInfo::atOwn, 0), attack.getNumSpawnedUnits(),
+                attack.getTechGroupNumUsed(AttackInfo::atOwn, 0), attack.getLootedResource(0),
+                attack.getDestroyedPercent()};
+    }
+    static Held heldByServer(int units) {
+        const auto& requests = server().requests();
+        const std::vector<double> loot = sentArgs(requests, "building_hit", "titan_grab_count");
+        const std::vector<double> destroyed =
+            sentArgs(requests, "attack_progress", "total_destroyed_persent");
+        double looted = 0.0;
+        for (double amount : loot)
+            looted += amount;
+        // The spawned units' table is the model's alone: the server counts spawns by action.
+        return {int(sentActionsNamed(requests, "unit_spawn")), units,
+                int(sentActionsNamed(requests, "technology_spawn")), int(looted),
+                destroyed.empty() ? 0 : int(destroyed.back())};
+    }
+};
+
+// Refused whole: the model counts no spawn, no technology use, no health lost and no loot, and the
+// server receives no action, hit or progress for it; the battle ends there as when the log fills.
+// What the server holds is what the model holds, and the log, replayed as the program replays a
+// battle, gives the same army, loot and outcome.
+TEST_P(RefusedOperationTest, AnOperationWhoseRecordTheLogRefusesIsRefusedWhole) {
+    const RefusedCase& c = GetParam();
+    install(gameAPI::techs::kTechnologiesConfig).addArray("rocket_strike").addDict(nullptr);
+    test::installBuildingLevels(10, 400);
+    server().setHandler(kSearchPath, [](const test::GameRequest&) { return profileAnswer(armedTarget()); });
+    openBattlePage();
+    if (HasFatalFailure()) return;
+    gameAPI::StarBase* base = nullptr;
+    ASSERT_TRUE(frames([&] {
+        base = gameAPI::profile::getStarBase();
+        return base && base->getMode() == gameAPI::StarBase::modeAttack &&
+               base->getAttackInfo()->inBattle() && eval("Battle.phase") == "fighting";
+    })) << "the battle did not start";
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
+    ASSERT_EQ(attack->getUnitGroupNumSpawned(gameAPI::AttackInfo::atOwn, 0), 5);
+    ASSERT_TRUE(run(std::string("attack = StarBaseHelper:getAttackInfoPtr() ") + c.before)) << mLastError;
+
+    // The fill: every record but the end ones stays below the bound less the end's reserve.
+    gameAPI::AttackLog& log = attack->getAttackLog();
+    const uint32_t bound = gameAPI::attack_log::kMaxAttackLogBytes - gameAPI::attack_log::kEndReserveBytes;
+    const int marine = UnitUpdateLogic::getFirstUID();
+    while (bound - log.getDataSize() >= c.recordBytes)
+        if (!attack->hitUnit(marine, 0)) break;
+    ASSERT_FALSE(log.isClosed());
+    const uint32_t filled = log.getDataSize();
+    ASSERT_LT(bound - filled, c.recordBytes);
+    ASSERT_GT(filled, 4000000u);
+    const std::map<int, int> healthBefore = outcomeOf(*base).healthPercent;
+
+    ASSERT_TRUE(run(std::string("small = true ") + c.refused)) << mLastError;
+    EXPECT_EQ(eval("done"), "false");
+    EXPECT_EQ(eval("small"), "true"); // a hit without a record goes while the log is open
+    EXPECT_TRUE(log.isClosed());
+    EXPECT_EQ(log.getDataSize(), filled);
+    EXPECT_FALSE(attack->inBattle());
+    EXPECT_EQ(outcomeOf(*base).healthPercent, healthBefore);
+
+    ASSERT_TRUE(frames([] { return requestsTo(kFinishPath) == 1; })) << "the battle did not end";
+    EXPECT_NE(test::describeRequest(requestTo(kFinishPath)).find("end_reason=time_out"), std::string::npos);
+    UIElement* result = element("result");
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "no result";
+    frameFor(0.5f);
+    ASSERT_EQ(attack->getStatus(), gameAPI::AttackInfo::sFinished);
+    const Held held = heldBy(*attack);
+    EXPECT_EQ(held, (Held{5, 5, c.techs, c.loot, 0}));
+    EXPECT_EQ(heldByServer(held.units), held);
+    const std::vector<uint8_t> recorded(log.getData(), log.getData() + log.getDataSize());
+    const Outcome attackOutcome = outcomeOf(*base);
+    forgetTexts();
+    returnHome();
+    if (HasFatalFailure()) return;
+
+    // The replay; startTech, in the replay page's state, is the game's script of a replayed
+    // technology.
+    server().setHandler(
+        kReplayPath, [&recorded](const test::GameRequest&) { return profileAnswer(armedTarget(&recorded)); });
+    ASSERT_TRUE(run("gotoPageFromLUAWithParam('scripts/ui/Battle.lua', InitPageType.tStarBaseForReplay, "
+                    "'match-3', 0, nil)"))
+        << mLastError;
+    ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no replay page";
+    ASSERT_TRUE(run("function startTech(techType, cell) "
+                    "  local attack = StarBaseHelper:getAttackInfoPtr() "
+                    "  attack:techUse(units.atOwn, attack:getTechGroupByType(units.atOwn, techType), cell) "
+                    "end"))
+        << mLastError;
+    ASSERT_TRUE(frames([] { return requestsTo(kReplayPath) == 1; })) << "no replay asked";
+    result = element("result");
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(frames([&] { return result->isVisible(); }, 60)) << "the replay did not end";
+    frameFor(0.5f);
+    gameAPI::StarBase* replay = gameAPI::profile::getStarBase();
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->getMode(), gameAPI::StarBase::modeReplay);
+    EXPECT_EQ(replay->getAttackInfo()->getStatus(), gameAPI::AttackInfo::sFinished);
+    EXPECT_EQ(heldBy(*replay->getAttackInfo()), held);
+    EXPECT_EQ(outcomeOf(*replay), attackOutcome);
+    EXPECT_EQ(requestsTo(kFinishPath), 1u);
+    EXPECT_EQ(scriptErrors, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, RefusedOperationTest, ::testing::ValuesIn(kRefused),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Battles, SampleBattleTest, ::testing::ValuesIn(kBattles),
                          [](const ::testing::TestParamInfo<BattleCase>& info) {

@@ -233,6 +233,10 @@ bool TowerLogicBase::canUseDurabilityArtifact() {
     return artifact >= 0 && battle::model().artifactTryToUse(artifact);
 }
 
+bool TowerLogicBase::hasDurabilityArtifact() const {
+    return getArtifact(battle::kArtTowersDurability) >= 0;
+}
+
 bool TowerLogicBase::isUsingArtifact(int artifactType) {
     const int artifact = getArtifact(artifactType);
     return artifact >= 0 && battle::model().artifactIsUsing(artifact);

@@ -39,6 +39,7 @@ public:
     bool update(float dt) override; // the update tail: EMP and hacking countdowns, then the building's
     bool receiveDamage(float damage, luaKiv::LuaRef attacker) override;
     bool canUseDurabilityArtifact() override;
+    bool hasDurabilityArtifact() const override;
     bool isUsingArtifact(int artifactType) override;
     int getDurabilityDuration() override { return int(mDurabilityDuration); }
     bool isAttackShieldDeactivate() override { return mAttackShieldDeactivate; }

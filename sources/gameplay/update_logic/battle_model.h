@@ -49,6 +49,14 @@ public:
     virtual bool isRuined(int uid) = 0;
     // Lowers the health (a negative value heals) and reports the hit; false when nothing applied.
     virtual bool makeDamage(int uid, double damage) = 0;
+    // What makeDamage would do, changing nothing: whether it applies, the whole percents of the
+    // health it costs and the health it leaves (the health held when it does not apply).
+    struct HitPreview {
+        bool applies = false;
+        int percent = 0;
+        float health = 0.0f;
+    };
+    virtual HitPreview previewHit(int uid, double /*damage*/) { return HitPreview{false, 0, getHealth(uid)}; }
     virtual int getLastHitPercent(int uid) = 0;
     virtual int typeToProto(int buildingType) = 0;
     virtual int getFavoriteUnit(int buildingType, int level) = 0;         // kNoUnitType for none
@@ -72,6 +80,10 @@ public:
     virtual void buildingDamage(int uid, int percent) = 0;
     virtual void durabilityTower(int towerUid, bool active) = 0;
     virtual void towerStartQuantumEffect(int towerUid) = 0;
+    // Whether the attack log takes the records a building's hit will write (the tower's
+    // durability, then the damage), asked before the hit changes anything: false refuses the hit
+    // and ends the battle there. Always true outside the battle, where the hit writes none.
+    virtual bool admitBuildingHit(bool /*damage*/, bool /*durability*/) { return true; }
 };
 
 // One argument of a script call.

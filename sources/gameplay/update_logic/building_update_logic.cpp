@@ -114,6 +114,11 @@ bool BuildingUpdateLogic::heal(float amount) {
     return battle::call(getLuaObject(), "receiveDamage", {ScriptArg::num(-double(amount))});
 }
 
+// The health at which the durability artifact may start.
+static bool atBrink(float health) {
+    return health <= 0.1f;
+}
+
 bool BuildingUpdateLogic::makeDamage(double damage) {
     if (!hasGameAPIBuilding()) return false;
     // A script's value that is not a number, or beyond any health, is no hit (and no heal).
@@ -122,9 +127,20 @@ bool BuildingUpdateLogic::makeDamage(double damage) {
         return false;
     }
     battle::BattleModel& model = battle::model();
+    // The records the hit may write are known before it is made: the damage when it costs whole
+    // percents, the durability (at most: its artifact rolls once the hit is made) when it leaves
+    // the building at the brink. A hit whose records the attack log would refuse is refused
+    // whole, so the model and the server never hold a hit the replay lacks.
+    if (model.getAttackStatus() == battle::sBattle) {
+        const battle::BattleModel::HitPreview hit = model.previewHit(mBuildingUID, damage);
+        const bool damageRecord = hit.applies && hit.percent != 0;
+        const bool durabilityRecord = atBrink(hit.health) && hasDurabilityArtifact();
+        if ((damageRecord || durabilityRecord) && !model.admitBuildingHit(damageRecord, durabilityRecord))
+            return false;
+    }
     const bool result = model.makeDamage(mBuildingUID, damage);
     bool started = false;
-    if (model.getHealth(mBuildingUID) <= 0.1f && canUseDurabilityArtifact()) {
+    if (atBrink(model.getHealth(mBuildingUID)) && canUseDurabilityArtifact()) {
         model.durabilityTower(mBuildingUID, true);
         started = true;
     }

@@ -31,7 +31,8 @@ public:
 
     virtual bool receiveDamage(float damage, luaKiv::LuaRef attacker);
     virtual bool heal(float amount);
-    virtual bool canUseDurabilityArtifact() { return false; }
+    virtual bool canUseDurabilityArtifact() { return false; } // rolls the artifact
+    virtual bool hasDurabilityArtifact() const { return false; }
     virtual bool isUsingArtifact(int /*artifactType*/) { return false; }
     virtual int getDurabilityDuration() { return 0; }
     virtual bool isAttackShieldDeactivate() { return false; }

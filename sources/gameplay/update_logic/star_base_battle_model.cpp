@@ -81,6 +81,13 @@ bool StarBaseBattleModel::makeDamage(int uid, double damage) {
     return b && b->makeDamage(damage);
 }
 
+BattleModel::HitPreview StarBaseBattleModel::previewHit(int uid, double damage) {
+    gameAPI::Building* b = building(uid);
+    if (!b) return HitPreview{};
+    const gameAPI::Building::HitPlan plan = b->planHit(damage);
+    return HitPreview{plan.applies, plan.percent, float(plan.health)};
+}
+
 int StarBaseBattleModel::getLastHitPercent(int uid) {
     gameAPI::Building* b = building(uid);
     return b ? b->getLastHitPercent() : 0;
@@ -159,6 +166,11 @@ void StarBaseBattleModel::towerTargetCrit(int towerUid, int targetId) {
 void StarBaseBattleModel::buildingDamage(int uid, int percent) {
     gameAPI::AttackInfo* info = attack();
     if (info && info->inBattle()) info->buildingDamage(uid, percent);
+}
+
+bool StarBaseBattleModel::admitBuildingHit(bool damage, bool durability) {
+    gameAPI::AttackInfo* info = attack();
+    return !info || info->admitBuildingHit(damage, durability);
 }
 
 void StarBaseBattleModel::durabilityTower(int towerUid, bool active) {

@@ -27,6 +27,7 @@ public:
     bool isUpgrading(int uid) override;
     bool isRuined(int uid) override; // destroyed already when the base was loaded
     bool makeDamage(int uid, double damage) override;
+    HitPreview previewHit(int uid, double damage) override;
     int getLastHitPercent(int uid) override;
     int typeToProto(int buildingType) override;
     int getFavoriteUnit(int buildingType, int level) override;
@@ -43,6 +44,7 @@ public:
     void towerTarget(int towerUid, int targetId, bool targetIsUnit) override;
     void towerTargetCrit(int towerUid, int targetId) override;
     void buildingDamage(int uid, int percent) override;
+    bool admitBuildingHit(bool damage, bool durability) override;
     void durabilityTower(int towerUid, bool active) override;
     void towerStartQuantumEffect(int towerUid) override;
 

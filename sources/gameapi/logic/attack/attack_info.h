@@ -249,6 +249,9 @@ public:
     bool heroGoToHeroPad(int heroId);
     void heroAbility(int heroId, int ability, float p1, float p2, float p3);
     void buildingDamage(int buildingUID, int percent);
+    // Whether the log takes the records a building's hit will write: the tower's durability, then
+    // the damage. Asked before the hit changes anything; false ends the battle there.
+    bool admitBuildingHit(bool damage, bool durability);
     bool towerShoot(Building* tower);
     bool towerTarget(Building* tower, int targetId, bool targetIsUnit);
     void towerTargetCrit(int towerUID, int value);
@@ -304,6 +307,7 @@ private:
     // The one way into the battle's units: an append past kMaxSpawnedUnits is refused.
     class SpawnedUnits {
     public:
+        [[nodiscard]] bool hasRoom(); // false past kMaxSpawnedUnits, said once
         [[nodiscard]] bool append(const SpawnedUnit& unit);
         size_t size() const { return mUnits.size(); }
         SpawnedUnit& operator[](size_t index) { return mUnits[index]; }

@@ -148,26 +148,26 @@ bool AttackInfo::isAllUnitsSpawned(int armyType) const {
            std::all_of(groups.begin(), groups.end(), [](const UnitGroup& g) { return g.spawned >= g.count; });
 }
 
+// Every refusal comes before the first change: a spawn the battle has no room for, or whose record
+// the attack log would refuse, changes nothing and sends nothing.
 bool AttackInfo::spawnUnit(int armyType, int group, math::Vec2 position, bool isClone) {
     if (!inBattle()) return false;
     UnitGroup* g = getUnitGroup(armyType, group);
     // A clone joins its group's army as a unit of its own: the army's room bounds the clones too.
     const bool clone = isClone && g;
     ArmyFill* fill = clone ? &mArmyFill[armyType] : nullptr; // a group found: the army is valid
+    if (clone && fill->units >= kMaxArmyUnits) {
+        tellArmyFull(armyType, fill);
+        return false;
+    }
+    // A clone adds its unit to the group before the group is checked.
+    if (!KIV_REPORT_MSG(g && g->spawned < g->count + (clone ? 1 : 0), "ug && ug->spawned < ug->count"))
+        return false;
+    if (!mSpawnedUnits.hasRoom() || !mAttackLog.admit({AttackLog::spawnAction(armyType, isClone)}))
+        return false;
     if (clone) {
-        if (fill->units >= kMaxArmyUnits) {
-            tellArmyFull(armyType, fill);
-            return false;
-        }
         ++g->count;
         ++fill->units;
-    }
-    if (!KIV_REPORT_MSG(g && g->spawned < g->count, "ug && ug->spawned < ug->count")) {
-        if (clone) {
-            --g->count;
-            --fill->units;
-        }
-        return false;
     }
     const float health = float(units::getInfo_health(g->type, g->level));
     if (!mSpawnedUnits.append(
@@ -255,6 +255,8 @@ bool AttackInfo::techUse(int armyType, int group, math::Vec2 position) {
     if (!inBattle()) return false;
     TechGroup* t = getTechGroup(armyType, group);
     if (!KIV_REPORT_MSG(t && t->used < t->count, "Fail to use tech in battle!")) return false;
+    // A use whose record the attack log would refuse is not counted and not sent.
+    if (!mAttackLog.admit({AttackLog::techUseAction(armyType)})) return false;
     ++t->used;
     if (armyType == atOwn)
         protocol::attackAction(protocol::aaTechnologySpawn,
@@ -323,13 +325,16 @@ void AttackInfo::setMaxMercenariesCooldown() {
         float(getInfo_MercenrariesCooldownTime());
 }
 
+bool AttackInfo::SpawnedUnits::hasRoom() {
+    if (mUnits.size() < size_t(kMaxSpawnedUnits)) return true;
+    if (!std::exchange(mTold, true))
+        KIV_LOG_WARNING("The battle holds %d units and heroes at most: spawns beyond are refused\n",
+                        kMaxSpawnedUnits);
+    return false;
+}
+
 bool AttackInfo::SpawnedUnits::append(const SpawnedUnit& unit) {
-    if (mUnits.size() >= size_t(kMaxSpawnedUnits)) {
-        if (!std::exchange(mTold, true))
-            KIV_LOG_WARNING("The battle holds %d units and heroes at most: spawns beyond are refused\n",
-                            kMaxSpawnedUnits);
-        return false;
-    }
+    if (!hasRoom()) return false;
     mUnits.push_back(unit);
     return true;
 }
@@ -358,7 +363,7 @@ int AttackInfo::getArmyType(int unitId) {
 bool AttackInfo::hitUnit(int unitId, int damagePercent) {
     if (!inBattle()) return false;
     SpawnedUnit* unit = getSpawnedUnit(unitId);
-    if (!unit || unit->health <= 0.0f) return false;
+    if (!unit || unit->health <= 0.0f || !mAttackLog.admit({attack_log::laUnitDamage})) return false;
     mAttackLog.unitDamage(unitId, damagePercent);
     unit->health -= 0.01f * float(damagePercent) * unit->maxHealth;
     if (unit->health > 0.001f) return true;
@@ -374,7 +379,7 @@ void AttackInfo::respawnUnit(int unitId) {
     // A defender hero's entry is checked first: it exists, and it is alive again.
     SpawnedUnit* unit = isDefenderHero(unitId) ? &mSpawnedUnits[size_t(unitId - mBaseObjectIdOffset)]
                                                : getSpawnedUnit(unitId);
-    if (!unit) return;
+    if (!unit || !mAttackLog.admit({attack_log::laUnitRespawn})) return;
     unit->health = unit->maxHealth;
     mAttackLog.unitRespawn(unitId);
 }
@@ -390,6 +395,7 @@ void AttackInfo::reversibilityUnit(int unitId) {
         tellArmyFull(unit->armyType, &fill);
         return;
     }
+    if (isModeAttack() && !mAttackLog.admit({attack_log::laUnitReversibility})) return;
     ++fill.units;
     ++g->count;
     ++g->pendingAdditional;

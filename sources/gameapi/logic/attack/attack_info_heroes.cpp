@@ -51,7 +51,9 @@ bool AttackInfo::spawnHero(int heroType, math::Vec2 position) {
     if (!inBattle() || !canSpawnHero(heroType)) return false;
     Hero* hero = mAttackerHeroes.getFirstAvailableHero(heroType);
     if (!KIV_REPORT_MSG(hero, "There is no hero to spawn!")) return false;
-    // The entry first: a hero the battle has no room for is neither reported nor taken.
+    // The entry first: a hero the battle has no room for, or whose record the attack log would
+    // refuse, is neither reported nor taken.
+    if (isModeAttack() && !mAttackLog.admit({attack_log::laHeroSpawn})) return false;
     if (!appendHero(false, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())),
                     hero->getCloneUID()))
         return false;
@@ -71,6 +73,7 @@ bool AttackInfo::spawnHero(int heroType, math::Vec2 position) {
 bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
     if (!inBattle()) return false;
     if (isDefenderHero(unitId)) {
+        if (!mAttackLog.admit({attack_log::laHeroHealth})) return false;
         mAttackLog.heroHealth(unitId, healthPercent);
         // The entry keeps whether the hero is alive, so a repeated report of its death does not
         // let the hero pads send another defender.
@@ -89,6 +92,7 @@ bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
     const bool attacking = hero->isHero && !hero->isDefender;
     KIV_REPORT_MSG(attacking, "sup->isHero && !sup->isDefender");
     if (hero->health <= 0.0f || !attacking || !validHeroType(heroType)) return false;
+    if (!mAttackLog.admit({attack_log::laHeroHealth})) return false;
     mAttackLog.heroHealth(unitId, healthPercent);
     if (!mAttackerHeroes.isTutorial()) {
         protocol::Param params[3] = {protocol::Param("hero_type", Hero::typeToProto(heroType)),
@@ -107,7 +111,7 @@ bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
 }
 
 bool AttackInfo::defenderSpawn(math::Vec2, int heroType, int level, int grade) {
-    if (!inBattle()) return false;
+    if (!inBattle() || !mAttackLog.admit({attack_log::laHeroSpawnAtPad})) return false;
     if (!appendHero(true, float(Hero::getInfo_health(heroType, level, grade)), -1)) return false;
     mAttackLog.heroSpawnAtPad(heroType);
     return true;

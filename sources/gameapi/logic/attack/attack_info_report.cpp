@@ -168,6 +168,13 @@ void AttackInfo::buildingDamage(int buildingUID, int percent) {
     if (percent != 0) mAttackLog.buildingDamage(buildingUID, percent);
 }
 
+bool AttackInfo::admitBuildingHit(bool damage, bool durability) {
+    if (!inBattle()) return true; // the hit writes no record: it refuses itself
+    using attack_log::numLogActions;
+    return mAttackLog.admit({durability ? attack_log::laTowerDurability : numLogActions,
+                             damage ? attack_log::laBuildingDamage : numLogActions});
+}
+
 bool AttackInfo::towerShoot(Building* tower) {
     if (!inBattle()) return false;
     if (!KIV_REPORT(tower)) return false;

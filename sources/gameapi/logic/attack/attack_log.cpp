@@ -152,11 +152,107 @@ bool AttackLog::_record(int action, const double* values, int count, const int8_
         mLastRecordTime = lastRecordTime;
     }
     ++mDroppedRecords;
-    if (!std::exchange(mClosed, true)) {
-        mClosedAt = mActionBuffer.getPos();
-        protocol::endAttackActions();
-    }
+    _close();
     return false;
+}
+
+void AttackLog::_close() {
+    if (std::exchange(mClosed, true)) return;
+    mClosedAt = mActionBuffer.getPos();
+    protocol::endAttackActions();
+}
+
+namespace {
+
+// The bytes of a record of that action without points (its code and arguments); 0 for no record.
+uint64_t recordBytes(int action) {
+    uint8_t args[kMaxArgBytes];
+    int pointCount = 0;
+    const int argBytes = encodeArgs(args, action, nullptr, 0, nullptr, &pointCount);
+    return argBytes < 0 ? 0 : 1 + uint64_t(argBytes);
+}
+
+} // namespace
+
+// The records after the first go at the same instant: no time record comes between them (the
+// first one's time records leave less than a millisecond of the gap).
+bool AttackLog::hasRoomFor(std::initializer_list<LogAction> actions) const {
+    int first = numLogActions;
+    uint64_t bytes = 0, following = 0;
+    for (LogAction action : actions) {
+        const uint64_t size = recordBytes(action);
+        if (size == 0) continue;
+        if (first == numLogActions) {
+            first = action;
+            bytes = size;
+        } else {
+            following += size;
+        }
+    }
+    return first == numLogActions || (!mClosed && _measure(first, bytes, following).fits);
+}
+
+bool AttackLog::admit(std::initializer_list<LogAction> actions) {
+    if (mMode != modeRecorder || mStatus != sRecording) return true; // _record answers these itself
+    if (hasRoomFor(actions)) return true;
+    for (LogAction action : actions)
+        mDroppedRecords += recordBytes(action) > 0 ? 1 : 0;
+    _close();
+    return false;
+}
+
+AttackLog::LogAction AttackLog::spawnAction(int armyType, bool isClone) {
+    if (isClone) return laSpawnClone;
+    switch (armyType) {
+    case atOwn:
+        return laSpawnOwnUnit;
+    case atReinf:
+        return laSpawnReinfUnit;
+    case atMerc:
+        return laSpawnMercUnit;
+    case atDailyUnits:
+        return laSpawnDailyUnit;
+    default:
+        return numLogActions;
+    }
+}
+
+AttackLog::LogAction AttackLog::techUseAction(int armyType) {
+    return armyType == atOwn ? laTechUse : numLogActions; // the log keeps the own army's alone
+}
+
+// Every record leaves room for the end ones; they leave room for what follows them. An end record
+// of a log that filled long before it takes the minutes that fit and drops the rest of the gap.
+AttackLog::Room AttackLog::_measure(int action, uint64_t recordBytes, uint64_t following) const {
+    Room room;
+    room.first = !mActionBuffer.getBuffer();
+    // The gap is measured from the time the records so far encode, so a remainder below a
+    // millisecond is carried into the next gap instead of being lost. Whole minutes are rare and
+    // written as they come; the count is the one repeated subtraction of 60 gives (exact in
+    // doubles).
+    double gap = room.first ? 0.0 : mClock - mLastRecordTime;
+    uint64_t minutes = gap >= 60.0 ? uint64_t(gap / 60.0) : 0;
+    while (minutes > 0 && gap - 60.0 * double(minutes) < 0.0)
+        --minutes;
+    while (gap - 60.0 * double(minutes) >= 60.0)
+        ++minutes;
+    room.gap = gap;
+    const bool millis = gap - 60.0 * double(minutes) >= 0.001;
+    const uint64_t fixed = (room.first ? kHeaderSize : 0) + recordBytes + following;
+    const bool end = action == laBattleEnd || action == laLogEnd;
+    const uint64_t limit = end ? kMaxAttackLogBytes - kTrailerSize - (action == laBattleEnd ? 1 : 0)
+                               : kMaxAttackLogBytes - kEndReserveBytes;
+    const uint64_t pos = mActionBuffer.getPos();
+    if (pos + fixed + minutes + (millis ? 3 : 0) > limit) {
+        if (!end || pos + fixed > limit) return room;
+        minutes = std::min<uint64_t>(minutes, limit - pos - fixed);
+        room.dropGap = true;
+    }
+    room.fits = true;
+    room.minutes = minutes;
+    room.millis = millis && !room.dropGap;
+    room.need = fixed - following + minutes + (room.millis ? 3 : 0);
+    return room;
 }
 
 // The record's bytes are measured first and refused whole when they pass the log's bound; they
@@ -170,33 +266,13 @@ AttackLog::WriteResult AttackLog::_writeRecord(int action, const double* values,
     const int argBytes = encodeArgs(args, action, values, count, points, &pointCount);
     if (argBytes < 0) return wrFailed;
     const uint32_t pointBytes = uint32_t(2 * pointCount);
-    const bool first = !mActionBuffer.getBuffer();
-    // The gap is measured from the time the records so far encode, so a remainder below a
-    // millisecond is carried into the next gap instead of being lost. Whole minutes are rare and
-    // written as they come; the count is the one repeated subtraction of 60 gives (exact in
-    // doubles).
-    double gap = first ? 0.0 : mClock - mLastRecordTime;
-    uint64_t minutes = gap >= 60.0 ? uint64_t(gap / 60.0) : 0;
-    while (minutes > 0 && gap - 60.0 * double(minutes) < 0.0)
-        --minutes;
-    while (gap - 60.0 * double(minutes) >= 60.0)
-        ++minutes;
-    const bool millis = gap - 60.0 * double(minutes) >= 0.001;
-    const uint64_t fixed = (first ? kHeaderSize : 0) + 1 + uint64_t(argBytes) + pointBytes;
-    const bool end = action == laBattleEnd || action == laLogEnd;
-    // Every record leaves room for the end ones; they leave room for what follows them.
-    const uint64_t limit = end ? kMaxAttackLogBytes - kTrailerSize - (action == laBattleEnd ? 1 : 0)
-                               : kMaxAttackLogBytes - kEndReserveBytes;
+    const Room room = _measure(action, 1 + uint64_t(argBytes) + pointBytes, 0);
+    if (!room.fits) return wrDropped;
+    const bool first = room.first;
+    double gap = room.gap;
+    const uint64_t minutes = room.minutes;
+    const uint64_t need = room.need;
     const uint64_t pos = mActionBuffer.getPos();
-    bool dropGap = false;
-    if (pos + fixed + minutes + (millis ? 3 : 0) > limit) {
-        if (!end || pos + fixed > limit) return wrDropped;
-        // The end of a log that filled long before it: the minutes that fit, the rest of the gap
-        // is not recorded.
-        minutes = std::min<uint64_t>(minutes, limit - pos - fixed);
-        dropGap = true;
-    }
-    const uint64_t need = fixed + minutes + (millis && !dropGap ? 3 : 0);
     // The block grows no further than the bound (the trailer after laLogEnd counted).
     const uint64_t capacity = mActionBuffer.getSize();
     if (!first && pos + need + (action == laLogEnd ? kTrailerSize : 0) > capacity &&
@@ -225,9 +301,9 @@ AttackLog::WriteResult AttackLog::_writeRecord(int action, const double* values,
         for (uint64_t i = 0; ok && i < minutes; ++i, gap -= 60.0, mLastRecordTime += 60.0)
             ok = mActionBuffer.write(uint8_t(laTime60s));
     }
-    if (dropGap) {
+    if (room.dropGap) {
         mLastRecordTime = mClock;
-    } else if (millis) {
+    } else if (room.millis) {
         const int ms = std::min(59999, truncClamped(gap * 1000.0 + 1e-6, 0, 59999));
         bytes[size++] = laTimeMs;
         bytes[size++] = uint8_t(ms);
@@ -285,17 +361,7 @@ bool AttackLog::finishRecord() {
 }
 
 bool AttackLog::spawnUnit(int armyType, int group, math::Vec2 position, bool isClone) {
-    int action = numLogActions;
-    if (isClone)
-        action = laSpawnClone;
-    else if (armyType == atOwn)
-        action = laSpawnOwnUnit;
-    else if (armyType == atReinf)
-        action = laSpawnReinfUnit;
-    else if (armyType == atMerc)
-        action = laSpawnMercUnit;
-    else if (armyType == atDailyUnits)
-        action = laSpawnDailyUnit;
+    const int action = spawnAction(armyType, isClone);
     bool result = false;
     if (!_guardRecording(&result)) return result;
     if (action == numLogActions) return false;
@@ -359,7 +425,7 @@ bool AttackLog::towerTarget(int towerUid, int targetId, bool targetIsUnit) {
 bool AttackLog::techUse(int armyType, int group, math::Vec2 position) {
     bool result = false;
     if (!_guardRecording(&result)) return result;
-    if (armyType != atOwn) return false;
+    if (techUseAction(armyType) == numLogActions) return false;
     return _record(laTechUse, {double(armyType), double(group), cell(position.x), cell(position.y)});
 }
 

@@ -108,6 +108,19 @@ public:
     int getMode() const { return mMode; }
     int getStatus() const { return mStatus; }
 
+    // Room for records, asked before an operation that will write them changes the model or sends
+    // anything, so that what the model and the server hold never passes what the replay plays.
+    // hasRoomFor: whether records of these actions (without points), written now one after
+    // another, would all be taken; the measure every record is written by. admit: true when the
+    // log would take them, or while it takes no records (not started, a player); otherwise it
+    // refuses them as it refuses a record past its bound (it closes: the battle ends there) and the
+    // operation is refused whole. numLogActions stands for no record.
+    bool hasRoomFor(std::initializer_list<LogAction> actions) const;
+    bool admit(std::initializer_list<LogAction> actions);
+    // The record a spawn or a technology use writes; numLogActions when it writes none.
+    static LogAction spawnAction(int armyType, bool isClone);
+    static LogAction techUseAction(int armyType);
+
     // Recording operations: true when the record was written whole, or while not started; false
     // once the log is closed.
     bool spawnUnit(int armyType, int group, math::Vec2 position, bool isClone);
@@ -171,6 +184,19 @@ private:
     }
     enum WriteResult { wrWritten, wrDropped, wrFailed };
     WriteResult _writeRecord(int action, const double* values, int count, const int8_t* points);
+    // Where a record of that many bytes (code, arguments and points) would go now, followed by
+    // `following` bytes of records written at the same instant.
+    struct Room {
+        bool fits = false;
+        bool first = false;   // the header goes before it
+        uint64_t minutes = 0; // minute records before it
+        bool millis = false;  // a millisecond record before it
+        bool dropGap = false; // an end record of a full log: the rest of the gap is not recorded
+        uint64_t need = 0;    // its bytes with the header and time records
+        double gap = 0.0;     // the time since the records so far
+    };
+    Room _measure(int action, uint64_t recordBytes, uint64_t following) const;
+    void _close();
     void _reportDropped();
     bool _guardRecording(bool* result) const;
     bool _updateSendTimer(float dt);

@@ -143,28 +143,43 @@ bool Building::setHealthPercent(int percent) {
     return true;
 }
 
+Building::HitPlan Building::planHit(double damage) const {
+    HitPlan plan;
+    plan.health = mHealth;
+    const int mode = mStarBase ? mStarBase->getMode() : -1;
+    const bool isValidGameMode = mStarBase && (mode == StarBase::modeAttack || mode == StarBase::modeReplay ||
+                                               msIgnoreDamageRestrictions);
+    if (!isValidGameMode || !std::isfinite(damage) || mMaxHealth <= 0 || mHealth <= 0.0) return plan;
+    // Past the battle, or once its log closed, a hit changes nothing: it would reach neither the
+    // server nor the replay.
+    if (!mStarBase->getAttackInfo()->inBattle() && !msIgnoreDamageRestrictions) return plan;
+    // Health above a maximum lowered meanwhile counts as full: a hit takes from the maximum.
+    double health = std::min(mHealth, double(mMaxHealth));
+    plan.health = health;
+    const int before = std::max(1, int(std::trunc(100.0 * health / double(mMaxHealth))));
+    if (damage < 0.0 && std::fabs(float(health - mMaxHealth)) <= 0.001f) return plan;
+    health -= damage;
+    if (health <= 0.001) health = 0.0;
+    if (health >= mMaxHealth) health = mMaxHealth;
+    int after = int(std::trunc(100.0 * health / double(mMaxHealth)));
+    if (after < 1 && health > 0.0) after = 1;
+    plan.applies = true;
+    plan.health = health;
+    plan.percent = before - after;
+    return plan;
+}
+
 bool Building::makeDamage(double damage) {
     const int mode = mStarBase ? mStarBase->getMode() : -1;
     const bool isValidGameMode = mStarBase && (mode == StarBase::modeAttack || mode == StarBase::modeReplay ||
                                                msIgnoreDamageRestrictions);
     if (!KIV_REPORT(isValidGameMode)) return false;
-    if (!std::isfinite(damage) || mMaxHealth <= 0) return false;
-    if (mHealth <= 0.0) return false;
-    // Past the battle, or once its log closed, a hit changes nothing: it would reach neither the
-    // server nor the replay.
-    if (!mStarBase->getAttackInfo()->inBattle() && !msIgnoreDamageRestrictions) return false;
-    // Health above a maximum lowered meanwhile counts as full: a hit takes from the maximum.
-    mHealth = std::min(mHealth, double(mMaxHealth));
-    const int before = std::max(1, int(std::trunc(100.0 * mHealth / double(mMaxHealth))));
-    if (damage < 0.0 && std::fabs(float(mHealth - mMaxHealth)) <= 0.001f) return false;
-    mHealth -= damage;
-    if (mHealth <= 0.001) mHealth = 0.0;
-    if (mHealth >= mMaxHealth) mHealth = mMaxHealth;
-    int after = int(std::trunc(100.0 * mHealth / double(mMaxHealth)));
-    if (after < 1 && mHealth > 0.0) after = 1;
-    mLastHitPercent = before - after;
+    const HitPlan plan = planHit(damage);
+    mHealth = plan.health;
+    if (!plan.applies) return false;
+    mLastHitPercent = plan.percent;
     const double reported = std::clamp(damage, double(-FLT_MAX), double(FLT_MAX));
-    mStarBase->getAttackInfo()->buildingHit(this, float(reported), before - after);
+    mStarBase->getAttackInfo()->buildingHit(this, float(reported), plan.percent);
     return true;
 }
 

@@ -82,7 +82,16 @@ public:
     virtual void updateLevelParams(); // maximum health of the level; health refilled
     virtual void prepareLoot() {}
     virtual bool makeDamage(double damage); // negative heals
-    virtual bool onDelete();                // the player tears down a space tower
+    // What makeDamage would do with that damage, changing nothing: whether it applies, the health
+    // it leaves (the health held, capped at the maximum, when it does not apply) and the whole
+    // percents of the maximum it costs. makeDamage applies exactly this.
+    struct HitPlan {
+        bool applies = false;
+        double health = 0.0;
+        int percent = 0;
+    };
+    HitPlan planHit(double damage) const;
+    virtual bool onDelete(); // the player tears down a space tower
     virtual bool onUpgradeProcessFinished(Process* upgradeProcess);
     virtual bool onLimitedTimeProcessFinished(Process* timeProcess);
     virtual bool removeSelf();

@@ -180,4 +180,99 @@ TEST_F(AttackBoundTest, ABattleEndsWhereItsLogEnds) {
     EXPECT_TRUE(takeAsserts().empty());
 }
 
+// What the model holds of the battle's units and heroes, and what the protocol holds to send.
+struct Held {
+    int spawned, killed, count, units;
+    float marineHealth, tankHealth;
+    int tankInBattle, tanksLeft;
+    int actions, hits;
+    bool operator==(const Held&) const = default;
+    friend void PrintTo(const Held& h, std::ostream* os) {
+        *os << "spawned " << h.spawned << " killed " << h.killed << " count " << h.count << " units "
+            << h.units << " marine " << h.marineHealth << " tank " << h.tankHealth << " tanks in battle "
+            << h.tankInBattle << " left " << h.tanksLeft << " actions " << h.actions << " hits " << h.hits;
+    }
+};
+
+// Every other operation that changes the model or sends an action beside its record, with its own
+// record the one the full log refuses: refused whole, the log closed where it was.
+TEST_F(AttackBoundTest, AnOperationWhoseRecordTheLogRefusesChangesNothing) {
+    const struct {
+        const char* name;
+        uint32_t recordBytes;
+        std::function<bool(AttackInfo*)> call;
+    } cases[] = {
+        {"a hero's spawn", 6,
+         [](AttackInfo* a) {
+             return a->spawnHero(Hero::tank, {5, 6});
+         }},
+        {"a hit on a hero", 4, [](AttackInfo* a) { return a->hitHero(Hero::tank, 10001, 50); }},
+        {"a hit on a unit", 4, [](AttackInfo* a) { return a->hitUnit(10000, 100); }},
+        {"a unit's respawn", 3,
+         [](AttackInfo* a) {
+             a->respawnUnit(10000);
+             return true;
+         }},
+        {"a defender from its pad", 3,
+         [](AttackInfo* a) {
+             return a->defenderSpawn({0, 0}, Hero::tank, 1, 1);
+         }},
+        {"a unit's reversal", 3,
+         [](AttackInfo* a) {
+             a->reversibilityUnit(10000);
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().reset();
+        server().queueAnswer(profileAnswer(targetProfile()));
+        ASSERT_TRUE(gameAPI::profile::requestStarBaseForAttack("", false, false, false));
+        ASSERT_TRUE(pumpAnswered());
+        gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+        ASSERT_NE(base, nullptr);
+        AttackInfo* attack = base->getAttackInfo();
+        ASSERT_TRUE(attack->startPreview());
+        ASSERT_TRUE(attack->goToBattle());
+        event::send(AttackInfo::kEventResourcesLoaded, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return attack->getStatus() == AttackInfo::sBattle; }));
+        ASSERT_TRUE(attack->spawnUnit(AttackInfo::atOwn, 0, {3, 4}, false)); // 10000
+        const bool heroFirst = std::string(c.name) != "a hero's spawn";
+        if (heroFirst) {
+            ASSERT_TRUE(attack->spawnHero(Hero::tank, {5, 6})); // 10001
+        }
+        ASSERT_TRUE(attack->hitUnit(10000, 30));
+
+        AttackLog& log = attack->getAttackLog();
+        const uint32_t bound =
+            gameAPI::attack_log::kMaxAttackLogBytes - gameAPI::attack_log::kEndReserveBytes;
+        while (bound - log.getDataSize() >= c.recordBytes)
+            if (!attack->unitAttack(10000)) break;
+        ASSERT_FALSE(log.isClosed());
+        const uint32_t filled = log.getDataSize();
+        ASSERT_LT(bound - filled, c.recordBytes);
+        const auto held = [&] {
+            const AttackInfo::SpawnedUnit* tank = heroFirst ? attack->getSpawnedUnit(10001) : nullptr;
+            return Held{attack->getUnitGroupNumSpawned(AttackInfo::atOwn, 0),
+                        attack->getUnitGroupNumKilled(AttackInfo::atOwn, 0),
+                        attack->getUnitGroupCount(AttackInfo::atOwn, 0),
+                        attack->getNumSpawnedUnits(),
+                        attack->getSpawnedUnit(10000)->health,
+                        tank ? tank->health : -1.0f,
+                        attack->getHeroCounter(Hero::tank)->inBattle,
+                        attack->getAvailableHeroesSizeByType(Hero::tank),
+                        gameAPI::protocol::getPendingActions().values_size(),
+                        int(gameAPI::protocol::getNumBuildingHits())};
+        };
+        const Held before = held();
+        c.call(attack);
+        EXPECT_EQ(held(), before);
+        EXPECT_TRUE(log.isClosed());
+        EXPECT_EQ(log.getDataSize(), filled);
+        attack->update(0.016f);
+        ASSERT_TRUE(pumpUntil([&] { return attack->getStatus() == AttackInfo::sFinished; }));
+        takeAsserts();
+    }
+}
+
 } // namespace attack_bound_test

@@ -848,3 +848,100 @@ TEST_F(AttackLogTest, ARecordPastTheBoundIsRefusedWholeAndClosesTheLog) {
 }
 
 } // namespace attack_log_test
+
+namespace attack_log_test {
+
+// Fills a recording log, at one instant, so that exactly `room` bytes are left for records below
+// the end's reserve: long paths, then one of the length that leaves the rest.
+void fillTo(AttackLog& log, uint64_t room) {
+    static const std::vector<math::Vec2> path(32767, math::Vec2(1.0f, 1.0f)); // 23 + 2 n bytes
+    const auto left = [&] { return kMaxAttackLogBytes - kEndReserveBytes - room - log.getDataSize(); };
+    for (uint64_t d = left(); d >= 100; d = left())
+        ASSERT_TRUE(
+            log.unitMove(10000, {0, 0}, path.data(), int(std::min<uint64_t>(32767, (d - 50) / 2)), 0.0f));
+    if (left() % 2 == 0) { // 3 bytes: what is left is odd
+        ASSERT_TRUE(log.unitAttack(1));
+    }
+    ASSERT_TRUE(log.unitMove(10000, {0, 0}, path.data(), int((left() - 23) / 2), 0.0f));
+    ASSERT_EQ(left(), 0u);
+}
+
+// The log's answer to whether records fit is what writing them does: at the bound, with the room
+// left one byte short of them, just enough and one more, at once and after a gap that takes a time
+// record, for one record and for two at one instant (a tower's durability, then its damage). An
+// admit refused closes the log and writes nothing; one granted writes nothing either.
+TEST_F(AttackLogTest, TheRoomAskedIsTheRoomAWriteFinds) {
+    const struct {
+        const char* name;
+        std::initializer_list<LogAction> actions;
+        uint64_t bytes;
+        std::function<bool(AttackLog&)> write;
+    } cases[] = {
+        {"a spawn",
+         {laSpawnOwnUnit},
+         6,
+         [](AttackLog& l) {
+             return l.spawnUnit(0, 1, {2, 3}, false);
+         }},
+        {"a clone",
+         {AttackLog::spawnAction(2, true)},
+         6,
+         [](AttackLog& l) {
+             return l.spawnUnit(2, 1, {2, 3}, true);
+         }},
+        {"a technology",
+         {AttackLog::techUseAction(0)},
+         7,
+         [](AttackLog& l) {
+             return l.techUse(0, 1, {2, 3});
+         }},
+        {"a building's damage", {laBuildingDamage}, 4, [](AttackLog& l) { return l.buildingDamage(5, 20); }},
+        {"a hero",
+         {laHeroSpawn},
+         6,
+         [](AttackLog& l) {
+             return l.heroSpawn(1, {2, 3});
+         }},
+        {"a durability and a damage",
+         {laTowerDurability, laBuildingDamage},
+         8,
+         [](AttackLog& l) { return l.towerDurability(5, true) && l.buildingDamage(5, 20); }},
+    };
+    for (const auto& c : cases)
+        for (const float gap : {0.0f, 0.002f})
+            for (const int extra : {-1, 0, 1}) {
+                const uint64_t room = c.bytes + (gap > 0.0f ? 3 : 0) + uint64_t(int64_t(extra));
+                SCOPED_TRACE(std::string(c.name) + (gap > 0.0f ? " after a gap" : "") + ", room " +
+                             std::to_string(room));
+                const bool fits = extra >= 0;
+                AttackLog written, admitted;
+                for (AttackLog* log : {&written, &admitted}) {
+                    log->initRecorder();
+                    log->startRecord(180);
+                    fillTo(*log, room);
+                    log->update(gap);
+                }
+                EXPECT_EQ(written.hasRoomFor(c.actions), fits);
+                EXPECT_TRUE(written.hasRoomFor({numLogActions}));
+                EXPECT_EQ(c.write(written), fits) << "the write differs from the answer";
+                const Bytes before = bytesOf(admitted);
+                EXPECT_EQ(admitted.admit(c.actions), fits);
+                EXPECT_EQ(bytesOf(admitted), before);
+                EXPECT_EQ(admitted.isClosed(), !fits);
+            }
+}
+
+// The other kinds of log take every admit and refuse none: one not started, and a player.
+TEST_F(AttackLogTest, ALogThatRecordsNothingAdmitsEverything) {
+    AttackLog idle;
+    idle.initRecorder();
+    EXPECT_TRUE(idle.admit({laSpawnOwnUnit}));
+    AttackLog player;
+    const Bytes log = withTrailer(unhex("12 00 00 34 43 0c 0e"));
+    ASSERT_TRUE(player.initPlayer(reinterpret_cast<const char*>(log.data()), int(log.size())));
+    EXPECT_TRUE(player.admit({laTechUse, laBuildingDamage}));
+    EXPECT_FALSE(idle.isClosed());
+    EXPECT_FALSE(player.isClosed());
+}
+
+} // namespace attack_log_test
