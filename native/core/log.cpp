@@ -5,11 +5,14 @@
 #include "native/core/seams.h"
 #include "native/math/random.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +26,13 @@ const char* const kColours[numLogLevels] = {"\x1b[30;101m", "\x1b[91m", "\x1b[93
 
 // Written under the log lock, like the file and the buffer: worker threads log too.
 int gConsole = -1; // 1 when standard output is a terminal, 0 when not, -1 before the first call
-FILE* gLogFile = nullptr;
+// log.txt and the folder it was opened in, as descriptors: a roll acts on that folder whatever the
+// working folder is by then, and opens nothing through the heap.
+int gLogFile = -1;
+int gLogFolder = -1;
+int64_t gFileBytes = 0;       // written to log.txt since it was opened
+bool gFileAtLineStart = true; // the last byte written to log.txt ends a line
+bool gStopping = false;       // the held counts are told as the process stops: the file does not roll
 char gBuffer[kLogBufferSize];
 std::atomic<task::CriticalSection*> gLogLock{nullptr};
 seams::Slot<KivLogSink> gDebugOutput({"kiv_log_setDebugOutput", seams::kNone, seams::kStart,
@@ -85,16 +94,96 @@ void setConsoleColour(int level) {
     if (gConsole == 1 && level >= 0 && level < numLogLevels) fputs(kColours[level], stdout);
 }
 
-// Cuts a formatted text that filled the buffer back to a whole UTF-8 character.
-void cutToCharacter(size_t length) {
+// The length of a text's first bytes cut back to a whole UTF-8 character.
+size_t wholeCharacters(const char* text, size_t length) {
     size_t end = length;
-    while (end > 0 && ((unsigned char)gBuffer[end - 1] & 0xC0) == 0x80)
+    while (end > 0 && ((unsigned char)text[end - 1] & 0xC0) == 0x80)
         --end;
-    if (end > 0 && ((unsigned char)gBuffer[end - 1] & 0x80)) {
-        unsigned char lead = (unsigned char)gBuffer[end - 1];
+    if (end > 0 && ((unsigned char)text[end - 1] & 0x80)) {
+        unsigned char lead = (unsigned char)text[end - 1];
         size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (length - (end - 1) < need) gBuffer[end - 1] = 0;
+        if (length - (end - 1) < need) return end - 1;
     }
+    return length;
+}
+
+constexpr char kLogName[] = "log.txt";
+constexpr char kRolledName[] = "log.1.txt";
+
+bool writeAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, text, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        gFileBytes += written;
+        text += written;
+        length -= size_t(written);
+    }
+    return true;
+}
+
+// An emptied log.txt in the folder.
+void openEmptied(int folder) {
+    gLogFile = openat(folder, kLogName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    gFileBytes = 0;
+    gFileAtLineStart = true;
+}
+
+// The log's first open in a run, in the working folder: log.txt is emptied and the log.1.txt an
+// earlier run left there goes. A log.txt that cannot be opened is tried again at the next write.
+void openLog() {
+    if (gLogFolder >= 0) { // a roll that could not open the new file
+        openEmptied(gLogFolder);
+        return;
+    }
+    const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    openEmptied(folder);
+    if (gLogFile < 0) {
+        close(folder);
+        return;
+    }
+    unlinkat(folder, kRolledName, 0);
+    gLogFolder = folder;
+}
+
+// log.txt becomes log.1.txt, replacing it, and a new log.txt begins with a line saying so. Where
+// the rename fails the new log.txt is the old one emptied: two files at most, either way.
+void roll() {
+    close(gLogFile);
+    renameat(gLogFolder, kLogName, gLogFolder, kRolledName);
+    openEmptied(gLogFolder);
+    if (gLogFile < 0) return;
+    char line[128];
+    const int length = snprintf(line, sizeof(line), "(the lines before are in %s: %s holds at most %lld bytes)\n",
+                                kRolledName, kLogName, (long long)kLogFileBytes);
+    writeAll(gLogFile, line, size_t(length));
+}
+
+// Before a line's prefix: the file rolls once it holds its size less the reserve, at a line's
+// start, outside a report of the writing thread and outside the counts told as the process stops.
+void beforeLine() {
+    if (gLogFile >= 0 && gFileBytes >= kLogFileBytes - kLogReserveBytes && gFileAtLineStart && !tInReport &&
+        !gStopping)
+        roll();
+}
+
+// Writes a text to log.txt, opening it first when it is not open. A text that would take the file
+// past its size rolls it wherever it is: nothing holds the file past kLogFileBytes.
+void writeFile(const char* text, size_t length) {
+    if (length == 0) return;
+    if (gLogFile < 0) openLog();
+    if (gLogFile < 0) return;
+    if (gFileBytes + int64_t(length) > kLogFileBytes) roll();
+    if (gLogFile < 0) return;
+    writeAll(gLogFile, text, length);
+    gFileAtLineStart = text[length - 1] == '\n';
+}
+
+// Sends the shared buffer's first length bytes to the debugger output and to log.txt.
+void writeBuffer(size_t length) {
+    if (KivLogSink sink = gDebugOutput.get()) sink(gBuffer);
+    writeFile(gBuffer, length);
 }
 
 // Writes one text to the three outputs: standard output gets it whole, the debugger output and
@@ -106,25 +195,17 @@ void writeV(const char* format, va_list args) {
     va_end(copy);
     fflush(stdout);
 
-    int length = vsnprintf(gBuffer, sizeof(gBuffer), format, args);
-    if (length < 0) {
-        gBuffer[0] = 0;
-    } else if ((size_t)length >= sizeof(gBuffer)) {
+    int formatted = vsnprintf(gBuffer, sizeof(gBuffer), format, args);
+    size_t length = formatted < 0 ? 0 : size_t(formatted);
+    if (length >= sizeof(gBuffer)) {
         // A cut line keeps its end, so that the next line is not joined to it.
         const size_t formatLength = strlen(format);
         const bool endsLine = formatLength > 0 && format[formatLength - 1] == '\n';
-        const size_t kept = sizeof(gBuffer) - 1 - (endsLine ? 1 : 0);
-        gBuffer[kept] = 0;
-        cutToCharacter(kept);
-        if (endsLine) strcat(gBuffer, "\n");
+        length = wholeCharacters(gBuffer, sizeof(gBuffer) - 1 - (endsLine ? 1 : 0));
+        if (endsLine) gBuffer[length++] = '\n';
     }
-
-    if (KivLogSink sink = gDebugOutput.get()) sink(gBuffer);
-    if (!gLogFile) gLogFile = fopen("log.txt", "w");
-    if (gLogFile) {
-        fwrite(gBuffer, 1, strlen(gBuffer), gLogFile);
-        fflush(gLogFile);
-    }
+    gBuffer[length] = 0;
+    writeBuffer(length);
 }
 
 void write(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -175,18 +256,34 @@ void qualifiedName(const char* function, char* out, size_t outSize) {
     out[length] = 0;
 }
 
+// A line's prefix, cut to what the buffer holds; its whole length is returned.
+struct Prefix {
+    char text[1024];
+    size_t length = 0;
+};
+void formatPrefix(Prefix& out, int level, const char* file, const char* function, int line) {
+    int length = 0;
+    if (level == elPrint) {
+        length = snprintf(out.text, sizeof(out.text), " > %s:  ", file ? file : "");
+    } else {
+        char name[256];
+        qualifiedName(function, name, sizeof(name));
+        const char* tag = (level >= 0 && level < numLogLevels) ? kTags[level] : "";
+        const char* mark = level == elCriticalError || level == elError || level == elAssert ? "##" : " *";
+        length = snprintf(out.text, sizeof(out.text), "%s%s %s > %s() [%d]:  ", tag, mark, afterLastBackslash(file),
+                          name, line);
+    }
+    out.length = length < 0 ? 0 : size_t(length);
+}
+
 void writePrefix(int level, const char* file, const char* function, int line) {
     if (level == elPrint) {
         write(" > %s:  ", file ? file : "");
         return;
     }
-    char name[256];
-    qualifiedName(function, name, sizeof(name));
-    const char* tag = (level >= 0 && level < numLogLevels) ? kTags[level] : "";
-    if (level == elCriticalError || level == elError || level == elAssert)
-        write("%s## %s > %s() [%d]:  ", tag, afterLastBackslash(file), name, line);
-    else
-        write("%s * %s > %s() [%d]:  ", tag, afterLastBackslash(file), name, line);
+    Prefix prefix;
+    formatPrefix(prefix, level, file, function, line);
+    write("%s", prefix.text);
 }
 
 int64_t nowNs() {
@@ -229,16 +326,63 @@ void siteName(const Site& site, char* out, size_t outSize) {
         snprintf(out, outSize, "%s", site.text);
 }
 
+// A line as it is admitted: its site, its prefix's file, function and line, and what follows the
+// prefix: a format and its arguments, then for a script error its text (the tail); or a print's
+// text.
+struct Line {
+    int level = elInfo;
+    const char* site = "";
+    int siteLine = 0;
+    const char* file = "";
+    const char* function = "";
+    int line = 0;
+    const char* format = nullptr;
+    va_list* args = nullptr;
+    const char* tail = nullptr;
+    const char* text = nullptr; // a print's, length bytes
+    size_t length = 0;
+};
+
+void tellSink(KivLogSiteSink sink, const char* site, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    sink(site, format, args);
+    va_end(args);
+}
+
 void tellSite(const Site* site, const char* heldFormat) {
     KivLogSiteSink sink = gSiteSink.get();
     if (!sink) return;
     if (!site) {
-        sink(nullptr, nullptr);
+        tellSink(sink, nullptr, nullptr);
         return;
     }
     char name[kSiteTextSize + 16];
     siteName(*site, name, sizeof(name));
-    sink(name, heldFormat);
+    tellSink(sink, name, heldFormat);
+}
+
+// Tells the tests' sink of a held line with what it would have written after its prefix. Formats
+// nothing while no sink is set.
+void tellHeld(const Site& site, const Line& line) {
+    KivLogSiteSink sink = gSiteSink.get();
+    if (!sink) return;
+    char name[kSiteTextSize + 16];
+    siteName(site, name, sizeof(name));
+    if (line.text) {
+        tellSink(sink, name, "%.*s", int(line.length), line.text);
+    } else if (line.tail) {
+        va_list copy;
+        va_copy(copy, *line.args);
+        vsnprintf(gBuffer, sizeof(gBuffer), line.format, copy); // no text is being written
+        va_end(copy);
+        tellSink(sink, name, "%s%s\n", gBuffer, line.tail);
+    } else {
+        va_list copy;
+        va_copy(copy, *line.args);
+        sink(name, line.format, copy);
+        va_end(copy);
+    }
 }
 
 // Writes how many lines the site held and starts its count again. Under the log lock.
@@ -247,6 +391,7 @@ void writeHeld(Site& site) {
     char name[kSiteTextSize + 16];
     siteName(site, name, sizeof(name));
     tellSite(nullptr, nullptr);
+    beforeLine();
     write("(%u more like this from %s)\n", site.held, name);
     site.held = 0;
     gHeldSites.fetch_sub(1, std::memory_order_relaxed);
@@ -308,9 +453,10 @@ Site& findSite(const char* text, int line, int64_t now) {
     return *room;
 }
 
-// Whether the site may write a line now; a line it may not write is counted, and its format told
-// to the tests' sink. A site whose second is over first writes its count. Under the log lock.
-bool admit(Site& site, int64_t now, const char* format, bool always) {
+// Whether the site may write a line now; a line it may not write is counted, and told to the
+// tests' sink (a held report with an empty format). A site whose second is over first writes its
+// count. Under the log lock.
+bool admit(Site& site, int64_t now, const char* format, bool always, const Line* held = nullptr) {
     if (site.windowStart == 0 || now - site.windowStart >= kSiteWindowNs) {
         writeHeld(site);
         site.windowStart = now ? now : 1;
@@ -323,41 +469,185 @@ bool admit(Site& site, int64_t now, const char* format, bool always) {
     }
     if (site.held == 0) gHeldSites.fetch_add(1, std::memory_order_relaxed);
     if (site.held < UINT32_MAX) ++site.held;
-    tellSite(&site, format ? format : "");
+    if (held)
+        tellHeld(site, *held);
+    else
+        tellSite(&site, format ? format : "");
     return false;
 }
 
-// Whether a line from the site is written: always before the log lock exists, inside an admitted
-// report, and for a critical error (which stops the program). Under the log lock.
-bool admitLine(bool locked, int level, const char* site, int line, const char* format) {
+// The lines whose bytes count in the scripts' share: script positions.
+bool inScriptShare(int siteLine) {
+    return siteLine == 0;
+}
+
+// The share's bytes in its second: what is left, when the second began, and the lines held past
+// it since its count was written. Under the log lock.
+struct ScriptBytes {
+    int64_t windowStart = 0;
+    int64_t left = 0;
+    uint32_t held = 0;
+};
+ScriptBytes gScriptBytes;
+
+void writeScriptBytesHeld() {
+    if (gScriptBytes.held == 0) return;
+    tellSite(nullptr, nullptr);
+    beforeLine();
+    write("(%u more script lines past the scripts' %d bytes a second)\n", gScriptBytes.held,
+          kLogScriptBytesPerSecond);
+    gScriptBytes.held = 0;
+    gHeldSites.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Whether a line of the share's whole length fits what is left of the share's second, which it
+// then takes; one that does not is counted. A second that is over first writes its count.
+bool spendScriptBytes(int64_t now, int64_t bytes) {
+    if (gScriptBytes.windowStart == 0 || now - gScriptBytes.windowStart >= kSiteWindowNs) {
+        writeScriptBytesHeld();
+        gScriptBytes.windowStart = now ? now : 1;
+        gScriptBytes.left = kLogScriptBytesPerSecond;
+    }
+    if (bytes <= gScriptBytes.left) {
+        gScriptBytes.left -= bytes;
+        return true;
+    }
+    if (gScriptBytes.held == 0) gHeldSites.fetch_add(1, std::memory_order_relaxed);
+    if (gScriptBytes.held < UINT32_MAX) ++gScriptBytes.held;
+    return false;
+}
+
+// The further lines of a text: after which of its line feeds a mark goes. A print's every further
+// line takes its prefix again; a script error's only one that begins as the log's own lines begin
+// ('#', ' ', '('), which takes a tab: a traceback's lines begin with a tab or a word already.
+enum class Marks { kPrefix, kTab };
+bool marked(Marks marks, const char* next, const char* end) {
+    return marks == Marks::kPrefix || (next < end && (*next == '#' || *next == ' ' || *next == '('));
+}
+
+// Bytes the marks add to a text.
+size_t markBytes(const char* text, size_t length, Marks marks, size_t prefixLength) {
+    size_t bytes = 0;
+    const char* end = text + length;
+    for (const char* p = text; (p = (const char*)memchr(p, '\n', size_t(end - p))) != nullptr;)
+        if (marked(marks, ++p, end)) bytes += marks == Marks::kPrefix ? prefixLength : 1;
+    return bytes;
+}
+
+// Lays a text out in the shared buffer from at, a mark after each line feed the marks name (the
+// print's prefix, which the buffer begins with, or a tab), then the line's end. Where the buffer is
+// full the text is cut on a whole character, a mark and the feed before it written whole or not
+// at all. Returns the buffer's length.
+size_t layOut(size_t at, const char* text, size_t length, Marks marks, size_t prefixLength) {
+    const size_t room = sizeof(gBuffer) - 2; // the line's end and the terminator
+    const char* p = text;
+    const char* end = text + length;
+    while (p < end && at < room) {
+        const char* feed = (const char*)memchr(p, '\n', size_t(end - p));
+        const size_t part = size_t((feed ? feed + 1 : end) - p);
+        if (part > room - at) {
+            memcpy(gBuffer + at, p, room - at);
+            at = wholeCharacters(gBuffer, room);
+            break;
+        }
+        memcpy(gBuffer + at, p, part);
+        at += part;
+        p += part;
+        if (!feed || !marked(marks, p, end)) continue;
+        const size_t markLength = marks == Marks::kPrefix ? prefixLength : 1;
+        if (markLength > room - at) {
+            --at; // the feed goes with its mark
+            break;
+        }
+        if (marks == Marks::kPrefix)
+            memcpy(gBuffer + at, gBuffer, markLength);
+        else
+            gBuffer[at] = '\t';
+        at += markLength;
+    }
+    gBuffer[at++] = '\n';
+    gBuffer[at] = 0;
+    return at;
+}
+
+// A script error's text and the line's end: whole on standard output, laid out in the file and the
+// debugger output.
+void writeTail(const char* tail) {
+    fputs(tail, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+    writeBuffer(layOut(0, tail, strlen(tail), Marks::kTab, 0));
+}
+
+// A print's line: whole on standard output, laid out in the file and the debugger output in one
+// piece.
+void writePrint(const char* position, const char* text, size_t length) {
+    printf(" > %s:  ", position);
+    fwrite(text, 1, length, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+    const int prefix = snprintf(gBuffer, sizeof(gBuffer) / 2, " > %s:  ", position);
+    const size_t prefixLength = prefix < 0 ? 0 : std::min(size_t(prefix), sizeof(gBuffer) / 2 - 1);
+    writeBuffer(layOut(prefixLength, text, length, Marks::kPrefix, prefixLength));
+}
+
+// A line's whole length as standard output gets it, with the marks of its further lines.
+int64_t lineBytes(const Line& line) {
+    if (line.text) {
+        const size_t prefix = strlen(line.site) + 6; // " > " and ":  "
+        return int64_t(prefix + line.length + 1 + markBytes(line.text, line.length, Marks::kPrefix, prefix));
+    }
+    Prefix prefix;
+    formatPrefix(prefix, line.level, line.file, line.function, line.line);
+    va_list copy;
+    va_copy(copy, *line.args);
+    const int message = vsnprintf(nullptr, 0, line.format, copy);
+    va_end(copy);
+    int64_t bytes = int64_t(prefix.length) + (message < 0 ? 0 : message);
+    if (line.tail) {
+        const size_t tail = strlen(line.tail);
+        bytes += int64_t(tail + 1 + markBytes(line.tail, tail, Marks::kTab, 0));
+    }
+    return bytes;
+}
+
+// Whether a line is written: always before the log lock exists, inside an admitted report, and for
+// a critical error (which stops the program); otherwise within its site's rate and, in the
+// scripts' share, within the share's bytes. Under the log lock.
+bool admitLine(bool locked, const Line& line) {
     if (tInReport) return true;
-    if (!locked || level == elCriticalError) {
+    if (!locked || line.level == elCriticalError) {
         tellSite(nullptr, nullptr);
         return true;
     }
     const int64_t now = nowNs();
-    return admit(findSite(site ? site : "", line, now), now, format, false);
+    Site& site = findSite(line.site ? line.site : "", line.siteLine, now);
+    if (!admit(site, now, line.format, false, &line)) return false;
+    if (!inScriptShare(line.siteLine) || spendScriptBytes(now, lineBytes(line))) return true;
+    --site.written; // its site did not write it
+    tellHeld(site, line);
+    return false;
 }
 
 // A line whose site (text and line) may differ from the file and line its prefix names.
 // A tail, when given, is written after the formatted text, with the line's end.
-void logAt(int level, const char* site, int siteLine, const char* file, const char* function, int line,
-           const char* format, va_list args, const char* tail = nullptr) {
+void logAt(Line& line) {
     task::CriticalSection* section = gLogLock.load();
     task::ScopedLock lock(section);
     fetchConsole();
     tLineHeld = false;
-    if (level < gThreshold.load(std::memory_order_relaxed)) {
+    if (line.level < gThreshold.load(std::memory_order_relaxed)) {
         // A held line is neither formatted nor coloured; what the thread appends to it goes too.
-        if (!admitLine(section != nullptr, level, site, siteLine, format)) {
+        if (!admitLine(section != nullptr, line)) {
             tLineHeld = true;
             return;
         }
-        setConsoleColour(level);
-        writePrefix(level, file, function, line);
-        writeV(format, args);
-        if (tail) write("%s\n", tail);
-        if (level == elCriticalError) __kiv_assert(__FILE__, __LINE__, "lvl != elCriticalError", true);
+        setConsoleColour(line.level);
+        beforeLine();
+        writePrefix(line.level, line.file, line.function, line.line);
+        writeV(line.format, *line.args);
+        if (line.tail) writeTail(line.tail);
+        if (line.level == elCriticalError) __kiv_assert(__FILE__, __LINE__, "lvl != elCriticalError", true);
     }
 }
 
@@ -378,7 +668,19 @@ void scriptErrorPosition(const char* error, char* out, size_t outSize) {
 } // namespace
 
 void kiv_logV(int level, const char* file, const char* function, int line, const char* format, va_list args) {
-    logAt(level, file, line, file, function, line, format, args);
+    va_list copy;
+    va_copy(copy, args);
+    Line at;
+    at.level = level;
+    at.site = file;
+    at.siteLine = line;
+    at.file = file;
+    at.function = function;
+    at.line = line;
+    at.format = format;
+    at.args = &copy;
+    logAt(at);
+    va_end(copy);
 }
 
 void kiv_log(int level, const char* file, const char* function, int line, const char* format, ...) {
@@ -394,22 +696,51 @@ void kiv_logScriptError(int level, const char* file, const char* function, int l
     scriptErrorPosition(error, position, sizeof(position));
     va_list args;
     va_start(args, leadFormat);
-    logAt(level, position, 0, file, function, line, leadFormat, args, error ? error : "");
+    Line at;
+    at.level = level;
+    at.site = position;
+    at.siteLine = 0;
+    at.file = file;
+    at.function = function;
+    at.line = line;
+    at.format = leadFormat;
+    at.args = &args;
+    at.tail = error ? error : "";
+    logAt(at);
     va_end(args);
 }
 
 void kiv_log_print(const char* position, const char* text, size_t length) {
     if (!position) position = "";
-    if (!text) length = 0;
-    const int shown = length < size_t(INT32_MAX) ? int(length) : INT32_MAX;
+    if (!text) {
+        text = "";
+        length = 0;
+    }
+    length = strnlen(text, length);
+    // A position is one line: its line feeds would begin lines in the print's prefix and count.
+    char oneLine[512];
+    if (strpbrk(position, "\r\n")) {
+        size_t i = 0;
+        for (; position[i] && i + 1 < sizeof(oneLine); ++i)
+            oneLine[i] = position[i] == '\n' || position[i] == '\r' ? ' ' : position[i];
+        oneLine[wholeCharacters(oneLine, i)] = 0;
+        position = oneLine;
+    }
     task::CriticalSection* section = gLogLock.load();
     task::ScopedLock lock(section);
     fetchConsole();
     tLineHeld = false;
     if (elPrint >= gThreshold.load(std::memory_order_relaxed)) return;
-    if (!admitLine(section != nullptr, elPrint, position, 0, text ? text : "")) return;
+    Line at;
+    at.level = elPrint;
+    at.site = position;
+    at.file = position;
+    at.text = text;
+    at.length = length;
+    if (!admitLine(section != nullptr, at)) return;
     setConsoleColour(elPrint);
-    write(" > %s:  %.*s\n", position, shown, text ? text : "");
+    beforeLine();
+    writePrint(position, text, length);
 }
 
 void kiv_log_append(const char* format, ...) {
@@ -449,8 +780,11 @@ void kiv_log_setDebugOutput(KivLogSink sink) {
 
 void kiv_log_reset() {
     task::ScopedLock lock(gLogLock);
-    if (gLogFile) fclose(gLogFile);
-    gLogFile = nullptr;
+    if (gLogFile >= 0) close(gLogFile);
+    if (gLogFolder >= 0) close(gLogFolder);
+    gLogFile = gLogFolder = -1;
+    gFileBytes = 0;
+    gFileAtLineStart = true;
 }
 
 void kiv_log_flushHeld() {
@@ -459,6 +793,7 @@ void kiv_log_flushHeld() {
     const int64_t now = nowNs();
     for (Site& site : gSites)
         if (site.held && now - site.windowStart >= kSiteWindowNs) writeHeld(site);
+    if (gScriptBytes.held && now - gScriptBytes.windowStart >= kSiteWindowNs) writeScriptBytesHeld();
 }
 
 void kiv_log_restartSites() {
@@ -467,12 +802,17 @@ void kiv_log_restartSites() {
         writeHeld(site);
         site = Site();
     }
+    writeScriptBytesHeld();
+    gScriptBytes = ScriptBytes();
 }
 
 void kiv_log_writeHeldCounts() {
     task::ScopedLock lock(gLogLock);
+    gStopping = true;
     for (Site& site : gSites)
         writeHeld(site);
+    writeScriptBytesHeld();
+    gStopping = false;
 }
 
 void kiv_log_setClock(KivLogClock clock) {
