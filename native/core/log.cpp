@@ -155,8 +155,9 @@ void roll() {
     openEmptied(gLogFolder);
     if (gLogFile < 0) return;
     char line[128];
-    const int length = snprintf(line, sizeof(line), "(the lines before are in %s: %s holds at most %lld bytes)\n",
-                                kRolledName, kLogName, (long long)kLogFileBytes);
+    const int length =
+        snprintf(line, sizeof(line), "(the lines before are in %s: %s holds at most %lld bytes)\n",
+                 kRolledName, kLogName, (long long)kLogFileBytes);
     writeAll(gLogFile, line, size_t(length));
 }
 
@@ -270,8 +271,8 @@ void formatPrefix(Prefix& out, int level, const char* file, const char* function
         qualifiedName(function, name, sizeof(name));
         const char* tag = (level >= 0 && level < numLogLevels) ? kTags[level] : "";
         const char* mark = level == elCriticalError || level == elError || level == elAssert ? "##" : " *";
-        length = snprintf(out.text, sizeof(out.text), "%s%s %s > %s() [%d]:  ", tag, mark, afterLastBackslash(file),
-                          name, line);
+        length = snprintf(out.text, sizeof(out.text), "%s%s %s > %s() [%d]:  ", tag, mark,
+                          afterLastBackslash(file), name, line);
     }
     out.length = length < 0 ? 0 : size_t(length);
 }
