@@ -624,8 +624,8 @@ bool admitLine(bool locked, const Line& line) {
     const int64_t now = nowNs();
     Site& site = findSite(line.site ? line.site : "", line.siteLine, now);
     if (!admit(site, now, line.format, false, &line)) return false;
+    // A line its site admits counts in the site's rate, whether or not the share then holds it.
     if (!inScriptShare(line.siteLine) || spendScriptBytes(now, lineBytes(line))) return true;
-    --site.written; // its site did not write it
     tellHeld(site, line);
     return false;
 }
