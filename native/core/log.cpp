@@ -526,13 +526,14 @@ bool marked(Marks marks, const char* next, const char* end) {
     return marks == Marks::kPrefix || (next < end && (*next == '#' || *next == ' ' || *next == '('));
 }
 
-// Bytes the marks add to a text.
+// Bytes the marks add to a text, no more than the buffer holds of them.
 size_t markBytes(const char* text, size_t length, Marks marks, size_t prefixLength) {
     size_t bytes = 0;
     const char* end = text + length;
-    for (const char* p = text; (p = (const char*)memchr(p, '\n', size_t(end - p))) != nullptr;)
+    for (const char* p = text;
+         bytes < sizeof(gBuffer) && (p = (const char*)memchr(p, '\n', size_t(end - p)));)
         if (marked(marks, ++p, end)) bytes += marks == Marks::kPrefix ? prefixLength : 1;
-    return bytes;
+    return std::min(bytes, sizeof(gBuffer));
 }
 
 // Lays a text out in the shared buffer from at, a mark after each line feed the marks name (the
@@ -583,6 +584,7 @@ void writeTail(const char* tail) {
 // A print's line: whole on standard output, laid out in the file and the debugger output in one
 // piece.
 void writePrint(const char* position, const char* text, size_t length) {
+    length = strnlen(text, length); // the text ends at a zero byte, as "%.*s" ends it
     printf(" > %s:  ", position);
     fwrite(text, 1, length, stdout);
     fputc('\n', stdout);
@@ -596,7 +598,8 @@ void writePrint(const char* position, const char* text, size_t length) {
 int64_t lineBytes(const Line& line) {
     if (line.text) {
         const size_t prefix = strlen(line.site) + 6; // " > " and ":  "
-        return int64_t(prefix + line.length + 1 + markBytes(line.text, line.length, Marks::kPrefix, prefix));
+        const size_t length = strnlen(line.text, line.length);
+        return int64_t(prefix + length + 1 + markBytes(line.text, length, Marks::kPrefix, prefix));
     }
     Prefix prefix;
     formatPrefix(prefix, line.level, line.file, line.function, line.line);
@@ -668,9 +671,11 @@ void scriptErrorPosition(const char* error, char* out, size_t outSize) {
 
 } // namespace
 
-void kiv_logV(int level, const char* file, const char* function, int line, const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
+namespace {
+// A line from its own site; the arguments are read once, where they lie (a copy would be read
+// back at once, past what the store buffer forwards).
+void logFormatted(int level, const char* file, const char* function, int line, const char* format,
+                  va_list* args) {
     Line at;
     at.level = level;
     at.site = file;
@@ -679,15 +684,22 @@ void kiv_logV(int level, const char* file, const char* function, int line, const
     at.function = function;
     at.line = line;
     at.format = format;
-    at.args = &copy;
+    at.args = args;
     logAt(at);
+}
+} // namespace
+
+void kiv_logV(int level, const char* file, const char* function, int line, const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    logFormatted(level, file, function, line, format, &copy);
     va_end(copy);
 }
 
 void kiv_log(int level, const char* file, const char* function, int line, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    kiv_logV(level, file, function, line, format, args);
+    logFormatted(level, file, function, line, format, &args);
     va_end(args);
 }
 
@@ -717,7 +729,6 @@ void kiv_log_print(const char* position, const char* text, size_t length) {
         text = "";
         length = 0;
     }
-    length = strnlen(text, length);
     // A position is one line: its line feeds would begin lines in the print's prefix and count.
     char oneLine[512];
     if (strpbrk(position, "\r\n")) {

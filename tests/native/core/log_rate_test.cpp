@@ -309,6 +309,11 @@ TEST_F(LogRate, TheScriptsShareWritesAtMostItsBytesASecond) {
     kiv_log_print("restart.lua > [1]", big.data(), big.size());
     EXPECT_EQ(occurrencesIn(log.text(), "FLOOD"), before + 1);
     EXPECT_LT(before, 20u);
+    // A print of line feeds counts its further lines' prefixes no further than the file holds them:
+    // a fresh second writes it.
+    const std::string feeds = "FEEDS" + std::string(16000, '\n');
+    kiv_log_print("feeds.lua > [1]", feeds.data(), feeds.size());
+    EXPECT_EQ(occurrencesIn(log.text(), "FEEDS"), 1u);
 }
 
 // The count is written when the site next writes, by the frame's flush once the site's second is
