@@ -501,14 +501,17 @@ void writeScriptBytesHeld() {
     gHeldSites.fetch_sub(1, std::memory_order_relaxed);
 }
 
+// Starts the share's second again once it is over, writing the count of the one before.
+void startScriptSecond(int64_t now) {
+    if (gScriptBytes.windowStart != 0 && now - gScriptBytes.windowStart < kSiteWindowNs) return;
+    writeScriptBytesHeld();
+    gScriptBytes.windowStart = now ? now : 1;
+    gScriptBytes.left = kLogScriptBytesPerSecond;
+}
+
 // Whether a line of the share's whole length fits what is left of the share's second, which it
-// then takes; one that does not is counted. A second that is over first writes its count.
-bool spendScriptBytes(int64_t now, int64_t bytes) {
-    if (gScriptBytes.windowStart == 0 || now - gScriptBytes.windowStart >= kSiteWindowNs) {
-        writeScriptBytesHeld();
-        gScriptBytes.windowStart = now ? now : 1;
-        gScriptBytes.left = kLogScriptBytesPerSecond;
-    }
+// then takes; one that does not is counted.
+bool spendScriptBytes(int64_t bytes) {
     if (bytes <= gScriptBytes.left) {
         gScriptBytes.left -= bytes;
         return true;
@@ -625,10 +628,12 @@ bool admitLine(bool locked, const Line& line) {
         return true;
     }
     const int64_t now = nowNs();
+    const bool share = inScriptShare(line.siteLine);
+    if (share) startScriptSecond(now); // its count before the site's line
     Site& site = findSite(line.site ? line.site : "", line.siteLine, now);
     if (!admit(site, now, line.format, false, &line)) return false;
     // A line its site admits counts in the site's rate, whether or not the share then holds it.
-    if (!inScriptShare(line.siteLine) || spendScriptBytes(now, lineBytes(line))) return true;
+    if (!share || spendScriptBytes(lineBytes(line))) return true;
     tellHeld(site, line);
     return false;
 }
@@ -729,7 +734,7 @@ void kiv_log_print(const char* position, const char* text, size_t length) {
         text = "";
         length = 0;
     }
-    // A position is one line: its line feeds would begin lines in the print's prefix and count.
+    // A position is one line: it begins each of the print's lines and names its site in a count.
     char oneLine[512];
     if (strpbrk(position, "\r\n")) {
         size_t i = 0;
