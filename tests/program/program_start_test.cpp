@@ -658,7 +658,8 @@ int64_t sizeOf(const std::string& path) {
 // and the script lines write no more than their bytes a second. A fatal report raised at the end,
 // in a child, is in log.txt with the counts of what the log held.
 TEST_F(ProgramStartTest, AScriptsPrintFloodKeepsTheLogWithinItsSizeAndItsBytesASecond) {
-    constexpr int kPositions = 200, kSeconds = 20, kFrames = kSeconds * 60;
+    // Thirty frames a second of the log's clock: each position prints below its site's rate.
+    constexpr int kPositions = 200, kSeconds = 20, kPerSecond = 30, kFrames = kSeconds * kPerSecond;
     // A print's line of 16,400 bytes: two values, each within what a value shows.
     std::string chunk = "A, B = string.rep('a', 9999), string.rep('b', 6400)\nfunction Flood16()\n";
     for (int i = 0; i < kPositions; ++i)
@@ -683,7 +684,7 @@ TEST_F(ProgramStartTest, AScriptsPrintFloodKeepsTheLogWithinItsSizeAndItsBytesAS
     int frames = 0;
     const bool ran = runUntil([&frames] {
         if (frames >= kFrames) return true;
-        test::gLogNow += test::kLogSecond / 60;
+        test::gLogNow += test::kLogSecond / kPerSecond;
         EXPECT_EQ(runLua("Flood16()"), "");
         kiv_log(elInfo, "flood_frames.cpp", "f", 1, "frame %d\n", frames);
         return ++frames >= kFrames;
@@ -703,7 +704,7 @@ TEST_F(ProgramStartTest, AScriptsPrintFloodKeepsTheLogWithinItsSizeAndItsBytesAS
         int frame = -1;
         if (line.rfind(" > A, B = ", 0) == 0) {
             ASSERT_LT(next, kFrames);
-            bytes[next / 60] += int64_t(end - at + 1); // the frame's prints come before its line
+            bytes[next / kPerSecond] += int64_t(end - at + 1); // the frame's prints come before its line
         } else if (sscanf(line.c_str(), " * flood_frames.cpp > f() [1]:  frame %d", &frame) == 1) {
             EXPECT_EQ(frame, next) << "the program's line of each frame";
             next = frame + 1;
