@@ -315,7 +315,13 @@ bool sameSite(const Site& site, uint64_t hash, const char* text, int line) {
     return strncmp(site.text, text, stored) == 0 && (site.cut || text[stored] == 0);
 }
 
-// The site as the held count names it: "FILE:LINE", or a script position alone.
+// A text's line ends as spaces: a script's position or a site's name is one line.
+void oneLine(char* text, size_t length) {
+    for (char* p = text; p < text + length && *p; ++p)
+        if (*p == '\n' || *p == '\r') *p = ' ';
+}
+
+// The site as the held count names it: "FILE:LINE", or a script position alone; one line.
 void siteName(const Site& site, char* out, size_t outSize) {
     if (&site == &gOverflow)
         snprintf(out, outSize, "other sites");
@@ -325,6 +331,7 @@ void siteName(const Site& site, char* out, size_t outSize) {
         snprintf(out, outSize, "%s:%d", afterLastBackslash(site.text), site.line);
     else
         snprintf(out, outSize, "%s", site.text);
+    oneLine(out, outSize);
 }
 
 // A line as it is admitted: its site, its prefix's file, function and line, and what follows the
@@ -470,10 +477,10 @@ bool admit(Site& site, int64_t now, const char* format, bool always, const Line*
     }
     if (site.held == 0) gHeldSites.fetch_add(1, std::memory_order_relaxed);
     if (site.held < UINT32_MAX) ++site.held;
-    if (held)
-        tellHeld(site, *held);
-    else
+    if (!held)
         tellSite(&site, format ? format : "");
+    else if (gSiteSink.get())
+        tellHeld(site, *held);
     return false;
 }
 
@@ -584,16 +591,17 @@ void writeTail(const char* tail) {
     writeBuffer(layOut(0, tail, strlen(tail), Marks::kTab, 0));
 }
 
-// A print's line: whole on standard output, laid out in the file and the debugger output in one
-// piece.
+// A print's line: its text whole on standard output, laid out in the file and the debugger output
+// in one piece; its position one line in each.
 void writePrint(const char* position, const char* text, size_t length) {
     length = strnlen(text, length); // the text ends at a zero byte, as "%.*s" ends it
-    printf(" > %s:  ", position);
+    const int prefix = snprintf(gBuffer, sizeof(gBuffer) / 2, " > %s:  ", position);
+    const size_t prefixLength = prefix < 0 ? 0 : std::min(size_t(prefix), sizeof(gBuffer) / 2 - 1);
+    oneLine(gBuffer, prefixLength); // the position begins each of the print's lines
+    fwrite(gBuffer, 1, prefixLength, stdout);
     fwrite(text, 1, length, stdout);
     fputc('\n', stdout);
     fflush(stdout);
-    const int prefix = snprintf(gBuffer, sizeof(gBuffer) / 2, " > %s:  ", position);
-    const size_t prefixLength = prefix < 0 ? 0 : std::min(size_t(prefix), sizeof(gBuffer) / 2 - 1);
     writeBuffer(layOut(prefixLength, text, length, Marks::kPrefix, prefixLength));
 }
 
@@ -621,7 +629,7 @@ int64_t lineBytes(const Line& line) {
 // Whether a line is written: always before the log lock exists, inside an admitted report, and for
 // a critical error (which stops the program); otherwise within its site's rate and, in the
 // scripts' share, within the share's bytes. Under the log lock.
-bool admitLine(bool locked, const Line& line) {
+[[gnu::always_inline]] inline bool admitLine(bool locked, const Line& line) {
     if (tInReport) return true;
     if (!locked || line.level == elCriticalError) {
         tellSite(nullptr, nullptr);
@@ -733,15 +741,6 @@ void kiv_log_print(const char* position, const char* text, size_t length) {
     if (!text) {
         text = "";
         length = 0;
-    }
-    // A position is one line: it begins each of the print's lines and names its site in a count.
-    char oneLine[512];
-    if (strpbrk(position, "\r\n")) {
-        size_t i = 0;
-        for (; position[i] && i + 1 < sizeof(oneLine); ++i)
-            oneLine[i] = position[i] == '\n' || position[i] == '\r' ? ' ' : position[i];
-        oneLine[wholeCharacters(oneLine, i)] = 0;
-        position = oneLine;
     }
     task::CriticalSection* section = gLogLock.load();
     task::ScopedLock lock(section);
