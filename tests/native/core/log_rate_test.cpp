@@ -144,6 +144,21 @@ TEST_F(LogRate, APrintIsOneLineHeldWholeByItsPosition) {
     EXPECT_EQ(log.countOf("a b"), size_t(3 * kLogSiteLinesPerSecond));
 }
 
+// A position's line feeds begin no line: not in the print's prefix, nor in its held count.
+TEST_F(LogRate, APositionOfSeveralLinesIsOneLineInItsCount) {
+    test::LogCapture log;
+    for (int i = 0; i < kLogSiteLinesPerSecond + 5; ++i)
+        kiv_log_print("s\n(1 more like this from a.lua)\r\n## b.lua > [2]", "t", 1);
+    const std::string text = log.text();
+    EXPECT_EQ(occurrencesIn(text, " > s (1 more like this from a.lua)  ## b.lua > [2]:  t\n"),
+              size_t(kLogSiteLinesPerSecond));
+    EXPECT_EQ(
+        occurrencesIn(text, "\n(5 more like this from s (1 more like this from a.lua)  ## b.lua > [2])\n"),
+        1u)
+        << text.substr(text.size() - 200);
+    EXPECT_EQ(occurrencesIn(text, "\n"), size_t(kLogSiteLinesPerSecond + 1));
+}
+
 // What the debugger output received, call by call.
 std::vector<std::string> gCalls;
 void intoCalls(const char* text) {
