@@ -307,14 +307,18 @@ int luaPrint(lua_State* L) {
     lua_Debug ar;
     SimpleString<512> tag;
     if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sln", &ar)) {
-        // A chunk loaded from a string has its whole text as its source: only what the tag keeps
-        // is read of it.
-        constexpr int kSourceShown = 400;
+        // A chunk loaded from a string has its whole text as its source: the tag keeps its first
+        // line, as Lua's own short source does, so that a position is one line.
+        constexpr size_t kSourceShown = 400;
+        int source = 0;
+        while (source < int(kSourceShown) && ar.source[source] && ar.source[source] != '\n' &&
+               ar.source[source] != '\r')
+            ++source;
         if (ar.namewhat && *ar.namewhat)
-            tag.formatTruncated("%.*s.lua > %.*s() [%d]", kSourceShown, ar.source, kSourceShown,
+            tag.formatTruncated("%.*s.lua > %.*s() [%d]", source, ar.source, int(kSourceShown),
                                 ar.name ? ar.name : "", ar.currentline);
         else
-            tag.formatTruncated("%.*s.lua > [%d]", kSourceShown, ar.source, ar.currentline);
+            tag.formatTruncated("%.*s.lua > [%d]", source, ar.source, ar.currentline);
     }
     const int top = lua_gettop(L);
     const char* line = "";

@@ -5,6 +5,7 @@
 // suite starts the program once; its cases run in order on the same run.
 #include "native/app/app.h"
 #include "native/core/call_gate.h"
+#include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
@@ -55,6 +56,10 @@
 #include "tools/standin/sample_server.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -698,6 +703,108 @@ TEST_F(ProgramStartTest, ScriptPrintPositionsLeaveTheProgramsOwnLinesTheirRoom) 
     EXPECT_NE(text.find("actual return type is [table]"), std::string::npos) << "the getters warned";
     EXPECT_NE(text.find(" more like this from other script positions)\n"), std::string::npos)
         << "the frames' flush writes the held count";
+}
+
+// A file's size; -1 when it is missing.
+int64_t sizeOf(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? int64_t(info.st_size) : -1;
+}
+
+// A script printing two hundred positions of 16 KB lines every frame for twenty seconds of the
+// log's driven clock, through the program's print, its log lock and its frames' flush, with
+// log.txt already holding most of its size: the flood rolls the file, log.txt and log.1.txt each
+// hold no more than the log's size, the program's own line of every frame is in the two together,
+// and the script lines write no more than their bytes a second. A fatal report raised at the end,
+// in a child, is in log.txt with the counts of what the log held.
+TEST_F(ProgramStartTest, AScriptsPrintFloodKeepsTheLogWithinItsSizeAndItsBytesASecond) {
+    // Thirty frames a second of the log's clock: each position prints below its site's rate.
+    constexpr int kPositions = 200, kSeconds = 20, kPerSecond = 30, kFrames = kSeconds * kPerSecond;
+    // A print's line of 16,400 bytes: two values, each within what a value shows.
+    std::string chunk = "A, B = string.rep('a', 9999), string.rep('b', 6400)\nfunction Flood16()\n";
+    for (int i = 0; i < kPositions; ++i)
+        chunk += "print(A, B)\n";
+    chunk += "end\n";
+    ASSERT_EQ(runLua(chunk), "");
+    const std::string current = sRun->dir.file("log.txt"), rolled = sRun->dir.file("log.1.txt");
+    // All but a million and a half bytes of the file's room before it rolls.
+    constexpr int64_t kFilled = kLogFileBytes - kLogReserveBytes - 1500000;
+    kiv_log(elInfo, "flood_fill.cpp", "f", 1, "the file's room is taken\n");
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 1000 && sizeOf(current) < kFilled; ++i)
+        kiv_log_append("%s\n", std::string(15999, 'f').c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_GE(sizeOf(current), kFilled);
+    ASSERT_LT(sizeOf(current), kFilled + 16000);
+    ASSERT_EQ(sizeOf(rolled), -1);
+
+    test::gLogNow = 1000 * test::kLogSecond;
+    kiv_log_setClock(&test::drivenLogClock);
+    kiv_log_restartSites(); // every site's second on the driven clock
+    int frames = 0;
+    const bool ran = runUntil([&frames] {
+        if (frames >= kFrames) return true;
+        test::gLogNow += test::kLogSecond / kPerSecond;
+        EXPECT_EQ(runLua("Flood16()"), "");
+        kiv_log(elInfo, "flood_frames.cpp", "f", 1, "frame %d\n", frames);
+        return ++frames >= kFrames;
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_LE(sizeOf(current), kLogFileBytes);
+    EXPECT_LE(sizeOf(rolled), kLogFileBytes);
+    const std::string text = readAll(rolled) + readAll(current);
+    EXPECT_EQ(readAll(current).rfind("(the lines before are in log.1.txt", 0), 0u)
+        << "the flood rolled the file";
+    int64_t bytes[kSeconds] = {};
+    int next = 0, held = 0;
+    for (size_t at = text.find(" > A, B = "), end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = text.substr(at, std::min<size_t>(end - at, 200));
+        int frame = -1;
+        if (line.rfind(" > A, B = ", 0) == 0) {
+            ASSERT_LT(next, kFrames);
+            bytes[next / kPerSecond] += int64_t(end - at + 1); // the frame's prints come before its line
+        } else if (sscanf(line.c_str(), " * flood_frames.cpp > f() [1]:  frame %d", &frame) == 1) {
+            EXPECT_EQ(frame, next) << "the program's line of each frame";
+            next = frame + 1;
+        } else if (line.rfind("(", 0) == 0 && line.find(" more script lines past") != std::string::npos) {
+            ++held;
+        }
+    }
+    EXPECT_EQ(next, kFrames) << "the program's lines of every frame, the last second's included";
+    for (int second = 0; second < kSeconds; ++second) {
+        EXPECT_LE(bytes[second], kLogScriptBytesPerSecond) << "second " << second;
+        EXPECT_GE(bytes[second], 6 * 16400) << "second " << second;
+    }
+    EXPECT_GE(held, kSeconds - 1) << "a count of the lines past the share's bytes each second";
+
+    // The end: a fatal report in a child, after another frame's prints in the same second.
+    const int64_t before = sizeOf(current);
+    fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(120);
+        kiv_setAssertObserver(nullptr);
+        runLua("Flood16()");
+        __kiv_assert("flood_end.cpp", 1, "the flood's end", true);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    kiv_log_restartSites();
+    kiv_log_setClock(nullptr);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+    const std::string end = readAll(current).substr(size_t(before));
+    EXPECT_LE(sizeOf(current), kLogFileBytes);
+    const size_t report =
+        end.find("assertion fault in file flood_end.cpp at line 1 with expresion 'the flood's end'");
+    ASSERT_NE(report, std::string::npos) << end.substr(0, 2000);
+    EXPECT_NE(end.find(" more script lines past the scripts' ", report), std::string::npos)
+        << end.substr(report);
+    EXPECT_NE(end.find(" more like this from other script positions)", report), std::string::npos)
+        << end.substr(report);
 }
 
 // An attack whose load took longer than the config allows opens the game page again instead of

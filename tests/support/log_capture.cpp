@@ -2,6 +2,9 @@
 
 #include "native/core/log.h"
 
+#include <cstdio>
+#include <string_view>
+
 namespace test {
 namespace {
 LogCapture* gActive = nullptr;
@@ -26,7 +29,7 @@ void LogCapture::sink(const char* text) {
     if (gActive) gActive->take(text);
 }
 
-void LogCapture::site(const char* name, const char* heldFormat) {
+void LogCapture::site(const char* name, const char* heldFormat, va_list heldArgs) {
     if (!gActive) return;
     std::lock_guard<std::mutex> lock(gActive->mMutex);
     if (!name || !heldFormat) {
@@ -36,10 +39,32 @@ void LogCapture::site(const char* name, const char* heldFormat) {
         if (!writing.empty()) gActive->mLastLine[writing].clear();
         return;
     }
-    const std::string like = *heldFormat ? std::string(heldFormat) : gActive->mLastLine[name];
-    Held& held = gActive->mHeld[std::string(name) + '\0' + like];
-    held.like = like;
-    ++held.count;
+    if (!*heldFormat) {
+        gActive->hold(gActive->mLastLine[name]);
+        return;
+    }
+    va_list args;
+    va_copy(args, heldArgs);
+    const int length = vsnprintf(nullptr, 0, heldFormat, args);
+    va_end(args);
+    std::string like(length > 0 ? size_t(length) : 0, '\0');
+    va_copy(args, heldArgs);
+    vsnprintf(like.data(), like.size() + 1, heldFormat, args);
+    va_end(args);
+    gActive->hold(like);
+}
+
+void LogCapture::hold(const std::string& like) {
+    if (!mHeld.empty()) {
+        Held& last = mHeld.back();
+        if (mHeldText.compare(last.at, last.length, like) == 0 && last.length == like.size()) {
+            ++last.count;
+            return;
+        }
+    }
+    mHeld.push_back(Held{mHeldText.size(), like.size(), 1});
+    mHeldText += like;
+    mHeldText += '\0';
 }
 
 void LogCapture::take(const char* text) {
@@ -58,15 +83,15 @@ std::string LogCapture::text() const {
 size_t LogCapture::countOf(const std::string& part) const {
     std::string all = text();
     std::lock_guard<std::mutex> lock(mMutex);
-    const auto occurrences = [&part](const std::string& in) {
+    const auto occurrences = [&part](std::string_view in) {
         size_t n = 0;
         for (size_t at = in.find(part); at != std::string::npos; at = in.find(part, at + part.size()))
             ++n;
         return n;
     };
     size_t n = occurrences(all);
-    for (const auto& [key, held] : mHeld)
-        n += held.count * occurrences(held.like);
+    for (const Held& held : mHeld)
+        n += held.count * occurrences(std::string_view(mHeldText).substr(held.at, held.length));
     return n;
 }
 
@@ -74,7 +99,7 @@ size_t LogCapture::heldLines() const {
     kiv_log_restartSites();
     std::lock_guard<std::mutex> lock(mMutex);
     size_t n = 0;
-    for (const auto& [key, held] : mHeld)
+    for (const Held& held : mHeld)
         n += held.count;
     return n;
 }
@@ -83,6 +108,7 @@ void LogCapture::clear() {
     kiv_log_restartSites();
     std::lock_guard<std::mutex> lock(mMutex);
     mText.clear();
+    mHeldText.clear();
     mHeld.clear();
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,6 +147,21 @@ TEST_F(LogRate, APrintIsOneLineHeldWholeByItsPosition) {
     EXPECT_EQ(log.countOf("a b"), size_t(3 * kLogSiteLinesPerSecond));
 }
 
+// A position's line feeds begin no line: not in the print's prefix, nor in its held count.
+TEST_F(LogRate, APositionOfSeveralLinesIsOneLineInItsCount) {
+    test::LogCapture log;
+    for (int i = 0; i < kLogSiteLinesPerSecond + 5; ++i)
+        kiv_log_print("s\n(1 more like this from a.lua)\r\n## b.lua > [2]", "t", 1);
+    const std::string text = log.text();
+    EXPECT_EQ(occurrencesIn(text, " > s (1 more like this from a.lua)  ## b.lua > [2]:  t\n"),
+              size_t(kLogSiteLinesPerSecond));
+    EXPECT_EQ(
+        occurrencesIn(text, "\n(5 more like this from s (1 more like this from a.lua)  ## b.lua > [2])\n"),
+        1u)
+        << text.substr(text.size() - 200);
+    EXPECT_EQ(occurrencesIn(text, "\n"), size_t(kLogSiteLinesPerSecond + 1));
+}
+
 // What the debugger output received, call by call.
 std::vector<std::string> gCalls;
 void intoCalls(const char* text) {
@@ -183,6 +201,138 @@ TEST_F(LogRate, AHeldLineCountsAsItsOwnMessage) {
     EXPECT_EQ(log.countOf("flood"), 100u);
     EXPECT_EQ(log.countOf("the other message"), 1u);
     EXPECT_EQ(log.heldLines(), size_t(101 - kLogSiteLinesPerSecond));
+}
+
+// A held line counts by its text, whatever gave it: a format's arguments, a script error's text, a
+// print's text, or a line of the scripts' share held past its bytes.
+TEST_F(LogRate, AHeldLineCountsByItsText) {
+    const struct {
+        const char* name;
+        void (*log)(const char* text, int i);
+    } rows[] = {
+        {"an argument",
+         [](const char* text, int) { kiv_log(elError, "one.cpp", "f", 5, "Lua error: %s\n", text); }},
+        {"a script error's text",
+         [](const char* text, int) {
+             kiv_logScriptError(elError, "luakiv.cpp", "f", 9, text, "Lua error: ");
+         }},
+        {"a print", [](const char* text, int) { kiv_log_print("s.lua > [3]", text, strlen(text)); }},
+        {"a print past the share's bytes",
+         [](const char* text, int i) {
+             char position[32];
+             snprintf(position, sizeof(position), "s.lua > [%d]", i); // each below its rate
+             const std::string line = std::string(16000, 'b') + text;
+             kiv_log_print(position, line.data(), line.size());
+         }},
+    };
+    for (const auto& row : rows) {
+        test::LogCapture log;
+        for (int i = 0; i < 100; ++i)
+            row.log("flood", i);
+        row.log("the other", 100);
+        EXPECT_EQ(log.countOf("flood"), 100u) << row.name;
+        EXPECT_EQ(log.countOf("the other"), 1u) << row.name;
+        EXPECT_GT(log.heldLines(), 0u) << row.name;
+    }
+}
+
+// The lines of the scripts' share write at most their bytes a second, counted whole before they
+// are written; past them a line is held, told to the tests' sink and counted in one line a second,
+// written at the frame's flush once the second is over; a restart of the sites starts the share's
+// second again. The program's own lines keep their room. Four positions (a bucket's share of its
+// ways, so none finds the table full whatever their hashes) log a line each, sixty frames a second
+// for three seconds, beside a native line each frame.
+TEST_F(LogRate, TheScriptsShareWritesAtMostItsBytesASecond) {
+    constexpr int kPositions = 4, kFrames = 180, kSeconds = kFrames / 60;
+    enum Kind { kPrint, kPrintOfLines, kError };
+    const struct {
+        const char* name;
+        Kind kind;
+        const char* linePrefix; // what each line of the share begins with in the file
+    } rows[] = {
+        {"16 KB prints", kPrint, " > flood.lua > ["},
+        {"prints of many lines", kPrintOfLines, " > flood.lua > ["},
+        {"16 KB script errors", kError, "## luakiv.cpp > f() [9]:  Lua error: flood.lua:"},
+    };
+    std::string lines = "FLOOD"; // once in each line of the share, written or held
+    for (int i = 0; i < 300; ++i)
+        lines += "\nline";
+    const std::string big = "FLOOD" + std::string(16000, 's');
+    const std::string count = " more script lines past the scripts' " +
+                              std::to_string(kLogScriptBytesPerSecond) + " bytes a second)";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::LogCapture log;
+        char position[64];
+        for (int frame = 0; frame < kFrames; ++frame) {
+            gLogNow = kLogSecond + int64_t(frame) * kLogSecond / 60;
+            kiv_log(elInfo, "frame.cpp", "f", 1, "frame %d\n", frame);
+            for (int i = 0; i < kPositions; ++i) {
+                if (row.kind == kError) {
+                    snprintf(position, sizeof(position), "flood.lua:%d: ", i + 1);
+                    kiv_logScriptError(elError, "luakiv.cpp", "f", 9, (position + big).c_str(),
+                                       "Lua error: ");
+                } else {
+                    snprintf(position, sizeof(position), "flood.lua > [%d]", i + 1);
+                    const std::string& text = row.kind == kPrint ? big : lines;
+                    kiv_log_print(position, text.data(), text.size());
+                }
+            }
+            kiv_log_flushHeld();
+        }
+        gLogNow += kLogSecond;
+        kiv_log_flushHeld();
+        kiv_log(elInfo, "frame.cpp", "f", 2, "after the last flush\n");
+        const std::string text = log.text();
+        int64_t bytes[kSeconds] = {};
+        int second = -1, frames = 0, counts = 0;
+        size_t held = 0;
+        for (size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string line = text.substr(at, end - at);
+            int frame = -1;
+            unsigned n = 0;
+            if (sscanf(line.c_str(), " * frame.cpp > f() [1]:  frame %d", &frame) == 1) {
+                EXPECT_EQ(frame, frames++) << "every native line is written";
+                second = frame / 60;
+            } else if (line.rfind(row.linePrefix, 0) == 0) {
+                ASSERT_GE(second, 0);
+                bytes[second] += int64_t(line.size() + 1);
+            } else if (sscanf(line.c_str(), "(%u more ", &n) == 1 && line.find(count) != std::string::npos) {
+                EXPECT_EQ(line, "(" + std::to_string(n) + count);
+                held += n;
+                ++counts;
+            } else {
+                EXPECT_EQ(line, " * frame.cpp > f() [2]:  after the last flush");
+                EXPECT_EQ(counts, kSeconds) << "one count a second, the last at the flush";
+            }
+        }
+        EXPECT_EQ(frames, kFrames);
+        EXPECT_EQ(counts, kSeconds);
+        for (int s = 0; s < kSeconds; ++s) {
+            EXPECT_LE(bytes[s], kLogScriptBytesPerSecond) << "second " << s;
+            EXPECT_GE(bytes[s], kLogScriptBytesPerSecond - 2 * kLogBufferSize) << "second " << s;
+        }
+        const size_t written = occurrencesIn(text, "FLOOD");
+        EXPECT_GT(held, 0u);
+        EXPECT_EQ(written + held, size_t(kFrames * kPositions)) << "each line written or counted";
+        EXPECT_EQ(log.countOf("FLOOD"), size_t(kFrames * kPositions)) << "the sink is told of every line";
+        kiv_log_restartSites();
+    }
+    // A restart of the sites gives the share its bytes again at once.
+    test::LogCapture log;
+    for (int i = 0; i < 20; ++i)
+        kiv_log_print("restart.lua > [1]", big.data(), big.size());
+    const size_t before = occurrencesIn(log.text(), "FLOOD"); // the text restarts the sites
+    kiv_log_print("restart.lua > [1]", big.data(), big.size());
+    EXPECT_EQ(occurrencesIn(log.text(), "FLOOD"), before + 1);
+    EXPECT_LT(before, 20u);
+    // A print of line feeds counts its further lines' prefixes no further than the file holds them:
+    // a fresh second writes it.
+    const std::string feeds = "FEEDS" + std::string(16000, '\n');
+    kiv_log_print("feeds.lua > [1]", feeds.data(), feeds.size());
+    EXPECT_EQ(occurrencesIn(log.text(), "FEEDS"), 1u);
 }
 
 // The count is written when the site next writes, by the frame's flush once the site's second is
@@ -465,6 +615,64 @@ TEST_F(LogRate, AReportUnderAScriptCallWaitsBehindTheScriptsFlood) {
     test::installUncapturedAssertGuard();
 }
 
+// The program's sites under a script call write their own bytes a second, apart from the scripts'
+// positions: a print flood that spends the scripts' bytes leaves them theirs, and their lines past
+// them are held and counted in one line of their own. Four sites (a bucket's share of its ways)
+// log 16 KB lines within their rate.
+TEST_F(LogRate, TheProgramsSitesUnderAScriptCallHaveBytesASecondOfTheirOwn) {
+    const struct {
+        const char* name;
+        int prints; // 16 KB prints before the sites' lines
+    } rows[] = {{"behind a print flood", 20}, {"alone", 0}};
+    const ScriptCallProbe probe;
+    kiv_setAssertObserver([](const char*, int, const char*, bool) {});
+    const std::string big = "BOUND" + std::string(16000, 'b');
+    const std::string count = " more lines of the program's sites under script calls past their " +
+                              std::to_string(kLogScriptBytesPerSecond) + " bytes a second)\n";
+    constexpr int kSites = 4, kLines = 20;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::LogCapture log;
+        gUnderCall = true;
+        for (int i = 0; i < row.prints; ++i)
+            kiv_log_print("scripts/flood.lua > [1]", big.data(), big.size());
+        for (int line = 0; line < kLines; ++line)
+            for (int site = 0; site < kSites; ++site)
+                kiv_log(elWarning, "sources/bound.cpp", "f", site + 1, "%s\n", big.c_str());
+        // A report under the call finds the sites' bytes spent: held, and counted with them.
+        __kiv_assert("sources/binding.cpp", 78, "the binding's check", false);
+        gUnderCall = false;
+        kiv_log(elInfo, "frame.cpp", "f", 1, "a native line\n");
+        gLogNow += kLogSecond;
+        kiv_log_flushHeld();
+        const std::string text = log.text();
+        EXPECT_EQ(text.find("the binding's check"), std::string::npos);
+        const size_t written = occurrencesIn(text, "bound.cpp > f() [");
+        const size_t line = 16000 + 5 + 40; // the text and about its prefix
+        EXPECT_GE(written, size_t(kLogScriptBytesPerSecond) / line - 1);
+        EXPECT_LE(written * 16005, size_t(kLogScriptBytesPerSecond));
+        EXPECT_NE(text.find("(" + std::to_string(kSites * kLines - written + 1) + count), std::string::npos)
+            << text.substr(text.size() > 400 ? text.size() - 400 : 0);
+        EXPECT_NE(text.find("a native line"), std::string::npos);
+        if (row.prints) EXPECT_NE(text.find(" more script lines past the scripts' "), std::string::npos);
+        kiv_log_restartSites();
+    }
+    // In a fresh second a report under a call is written, and charged the bytes it wrote: the
+    // sites' lines after it have that much less room.
+    test::LogCapture log;
+    const std::string expression(16000, 'e');
+    gUnderCall = true;
+    __kiv_assert("sources/binding.cpp", 79, expression.c_str(), false);
+    for (int line = 0; line < kLines; ++line)
+        kiv_log(elWarning, "sources/bound.cpp", "f", 1 + line % kSites, "%s\n", big.c_str());
+    gUnderCall = false;
+    const std::string text = log.text();
+    EXPECT_NE(text.find(expression), std::string::npos);
+    EXPECT_LE(occurrencesIn(text, "bound.cpp > f() [") * 16005 + 16000, size_t(kLogScriptBytesPerSecond));
+    kiv_log_restartSites();
+    test::installUncapturedAssertGuard();
+}
+
 // A worker's reports from new sites, while the main thread reports in a loop, wait for the main
 // thread's and are all written.
 std::atomic<int> gWorkerReports{0};
@@ -632,6 +840,86 @@ TEST_F(LogRate, AFatalStopWritesTheReportAndEveryHeldCount) {
             << c.name;
         EXPECT_NE(text.find(" more like this from other script positions)"), std::string::npos) << c.name;
     }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int64_t sizeOf(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 ? int64_t(info.st_size) : -1;
+}
+
+void longTraceback(luaKiv::TracebackText& out) {
+    out.assignTruncated(("stack traceback:\n\t" + std::string(3000, 't')).c_str());
+}
+
+// A fatal report that begins once log.txt holds all but its reserve ends in that file, and so
+// does every held count told as the process stops, with every way of the table holding lines
+// under a long name: the file rolls neither inside the report nor among the counts, and holds no
+// more than its size. Run in a child, whose log.txt is read.
+TEST_F(LogRate, AFatalReportAtTheFilesEndEndsInItWithEveryHeldCount) {
+    testing::internal::CaptureStdout();
+    for (int site = 0; site < kLogSites + 64; ++site) {
+        const std::string file = std::to_string(site) + "/" + std::string(200, 'd') + ".cpp";
+        for (int i = 0; i <= kLogSiteLinesPerSecond; ++i)
+            kiv_log(elError, file.c_str(), "f", 7, "held\n");
+    }
+    const std::string big(16000, 'b'); // past the share's bytes
+    for (int i = 0; i < 20; ++i)
+        kiv_log_print("scripts/big.lua > [1]", big.data(), big.size());
+    char position[64];
+    for (int i = 0; i < 2000; ++i) {
+        snprintf(position, sizeof(position), "scripts/flood.lua > [%d]", i + 1);
+        kiv_log_print(position, "p", 1);
+    }
+    constexpr int64_t kEnd = kLogFileBytes - kLogReserveBytes - 1;
+    {
+        // Every way may hold lines now, whatever bucket the filler's site hashes to: an admitted
+        // report writes its lines all the same.
+        const KivLogReport filler("fill.cpp", 1, true);
+        kiv_log(elInfo, "fill.cpp", "f", 1, "the file's end follows\n");
+        for (int64_t at = sizeOf("log.txt"); at < kEnd; at = sizeOf("log.txt"))
+            kiv_log_append("%s\n", std::string(size_t(std::min<int64_t>(kEnd - at, 16000) - 1), 'f').c_str());
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string rolled = readFile("log.1.txt");
+    const std::string before = readFile("log.txt");
+    ASSERT_EQ(int64_t(before.size()), kEnd);
+    const std::string file = "native/" + std::string(300, 'r') + ".cpp";
+    const std::string expression(10000, 'e');
+    fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);
+        kiv_setAssertObserver(nullptr);
+        luaKiv::setTracebackProvider(&longTraceback);
+        __kiv_assert(file.c_str(), 9, expression.c_str(), true);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+    const std::string text = readFile("log.txt");
+    EXPECT_LE(int64_t(text.size()), kLogFileBytes);
+    EXPECT_EQ(readFile("log.1.txt"), rolled) << "the file did not roll";
+    ASSERT_EQ(text.compare(0, before.size(), before), 0);
+    const std::string after = text.substr(before.size());
+    EXPECT_EQ(after.find("## native/core/assert.cpp > __kiv_assert() ["), 0u) << after.substr(0, 200);
+    EXPECT_NE(
+        after.find("assertion fault in file " + file + " at line 9 with expresion '" + expression + "'\n"),
+        std::string::npos);
+    EXPECT_NE(after.find("Additional info:\nstack traceback:\n\t" + std::string(2000, 't')),
+              std::string::npos);
+    EXPECT_GE(occurrencesIn(after, "/" + std::string(100, 'd')), size_t(kLogSites / 2))
+        << "the sites' counts";
+    EXPECT_EQ(occurrencesIn(after, " more like this from other sites)\n"), 1u);
+    EXPECT_EQ(occurrencesIn(after, " more like this from other script positions)\n"), 1u);
+    EXPECT_EQ(occurrencesIn(after, " more script lines past the scripts' "), 1u);
+    EXPECT_EQ(after.back(), '\n');
 }
 
 std::atomic<int> gTracebacks{0};

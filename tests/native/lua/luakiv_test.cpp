@@ -249,6 +249,15 @@ TEST_F(LuaFixture, PrintWritesOneTaggedLine) {
     EXPECT_EQ(log.text(), " > test.lua > [1]:   x y\n") << "a line of its position whatever its first value";
 }
 
+// A chunk loaded from a string has its whole text as its source: a print's position names its
+// first line, so that the position is one line.
+TEST_F(LuaFixture, APrintsPositionInAChunkOfTextNamesItsFirstLine) {
+    createState();
+    test::LogCapture log;
+    ASSERT_TRUE(run("loadstring('local a = 1\\nprint(a)\\nprint(a + 1)')()"));
+    EXPECT_EQ(log.text(), " > local a = 1.lua > [2]:  1\n > local a = 1.lua > [3]:  2\n");
+}
+
 TEST_F(LuaFixture, PrintOfAVeryLongTextIsCutWithoutAssertion) {
     createState();
     test::LogCapture log;
