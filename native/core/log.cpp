@@ -731,10 +731,9 @@ void scriptErrorPosition(const char* error, char* out, size_t outSize) {
 } // namespace
 
 namespace {
-// A line from its own site; the arguments are read once, where they lie (a copy would be read
-// back at once, past what the store buffer forwards).
-void logFormatted(int level, const char* file, const char* function, int line, const char* format,
-                  va_list* args) {
+// A formatted line from its own site, the file and line its prefix names.
+Line formattedLine(int level, const char* file, const char* function, int line, const char* format,
+                   va_list* args) {
     Line at;
     at.level = level;
     at.site = file;
@@ -744,6 +743,14 @@ void logFormatted(int level, const char* file, const char* function, int line, c
     at.line = line;
     at.format = format;
     at.args = args;
+    return at;
+}
+
+// The arguments are read once, where they lie (a copy would be read back at once, past what the
+// store buffer forwards).
+void logFormatted(int level, const char* file, const char* function, int line, const char* format,
+                  va_list* args) {
+    Line at = formattedLine(level, file, function, line, format, args);
     logAt(at);
 }
 } // namespace
@@ -768,15 +775,9 @@ void kiv_logScriptError(int level, const char* file, const char* function, int l
     scriptErrorPosition(error, position, sizeof(position));
     va_list args;
     va_start(args, leadFormat);
-    Line at;
-    at.level = level;
-    at.site = position;
+    Line at = formattedLine(level, file, function, line, leadFormat, &args);
+    at.site = position; // where the error was raised
     at.siteLine = 0;
-    at.file = file;
-    at.function = function;
-    at.line = line;
-    at.format = leadFormat;
-    at.args = &args;
     at.tail = error ? error : "";
     logAt(at);
     va_end(args);

@@ -497,6 +497,21 @@ protected:
         ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no battle page";
     }
 
+    // The battle page opened, the attacked base once its battle is fighting; null (a failure) when
+    // it does not start.
+    gameAPI::StarBase* openFightingBattle() {
+        openBattlePage();
+        if (HasFatalFailure()) return nullptr;
+        gameAPI::StarBase* base = nullptr;
+        const bool fighting = frames([&] {
+            base = gameAPI::profile::getStarBase();
+            return base && base->getMode() == gameAPI::StarBase::modeAttack &&
+                   base->getAttackInfo()->inBattle() && eval("Battle.phase") == "fighting";
+        });
+        EXPECT_TRUE(fighting) << "the battle did not start";
+        return fighting ? base : nullptr;
+    }
+
     // From the battle's result back to the own base's scene.
     void returnHome() {
         UIElement* home = element("result.home");

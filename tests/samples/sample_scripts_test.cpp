@@ -427,14 +427,8 @@ TEST_F(SampleBattleFixture, ABattleWhoseLogFillsEndsWhereItsLogEnds) {
     installAttack("3m");
     test::installBuildingLevels(10, 400); // standing long enough for the fill to come first
     server().setHandler(kSearchPath, [](const test::GameRequest&) { return profileAnswer(target(8)); });
-    openBattlePage();
-    if (HasFatalFailure()) return;
-    gameAPI::StarBase* base = nullptr;
-    ASSERT_TRUE(frames([&] {
-        base = gameAPI::profile::getStarBase();
-        return base && base->getMode() == gameAPI::StarBase::modeAttack &&
-               base->getAttackInfo()->inBattle() && eval("Battle.phase") == "fighting";
-    })) << "the battle did not start";
+    gameAPI::StarBase* base = openFightingBattle();
+    if (!base) return;
     gameAPI::AttackInfo* attack = base->getAttackInfo();
     const auto healthOf = [&] {
         std::map<int, float> health;
@@ -609,14 +603,8 @@ TEST_P(RefusedOperationTest, AnOperationWhoseRecordTheLogRefusesIsRefusedWhole) 
     install(gameAPI::techs::kTechnologiesConfig).addArray("rocket_strike").addDict(nullptr);
     test::installBuildingLevels(10, 400);
     server().setHandler(kSearchPath, [](const test::GameRequest&) { return profileAnswer(armedTarget()); });
-    openBattlePage();
-    if (HasFatalFailure()) return;
-    gameAPI::StarBase* base = nullptr;
-    ASSERT_TRUE(frames([&] {
-        base = gameAPI::profile::getStarBase();
-        return base && base->getMode() == gameAPI::StarBase::modeAttack &&
-               base->getAttackInfo()->inBattle() && eval("Battle.phase") == "fighting";
-    })) << "the battle did not start";
+    gameAPI::StarBase* base = openFightingBattle();
+    if (!base) return;
     gameAPI::AttackInfo* attack = base->getAttackInfo();
     ASSERT_EQ(attack->getUnitGroupNumSpawned(gameAPI::AttackInfo::atOwn, 0), 5);
     ASSERT_TRUE(run(std::string("attack = StarBaseHelper:getAttackInfoPtr() ") + c.before)) << mLastError;

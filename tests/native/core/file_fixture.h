@@ -4,6 +4,7 @@
 
 #include "native/core/file.h"
 #include "native/core/memory.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,36 @@ public:
 protected:
     static std::string read(int storage, const char* path, file::Archive* archive = nullptr) {
         return readText(storage, path, archive);
+    }
+
+    // The pack at path in the cache storage, checked as the door checks it: refused with the line
+    // (said once at the check and once at the open), or taken, patched with the cache's
+    // "patch.zip", and taken again with one entry more, nothing said. A pack of rows (when given)
+    // opens with that many entries.
+    static void expectRefusedOrPatched(const char* path, const char* line, zip_int64_t rows = -1) {
+        LogCapture log;
+        EXPECT_EQ(file::validateZipAtPath(file::stCache, path), line == nullptr) << log.text();
+        file::Archive* target = file::zipOpenPrivate(file::stCache, path);
+        if (line) {
+            EXPECT_EQ(target, nullptr);
+            EXPECT_EQ(log.countOf(line), 2u) << log.text();
+            EXPECT_EQ(log.countOf("\n"), 2u) << log.text();
+            return;
+        }
+        ASSERT_NE(target, nullptr) << log.text();
+        if (rows < 0) rows = zip_get_num_entries(target, 0);
+        EXPECT_EQ(zip_get_num_entries(target, 0), rows);
+        file::Archive* patch = file::zipOpenPrivate(file::stCache, "patch.zip");
+        ASSERT_NE(patch, nullptr);
+        EXPECT_TRUE(file::zipApplyContentPatch(target, patch));
+        EXPECT_TRUE(file::zipClose(target, true));
+        EXPECT_TRUE(file::zipClose(patch, false));
+        EXPECT_TRUE(file::validateZipAtPath(file::stCache, path));
+        target = file::zipOpenPrivate(file::stCache, path);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(zip_get_num_entries(target, 0), rows + 1);
+        EXPECT_TRUE(file::zipClose(target, false));
+        EXPECT_EQ(log.countOf("\n"), 0u) << log.text();
     }
 
     TempDir dir;

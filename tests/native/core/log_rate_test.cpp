@@ -473,6 +473,18 @@ bool probeCall() {
     return gUnderCall;
 }
 
+// What a script drives: a print from each of `prints` positions, and a wrong call's warning from
+// each of `sites` program sites (under a script call while the probe says so).
+void floodScriptShare(int prints, int sites) {
+    char position[64];
+    for (int i = 0; i < prints; ++i) {
+        snprintf(position, sizeof(position), "scripts/flood.lua > [%d]", i + 1);
+        kiv_log_print(position, "p", 1);
+    }
+    for (int i = 0; i < sites; ++i)
+        kiv_log(elWarning, "sources/bound.cpp", "f", i + 1, "a wrong call\n");
+}
+
 // Sets the probe while it lives; no call runs at first.
 struct ScriptCallProbe {
     ScriptCallProbe() {
@@ -508,16 +520,11 @@ TEST_F(LogRate, ProgramSitesUnderAScriptCallLeaveTheProgramsOwnTheirRoom) {
         kiv_log_restartSites();
         kiv_log_setDebugOutput(&countNative);
         gNativeLines = gNativeReports = 0;
-        char position[64], file[64];
+        char file[64];
         for (int frame = 0; frame < kFrames; ++frame) {
             gLogNow = kLogSecond + int64_t(frame) * kLogSecond / 60;
             gUnderCall = true;
-            for (int i = 0; i < c.prints; ++i) {
-                snprintf(position, sizeof(position), "scripts/flood.lua > [%d]", i + 1);
-                kiv_log_print(position, "p", 1);
-            }
-            for (int i = 0; i < c.sites; ++i)
-                kiv_log(elWarning, "sources/bound.cpp", "f", i + 1, "a wrong call\n");
+            floodScriptShare(c.prints, c.sites);
             for (int i = 0; i < c.reports; ++i)
                 __kiv_assert("sources/checked.cpp", i + 1, "a wrong call's report", false);
             gUnderCall = false;
@@ -589,14 +596,8 @@ TEST_F(LogRate, AReportUnderAScriptCallWaitsBehindTheScriptsFlood) {
     kiv_setAssertObserver([](const char*, int, const char*, bool) {});
     for (const Case& c : cases) {
         test::LogCapture log;
-        char position[64];
         gUnderCall = true;
-        for (int i = 0; i < c.prints; ++i) {
-            snprintf(position, sizeof(position), "scripts/flood.lua > [%d]", i + 1);
-            kiv_log_print(position, "p", 1);
-        }
-        for (int i = 0; i < c.sites; ++i)
-            kiv_log(elWarning, "sources/bound.cpp", "f", i + 1, "a wrong call\n");
+        floodScriptShare(c.prints, c.sites);
         gUnderCall = c.underCall;
         __kiv_assert("sources/binding.cpp", 77, "the binding's check", false);
         gUnderCall = false;

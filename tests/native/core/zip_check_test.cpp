@@ -432,27 +432,7 @@ TEST_F(PackCheck, EachRowAndItsLocalHeaderAreHeldToThePacksCaps) {
         const std::string path = dir.file("cache/pack.zip");
         crafted::writeEntries(path, c.entries);
         EXPECT_EQ(libzipRewrites(path), c.rewrites);
-        test::LogCapture log;
-        EXPECT_EQ(file::validateZipAtPath(file::stCache, "pack.zip"), c.line == nullptr) << log.text();
-        file::Archive* target = file::zipOpenPrivate(file::stCache, "pack.zip");
-        if (c.line) {
-            EXPECT_EQ(target, nullptr);
-            EXPECT_EQ(log.countOf(c.line), 2u) << log.text();
-            EXPECT_EQ(log.countOf("\n"), 2u) << log.text();
-            continue;
-        }
-        ASSERT_NE(target, nullptr) << log.text();
-        file::Archive* patch = file::zipOpenPrivate(file::stCache, "patch.zip");
-        ASSERT_NE(patch, nullptr);
-        EXPECT_TRUE(file::zipApplyContentPatch(target, patch));
-        EXPECT_TRUE(file::zipClose(target, true));
-        EXPECT_TRUE(file::zipClose(patch, false));
-        EXPECT_TRUE(file::validateZipAtPath(file::stCache, "pack.zip"));
-        target = file::zipOpenPrivate(file::stCache, "pack.zip");
-        ASSERT_NE(target, nullptr);
-        EXPECT_EQ(zip_get_num_entries(target, 0), zip_int64_t(c.entries.size() + 1));
-        EXPECT_TRUE(file::zipClose(target, false));
-        EXPECT_EQ(log.countOf("\n"), 0u) << log.text();
+        expectRefusedOrPatched("pack.zip", c.line, zip_int64_t(c.entries.size()));
     }
 }
 

@@ -77,28 +77,7 @@ TEST_F(PackSpans, NoByteOfAPackBelongsToTwoRows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write("spans.zip", c.lay);
-        test::LogCapture log;
-        EXPECT_EQ(file::validateZipAtPath(file::stCache, "spans.zip"), c.line == nullptr) << log.text();
-        file::Archive* target = file::zipOpenPrivate(file::stCache, "spans.zip");
-        if (c.line) {
-            EXPECT_EQ(target, nullptr);
-            EXPECT_EQ(log.countOf(c.line), 2u) << log.text();
-            EXPECT_EQ(log.countOf("\n"), 2u) << log.text();
-            continue;
-        }
-        ASSERT_NE(target, nullptr) << log.text();
-        const zip_int64_t rows = zip_get_num_entries(target, 0);
-        file::Archive* patch = file::zipOpenPrivate(file::stCache, "patch.zip");
-        ASSERT_NE(patch, nullptr);
-        EXPECT_TRUE(file::zipApplyContentPatch(target, patch));
-        EXPECT_TRUE(file::zipClose(target, true));
-        EXPECT_TRUE(file::zipClose(patch, false));
-        EXPECT_TRUE(file::validateZipAtPath(file::stCache, "spans.zip"));
-        target = file::zipOpenPrivate(file::stCache, "spans.zip");
-        ASSERT_NE(target, nullptr);
-        EXPECT_EQ(zip_get_num_entries(target, 0), rows + 1);
-        EXPECT_TRUE(file::zipClose(target, false));
-        EXPECT_EQ(log.countOf("\n"), 0u) << log.text();
+        expectRefusedOrPatched("spans.zip", c.line);
     }
 }
 
