@@ -512,6 +512,32 @@ protected:
         return fighting ? base : nullptr;
     }
 
+    // The match's replay opened through the battle page, as the game opens one, with pageScript run
+    // in the replay page's state first when given, and played to its result: the replayed base,
+    // finished in replay mode, or null (a failure).
+    gameAPI::StarBase* playReplay(const char* match, const char* pageScript = nullptr) {
+        const std::string open = std::string("gotoPageFromLUAWithParam('scripts/ui/Battle.lua', "
+                                             "InitPageType.tStarBaseForReplay, '") +
+                                 match + "', 0, nil)";
+        const auto failed = [](const std::string& why) -> gameAPI::StarBase* {
+            ADD_FAILURE() << why;
+            return nullptr;
+        };
+        if (!run(open)) return failed(mLastError);
+        if (!frames([this] { return currentScript() == "Battle"; })) return failed("no replay page");
+        if (pageScript && !run(pageScript)) return failed(mLastError);
+        if (!frames([] { return requestsTo(kReplayPath) == 1; })) return failed("no replay asked");
+        UIElement* result = element("result");
+        if (!result || !frames([&] { return result->isVisible(); }, 60))
+            return failed("the replay did not end");
+        frameFor(0.5f);
+        gameAPI::StarBase* replay = gameAPI::profile::getStarBase();
+        if (!replay) return failed("no replayed base");
+        EXPECT_EQ(replay->getMode(), gameAPI::StarBase::modeReplay);
+        EXPECT_EQ(replay->getAttackInfo()->getStatus(), gameAPI::AttackInfo::sFinished);
+        return replay;
+    }
+
     // From the battle's result back to the own base's scene.
     void returnHome() {
         UIElement* home = element("result.home");

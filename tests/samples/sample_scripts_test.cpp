@@ -496,18 +496,8 @@ TEST_F(SampleBattleFixture, ABattleWhoseLogFillsEndsWhereItsLogEnds) {
 
     server().setHandler(kReplayPath,
                         [&log](const test::GameRequest&) { return profileAnswer(target(8, &log)); });
-    ASSERT_TRUE(run("gotoPageFromLUAWithParam('scripts/ui/Battle.lua', InitPageType.tStarBaseForReplay, "
-                    "'match-2', 0, nil)"));
-    ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no replay page";
-    ASSERT_TRUE(frames([] { return requestsTo(kReplayPath) == 1; })) << "no replay asked";
-    result = element("result");
-    ASSERT_NE(result, nullptr);
-    ASSERT_TRUE(frames([&] { return result->isVisible(); }, 60)) << "the replay did not end";
-    frameFor(0.5f);
-    gameAPI::StarBase* replay = gameAPI::profile::getStarBase();
+    gameAPI::StarBase* replay = playReplay("match-2");
     ASSERT_NE(replay, nullptr);
-    EXPECT_EQ(replay->getMode(), gameAPI::StarBase::modeReplay);
-    EXPECT_EQ(replay->getAttackInfo()->getStatus(), gameAPI::AttackInfo::sFinished);
     EXPECT_FALSE(towers_logic::TowerLogicBase::isReplayMode());
     EXPECT_EQ(outcomeOf(*replay), attackOutcome);
     EXPECT_EQ(requestsTo(kFinishPath), 1u);
@@ -649,24 +639,12 @@ TEST_P(RefusedOperationTest, AnOperationWhoseRecordTheLogRefusesIsRefusedWhole) 
     // technology.
     server().setHandler(
         kReplayPath, [&recorded](const test::GameRequest&) { return profileAnswer(armedTarget(&recorded)); });
-    ASSERT_TRUE(run("gotoPageFromLUAWithParam('scripts/ui/Battle.lua', InitPageType.tStarBaseForReplay, "
-                    "'match-3', 0, nil)"))
-        << mLastError;
-    ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no replay page";
-    ASSERT_TRUE(run("function startTech(techType, cell) "
-                    "  local attack = StarBaseHelper:getAttackInfoPtr() "
-                    "  attack:techUse(units.atOwn, attack:getTechGroupByType(units.atOwn, techType), cell) "
-                    "end"))
-        << mLastError;
-    ASSERT_TRUE(frames([] { return requestsTo(kReplayPath) == 1; })) << "no replay asked";
-    result = element("result");
-    ASSERT_NE(result, nullptr);
-    ASSERT_TRUE(frames([&] { return result->isVisible(); }, 60)) << "the replay did not end";
-    frameFor(0.5f);
-    gameAPI::StarBase* replay = gameAPI::profile::getStarBase();
+    gameAPI::StarBase* replay = playReplay(
+        "match-3", "function startTech(techType, cell) "
+                   "  local attack = StarBaseHelper:getAttackInfoPtr() "
+                   "  attack:techUse(units.atOwn, attack:getTechGroupByType(units.atOwn, techType), cell) "
+                   "end");
     ASSERT_NE(replay, nullptr);
-    EXPECT_EQ(replay->getMode(), gameAPI::StarBase::modeReplay);
-    EXPECT_EQ(replay->getAttackInfo()->getStatus(), gameAPI::AttackInfo::sFinished);
     EXPECT_EQ(heldBy(*replay->getAttackInfo()), held);
     EXPECT_EQ(outcomeOf(*replay), attackOutcome);
     EXPECT_EQ(requestsTo(kFinishPath), 1u);
