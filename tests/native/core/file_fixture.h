@@ -6,6 +6,7 @@
 #include "native/core/memory.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/work_time.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -118,6 +119,22 @@ protected:
         EXPECT_EQ(zip_get_num_entries(target, 0), rows + 1);
         EXPECT_TRUE(file::zipClose(target, false));
         EXPECT_EQ(log.countOf("\n"), 0u) << log.text();
+    }
+
+    // The pack in the cache storage refused by every door (the check, a private open, an open)
+    // with the line once each and nothing more, a refusal costing less than the accepted open.
+    static void expectRefusedByEveryDoor(const char* name, const char* line, const Work& accepted) {
+        {
+            LogCapture log;
+            EXPECT_FALSE(file::validateZipAtPath(file::stCache, name));
+            EXPECT_EQ(file::zipOpenPrivate(file::stCache, name), nullptr);
+            EXPECT_EQ(file::zipOpen(file::stCache, name, false), nullptr);
+            EXPECT_EQ(log.countOf(line), 3u) << log.text();
+            EXPECT_EQ(log.countOf("\n"), 3u) << log.text();
+        }
+        LogCapture quiet; // the timed refusals' lines
+        EXPECT_TRUE(costRatioBelow(
+            1.0, accepted, {[name] { EXPECT_EQ(file::zipOpenPrivate(file::stCache, name), nullptr); }}));
     }
 
     TempDir dir;

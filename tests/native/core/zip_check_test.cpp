@@ -218,18 +218,7 @@ TEST_F(PackCheck, WhatLibzipWouldReadIsCountedBeforeItReadsIt) {
         EXPECT_TRUE(checked.measured);
         EXPECT_FALSE(checked.result);
         EXPECT_LT(checked.peak, 16 * kMiB);
-        {
-            test::LogCapture log;
-            EXPECT_FALSE(file::validateZipAtPath(file::stCache, c.name));
-            EXPECT_EQ(file::zipOpenPrivate(file::stCache, c.name), nullptr);
-            EXPECT_EQ(file::zipOpen(file::stCache, c.name, false), nullptr);
-            EXPECT_EQ(log.countOf(c.line), 3u) << log.text();
-            EXPECT_EQ(log.countOf("\n"), 3u) << log.text();
-        }
-        test::LogCapture quiet; // the timed refusals' lines
-        const char* name = c.name;
-        EXPECT_TRUE(test::costRatioBelow(
-            1.0, accepted, {[name] { EXPECT_EQ(file::zipOpenPrivate(file::stCache, name), nullptr); }}));
+        expectRefusedByEveryDoor(c.name, c.line, accepted);
         unlink(path.c_str());
     }
 }

@@ -120,20 +120,13 @@ TEST_F(PackSpans, TheWorstOverlapsAreRefusedInMilliseconds) {
             EXPECT_LT(uint64_t(st.st_blocks) * 512, 4 * kMiB); // a hole
         }
         {
-            test::LogCapture log;
+            test::LogCapture quiet;
             const double start = test::threadSeconds();
             EXPECT_EQ(file::zipOpenPrivate(file::stCache, c.name), nullptr);
             RecordProperty(std::string(c.name) + "_refusal_seconds",
                            std::to_string(test::threadSeconds() - start));
-            EXPECT_FALSE(file::validateZipAtPath(file::stCache, c.name));
-            EXPECT_EQ(file::zipOpen(file::stCache, c.name, false), nullptr);
-            EXPECT_EQ(log.countOf(c.line), 3u) << log.text();
-            EXPECT_EQ(log.countOf("\n"), 3u) << log.text();
         }
-        test::LogCapture quiet; // the timed refusals' lines
-        const char* name = c.name;
-        EXPECT_TRUE(test::costRatioBelow(
-            1.0, accepted, {[name] { EXPECT_EQ(file::zipOpenPrivate(file::stCache, name), nullptr); }}));
+        expectRefusedByEveryDoor(c.name, c.line, accepted);
         unlink(path.c_str());
     }
 }
