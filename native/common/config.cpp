@@ -66,7 +66,7 @@ bool hasBit(uint64_t mask, int index) {
 }
 
 void dropNewBytes(ConfigData& data) {
-    if (data.newBytes) plist::ledger::giveBack(plist::Kept::configs, plist::heapBlockSize(data.newSize));
+    if (data.newBytes) ledger::giveBack(plist::Kept::configs, plist::heapBlockSize(data.newSize));
     kiv_free(data.newBytes);
     data.newBytes = nullptr;
     data.newSize = 0;
@@ -350,11 +350,11 @@ void applyUpdateResponseInfo(plist::Element* info) {
             data.needSave = data.info->cacheable;
             // The received bytes are kept beside the pending tree, on the configs' share.
             const uint64_t block = plist::heapBlockSize(uint32_t(size));
-            if (plist::ledger::take(plist::Kept::configs, block)) {
+            if (ledger::take(plist::Kept::configs, block)) {
                 data.newBytes = static_cast<uint8_t*>(kiv_malloc(uint32_t(size)));
-                if (!data.newBytes) plist::ledger::giveBack(plist::Kept::configs, block);
+                if (!data.newBytes) ledger::giveBack(plist::Kept::configs, block);
             } else {
-                plist::ledger::reportRefusal(plist::Kept::configs, "a config's received bytes", block);
+                ledger::reportRefusal(plist::Kept::configs, "a config's received bytes", block);
             }
             if (data.newBytes) {
                 std::memcpy(data.newBytes, bytes, size_t(size));

@@ -56,7 +56,7 @@ void ensureFolder() {
 
 // The room the history's load has: it is loaded while its empty arena is held.
 uint64_t historyLoadRoom() {
-    const uint64_t share = plist::ledger::shareOf(plist::Kept::textureHistory);
+    const uint64_t share = ledger::shareOf(plist::Kept::textureHistory);
     const uint64_t arena = plist::keptArenaCharge(kHistoryArenaSize);
     return share > arena ? share - arena : 0;
 }

@@ -70,7 +70,7 @@ plist::Element* copyPlistElement(const plist::Element* element, const char* name
     if (!copy) return nullptr;
     if (!copyValue(element, copy)) {
         // A kept tree's refused piece said why in its one line, for every level it ends.
-        if (!plist::ledger::refusalSaid())
+        if (!plist::keptRefusalSaid())
             KIV_LOG_ERROR("Couldn't copy plist element '%s'\n", element->getName() ? element->getName() : "");
         plist::Element::release(copy);
         return nullptr;

@@ -55,7 +55,7 @@ bool saveOfferForAdvisor(plist::Elem serverProfile) {
         return gameAPI::getOfferForAdvisor()->saveCountdowns(fresh);
     });
     if (record.isValid()) return true;
-    if (!plist::ledger::refusalSaid())
+    if (!plist::keptRefusalSaid())
         KIV_LOG_ERROR("The offer counters could not be saved, the server profile keeps its record\n");
     return false;
 }

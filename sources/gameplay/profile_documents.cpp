@@ -67,7 +67,7 @@ bool ProfileDocuments::modeAllowsProfiles() {
 }
 
 uint64_t ProfileDocuments::serverRoom() {
-    const uint64_t share = plist::ledger::shareOf(plist::Kept::profileDocuments);
+    const uint64_t share = ledger::shareOf(plist::Kept::profileDocuments);
     return share > kLocalAllowance ? share - kLocalAllowance : 0;
 }
 

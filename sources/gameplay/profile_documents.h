@@ -46,7 +46,7 @@ public:
     // document it lets out: a server document at its edge takes no new names (the share refuses
     // them beside a local document at its allowance; where the local one leaves room, the next
     // save is refused), and the server keeps the copy at the edge.
-    static constexpr uint64_t kLocalAllowance = plist::ledger::kSmallDocument;
+    static constexpr uint64_t kLocalAllowance = ledger::kSmallDocument;
     static uint64_t serverRoom();
 
     // Null maker: the star-base action protocol's request on the default game-server queue, which

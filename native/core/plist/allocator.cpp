@@ -90,7 +90,7 @@ void budget::noteKeptRefusal() {
     tKeptRefusalSaid = !tLoad;
 }
 
-bool ledger::refusalSaid() {
+bool keptRefusalSaid() {
     return tKeptRefusalSaid;
 }
 
@@ -137,10 +137,11 @@ Allocator::Allocator(int32_t size) : mBlock(nullptr), mCapacity(0), mUsed(0) {
 }
 
 namespace {
-Allocator* gSharedAccounts[kKeptKinds] = {};
+Allocator* gSharedAccounts[ledger::kDocumentKinds] = {};
 } // namespace
 
 Allocator* Allocator::sharedAccount(Kept kind) {
+    if (!ledger::isDocument(kind)) return nullptr;
     Allocator*& account = gSharedAccounts[int(kind)];
     if (account) {
         account->retain();

@@ -80,8 +80,8 @@ bool constructFileName(const char* name, file::Path& out) {
 // charge bytes fit the big requests' share; true when they then fit. Nothing is released for a
 // charge the share could not hold even empty.
 bool makeRoomFor(uint64_t charge, const Request* keep) {
-    if (charge > plist::ledger::shareOf(plist::Kept::bigRequests)) return false;
-    while (!plist::ledger::fits(plist::Kept::bigRequests, charge)) {
+    if (charge > ledger::shareOf(plist::Kept::bigRequests)) return false;
+    while (!ledger::fits(plist::Kept::bigRequests, charge)) {
         Request* oldest = nullptr;
         for (Request& request : requests())
             if (&request != keep && request.data && (!oldest || request.updateTime < oldest->updateTime))
@@ -101,7 +101,7 @@ plist::Element* parse(const void* bytes, uint32_t size, const char* where, const
     if (root) {
         const uint64_t charge = plist::lastLoadCharge();
         if (!makeRoomFor(charge, keep) || !plist::keepLoaded(root, plist::Kept::bigRequests, charge)) {
-            plist::ledger::reportRefusal(plist::Kept::bigRequests, "a big request's document", charge);
+            ledger::reportRefusal(plist::Kept::bigRequests, "a big request's document", charge);
             plist::Element::release(root);
             root = nullptr;
         }

@@ -321,10 +321,10 @@ TEST_F(ConfigTest, ConfigsServedWorstDocumentsStayWithinTheKeptShare) {
     start();
     constexpr uint64_t kFigure = 64u << 20;
     struct Figure {
-        Figure() { plist::ledger::_setTotal(kFigure); }
-        ~Figure() { plist::ledger::_setTotal(0); }
+        Figure() { ledger::_setTotal(kFigure); }
+        ~Figure() { ledger::_setTotal(0); }
     } figure;
-    const uint64_t share = plist::ledger::shareOf(plist::Kept::configs);
+    const uint64_t share = ledger::shareOf(plist::Kept::configs);
     const std::string worst = test::worstDictBytes(1u << 20);
     struct Served {
         int refused = 0;
@@ -345,7 +345,7 @@ TEST_F(ConfigTest, ConfigsServedWorstDocumentsStayWithinTheKeptShare) {
             served.refused += refused ? 1 : 0;
             const std::string text = log.text();
             if (refused) served.lines += int(std::count(text.begin(), text.end(), '\n'));
-            served.withinShare = served.withinShare && plist::ledger::charged(plist::Kept::configs) <= share;
+            served.withinShare = served.withinShare && ledger::charged(plist::Kept::configs) <= share;
             // Held back: a refused config keeps its default, a served one reads the document.
             const bool updated = config::get(i).getNumElems() > 1000;
             if (updated == refused) served.withinShare = false;
@@ -514,8 +514,8 @@ TEST_F(ConfigTest, WithoutItsBytesAVersionIsCachedInAFormThatLoadsOrTheOlderFile
         SCOPED_TRACE(c.name);
         root.write("cache/units.plist", older);
         struct Figure {
-            explicit Figure(uint64_t bytes) { plist::ledger::_setTotal(bytes); }
-            ~Figure() { plist::ledger::_setTotal(0); }
+            explicit Figure(uint64_t bytes) { ledger::_setTotal(bytes); }
+            ~Figure() { ledger::_setTotal(0); }
         };
         test::LogCapture log;
         {
@@ -548,18 +548,18 @@ TEST_F(ConfigTest, WithoutItsBytesAVersionIsCachedInAFormThatLoadsOrTheOlderFile
         plist::Element* measured =
             plist::load(received.data(), uint32_t(received.size()), plist::Kept::configs);
         ASSERT_NE(measured, nullptr);
-        tree = plist::ledger::charged(plist::Kept::configs);
+        tree = ledger::charged(plist::Kept::configs);
         plist::Element::release(measured);
-        tree -= plist::ledger::charged(plist::Kept::configs);
+        tree -= ledger::charged(plist::Kept::configs);
     }
-    const uint64_t held = plist::ledger::charged(plist::Kept::configs);
+    const uint64_t held = ledger::charged(plist::Kept::configs);
     const uint64_t share = held + tree + plist::heapBlockSize(received.size()) / 2;
     test::LogCapture log;
     {
         struct Figure {
-            explicit Figure(uint64_t bytes) { plist::ledger::_setTotal(bytes); }
-            ~Figure() { plist::ledger::_setTotal(0); }
-        } figure(share * plist::ledger::kTotal / plist::ledger::kShares[int(plist::Kept::configs)].bytes + 1);
+            explicit Figure(uint64_t bytes) { ledger::_setTotal(bytes); }
+            ~Figure() { ledger::_setTotal(0); }
+        } figure(share * ledger::kDocuments / ledger::kShares[int(plist::Kept::configs)].bytes + 1);
         Answer().add("units", received).post();
         config::processDownloaded(uint64_t(1) << 12);
     }

@@ -255,7 +255,6 @@ TEST_F(ElemTest, NewDictsEndAtTheCapWithNil) {
 // state closes. Before, such trees were charged nothing.
 TEST_F(ElemTest, MadeDocumentsAreChargedUntilFreed) {
     using plist::Kept;
-    namespace ledger = plist::ledger;
     struct LowTotal {
         LowTotal() { ledger::_setTotal(1 << 20); }
         ~LowTotal() { ledger::_setTotal(0); }
@@ -303,7 +302,6 @@ TEST_F(ElemTest, MadeDocumentsAreChargedUntilFreed) {
 // the member keeps its old text (and its values stay valid). Before, the member was emptied first.
 TEST_F(ElemTest, AStringReplacedByNameKeepsItsOldTextWhenTheNewOneIsRefused) {
     using plist::Kept;
-    namespace ledger = plist::ledger;
     ASSERT_TRUE(run("old = root:getElem('name')\n"
                     "function replace(size) return root:addString('name', string.rep('x', size)) end"));
     const uint64_t rest = ledger::shareOf(Kept::scripts) - ledger::charged(Kept::scripts);
@@ -460,7 +458,6 @@ TEST_F(ElemTest, WhatASaveWritesItsLoadTakesAgainAndWhatItHoldsBackIsSaid) {
 // under what the scripts hold then. A load the share then refuses gives an invalid element with
 // one line and leaves the file as it was, and loads it once the scripts hold less.
 TEST_F(ElemTest, ASavedFileWhoseLaterLoadTheShareRefusesStaysForALaterLoad) {
-    namespace ledger = plist::ledger;
     struct LowTotal {
         LowTotal() { ledger::_setTotal(1 << 20); }
         ~LowTotal() { ledger::_setTotal(0); }

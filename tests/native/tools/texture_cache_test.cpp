@@ -381,7 +381,7 @@ TEST_F(TextureCacheTest, TheHistoryTheDoorLetsOutLoadsAgainAndOneTheLoadRefusesI
         EXPECT_EQ(log.countOf("plist: "), 0u) << log.text();
     }
     EXPECT_TRUE(onDisk(texture_cache::kHistoryPath) == edge) << "taken as it is";
-    EXPECT_GT(plist::ledger::charged(plist::Kept::textureHistory), 16700000u);
+    EXPECT_GT(ledger::charged(plist::Kept::textureHistory), 16700000u);
 
     // An entry's new time: the door lets the history out, and its load takes it again.
     ASSERT_TRUE(texture_cache::store(file::stData, sourceOf(0).c_str(), "x", 1));

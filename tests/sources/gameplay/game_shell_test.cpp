@@ -191,7 +191,6 @@ TEST_F(GameShellTest, TheRecordReplacedInPlaceIsTheDocumentRemovingAndAddingGave
 // line. Before, the old record went first, and a new one refused midway was lost with it.
 TEST_F(GameShellTest, ARecordThatCannotBeMadeLeavesTheOldOneWithOneLine) {
     current(pd::MODE_OWN);
-    namespace ledger = plist::ledger;
     const plist::Kept kind = plist::Kept::profileDocuments;
     bool refused = false, taken = false;
     for (uint64_t leave = 0; leave <= 4096 && !taken; leave += 16) {

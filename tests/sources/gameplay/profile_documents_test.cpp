@@ -247,7 +247,6 @@ TEST_F(ProfileDocumentsTest, ARefusedSubmitIsSaidOnceAsTheProfilesLineWithTheDoo
 // profile's line once over two submits, and the file keeps the edge; a local file past the
 // allowance is refused by its load and kept aside.
 TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneAtItsAllowance) {
-    namespace ledger = plist::ledger;
     constexpr uint32_t kLocalEdge = 262144;
     constexpr uint32_t kServerEdge = 2416575;
     const auto fill = [](plist::Elem dict, uint32_t from, uint32_t to, uint32_t nameLength) {

@@ -144,7 +144,6 @@ TEST_F(PopupQueueTest, TheQueueKeepsCopiesOfTheDocuments) {
 // The copies are kept as what scripts keep: charged while queued, refused with one line past the
 // scripts' share, given back as they go. Before, they were charged nothing.
 TEST_F(PopupQueueTest, TheCopiesAreChargedAsWhatScriptsKeep) {
-    namespace ledger = plist::ledger;
     struct LowTotal {
         LowTotal() { ledger::_setTotal(4u << 20); }
         ~LowTotal() { ledger::_setTotal(0); }
@@ -175,7 +174,6 @@ TEST_F(PopupQueueTest, TheCopiesAreChargedAsWhatScriptsKeep) {
 // The copy's door judges the scripts' share; its load meets what the scripts hold then. A copy
 // that load refuses leaves the entry it would have replaced as it was, with one line.
 TEST_F(PopupQueueTest, ACopyItsLoadRefusesKeepsTheOldEntry) {
-    namespace ledger = plist::ledger;
     struct LowTotal {
         LowTotal() { ledger::_setTotal(4u << 20); }
         ~LowTotal() { ledger::_setTotal(0); }

@@ -317,7 +317,6 @@ TEST(PlistSerializable, AttachDestroysWhatItCannotPlace) {
 // over a namesake is not attached: the namesake keeps what it held. Before, the text and the block
 // went in empty and the list with the members made before the refusal.
 TEST(PlistSerializable, AValueThatCannotBeMadeLeavesTheNamesake) {
-    namespace ledger = plist::ledger;
     const Kept kind = Kept::scripts;
     Allocator* arena = newKeptArena(0, kind);
     ASSERT_NE(arena, nullptr);

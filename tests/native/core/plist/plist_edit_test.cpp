@@ -24,7 +24,6 @@ namespace {
 using plist::Elem;
 using plist::Element;
 using plist::Kept;
-namespace ledger = plist::ledger;
 
 constexpr uint32_t kMembers = 1500000;
 constexpr uint32_t kListMembers = 1600000; // where the scripts' share cannot hold its tree

@@ -16,7 +16,6 @@
 namespace plist_ledger_test {
 
 using plist::Kept;
-namespace ledger = plist::ledger;
 
 constexpr uint64_t kMiB = 1 << 20;
 
@@ -41,10 +40,10 @@ uint32_t lines(const test::LogCapture& log) {
 // while the tree lives and nothing of it after; no other kind's share moves.
 TEST(PlistLedger, EveryKeptKindIsChargedWhileItsTreeLives) {
     const std::string bytes = documentOf(200);
-    for (const ledger::Share& share : ledger::kShares) {
+    for (const ledger::Share& share : ledger::kDocumentShares) {
         SCOPED_TRACE(share.name);
         EXPECT_GT(share.bytes, 0u);
-        EXPECT_LE(share.bytes, ledger::kTotal);
+        EXPECT_LE(share.bytes, ledger::kDocuments);
         EXPECT_GT(strlen(share.reason), 10u);
         const uint64_t before = ledger::charged();
         ASSERT_EQ(ledger::charged(share.kind), 0u);
@@ -280,12 +279,12 @@ TEST(PlistLedger, APieceTheHeapHandsOutLargerThanAskedStaysWithinTheShare) {
 // The test hook scales every share with the total; the real figure leaves one answer's parse
 // within 1 GiB.
 TEST(PlistLedger, SharesScaleWithTheTotal) {
-    EXPECT_LE(ledger::kTotal + plist::loadBudgetOf(plist::kMaxDocumentBytes), 1024 * kMiB);
-    for (const ledger::Share& share : ledger::kShares)
+    EXPECT_LE(ledger::kDocuments + plist::loadBudgetOf(plist::kMaxDocumentBytes), 1024 * kMiB);
+    for (const ledger::Share& share : ledger::kDocumentShares)
         EXPECT_EQ(ledger::shareOf(share.kind), share.bytes) << share.name;
-    const LedgerFigure figure(ledger::kTotal / 4);
-    EXPECT_EQ(ledger::total(), ledger::kTotal / 4);
-    for (const ledger::Share& share : ledger::kShares)
+    const LedgerFigure figure(ledger::kDocuments / 4);
+    EXPECT_EQ(ledger::total(), ledger::kDocuments / 4);
+    for (const ledger::Share& share : ledger::kDocumentShares)
         EXPECT_EQ(ledger::shareOf(share.kind), share.bytes / 4) << share.name;
 }
 
@@ -302,14 +301,14 @@ TEST(PlistLedger, FullSizeWorstDocumentsAreRefusedAtTheTotal) {
         plist::Element* root = plist::load(bytes.data(), uint32_t(bytes.size()), kind);
         printf("%s: %s, ledger %.1f MiB of %.1f\n", ledger::nameOf(kind), root ? "kept" : "refused",
                double(ledger::charged()) / kMiB, double(ledger::total()) / kMiB);
-        EXPECT_LE(ledger::charged(), ledger::kTotal);
+        EXPECT_LE(ledger::charged(), ledger::kDocuments);
         if (root) {
             ++loaded;
             kept.push_back(root);
         } else {
             EXPECT_EQ(lines(log), 1u) << log.text();
             EXPECT_TRUE(log.contains("all kinds: ")) << log.text();
-            EXPECT_TRUE(log.contains(" of " + std::to_string(ledger::kTotal) + "), refused")) << log.text();
+            EXPECT_TRUE(log.contains(" of " + std::to_string(ledger::kDocuments) + "), refused")) << log.text();
         }
     }
     EXPECT_EQ(loaded, 2u);

@@ -336,10 +336,10 @@ TEST_F(BigRequestLoaderTest, TheBaseReleaseSilencesDownloadsStillRunning) {
 TEST_F(BigRequestLoaderTest, NamesServedWorstDocumentsStayWithinTheKeptShare) {
     constexpr uint64_t kFigure = 64u << 20;
     struct Figure {
-        Figure() { plist::ledger::_setTotal(kFigure); }
-        ~Figure() { plist::ledger::_setTotal(0); }
+        Figure() { ledger::_setTotal(kFigure); }
+        ~Figure() { ledger::_setTotal(0); }
     } figure;
-    const uint64_t share = plist::ledger::shareOf(plist::Kept::bigRequests);
+    const uint64_t share = ledger::shareOf(plist::Kept::bigRequests);
     server().setFile("worst", test::worstDictBytes(1u << 20));
     const auto name = [](int i) { return "w" + std::to_string(i); };
     constexpr int kBatch = 8;
@@ -359,7 +359,7 @@ TEST_F(BigRequestLoaderTest, NamesServedWorstDocumentsStayWithinTheKeptShare) {
                     return true;
                 }))
                 return false;
-            EXPECT_LE(plist::ledger::charged(plist::Kept::bigRequests), share);
+            EXPECT_LE(ledger::charged(plist::Kept::bigRequests), share);
             highest = std::max(highest, (long long)test::heapInUse() - before);
         }
         return true;
@@ -392,11 +392,11 @@ TEST_F(BigRequestLoaderTest, ADocumentIsKeptForWhatItTakesAndRefusedOnlyWhenItCa
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         struct Figure {
-            explicit Figure(uint64_t bytes) { plist::ledger::_setTotal(bytes); }
-            ~Figure() { plist::ledger::_setTotal(0); }
+            explicit Figure(uint64_t bytes) { ledger::_setTotal(bytes); }
+            ~Figure() { ledger::_setTotal(0); }
         } figure(c.figure);
         restart();
-        const uint64_t share = plist::ledger::shareOf(plist::Kept::bigRequests);
+        const uint64_t share = ledger::shareOf(plist::Kept::bigRequests);
         server().setFile("small", document("small"));
         server().setFile("worst", test::worstDictBytes(1u << 20));
         loader::query("small", "cache", "onDoc", true);
@@ -412,7 +412,7 @@ TEST_F(BigRequestLoaderTest, ADocumentIsKeptForWhatItTakesAndRefusedOnlyWhenItCa
             loader::setUrl(name.c_str(), (url("worst") + "?" + std::to_string(i)).c_str());
             ASSERT_TRUE(pumpDownloaded(name.c_str()));
             served += loader::isLoaded(name.c_str()) ? 1 : 0;
-            EXPECT_LE(plist::ledger::charged(plist::Kept::bigRequests), share);
+            EXPECT_LE(ledger::charged(plist::Kept::bigRequests), share);
         }
         if (c.kept) {
             EXPECT_EQ(served, 12);
@@ -421,7 +421,7 @@ TEST_F(BigRequestLoaderTest, ADocumentIsKeptForWhatItTakesAndRefusedOnlyWhenItCa
             for (int i = 0; i < 12; ++i)
                 held += loader::isLoaded(("w" + std::to_string(i)).c_str()) ? 1 : 0;
             // What one costs, from the share it takes; as many as the share holds stay.
-            const uint64_t charged = plist::ledger::charged(plist::Kept::bigRequests);
+            const uint64_t charged = ledger::charged(plist::Kept::bigRequests);
             const uint64_t each = charged / uint64_t(held);
             EXPECT_GE(uint64_t(held), share / each - 1) << "held " << held << " of " << each << " bytes each";
             EXPECT_LT(held, 12) << "the share is smaller than the documents";

@@ -89,7 +89,7 @@ TEST_F(ImageLoaderTest, RequestDownloadsOnceAndKeepsItAcrossARestart) {
 // picture: charged while it stands, with its entries, and given back at the shutdown. Before, a
 // fresh index was charged nothing.
 TEST_F(ImageLoaderTest, TheIndexIsChargedAsThePictureIndexFromItsFirstEntry) {
-    const auto charged = [] { return plist::ledger::charged(plist::Kept::pictureIndex); };
+    const auto charged = [] { return ledger::charged(plist::Kept::pictureIndex); };
     const uint64_t fresh = charged(); // the start made an empty index: no file to restore
     loader::shutdown();
     const uint64_t none = charged();
@@ -113,8 +113,8 @@ TEST_F(ImageLoaderTest, TheIndexIsChargedAsThePictureIndexFromItsFirstEntry) {
 // written before it byte for byte.
 TEST_F(ImageLoaderTest, AnIndexAtItsSharesEdgeIsReadBackWholeAndAPictureItCannotHoldGoes) {
     struct Figure {
-        Figure() { plist::ledger::_setTotal(640u << 10); } // the index's share: 16 KiB
-        ~Figure() { plist::ledger::_setTotal(0); }
+        Figure() { ledger::_setTotal(640u << 10); } // the index's share: 16 KiB
+        ~Figure() { ledger::_setTotal(0); }
     } figure;
     restart();
     files().setFile("a.png", "PNG-A");

@@ -1,0 +1,116 @@
+// The program's memory ledger: what outside input (the server's answers and content, files on
+// disk, scripts) can make the program hold, charged to its kind's share for as long as it lives and
+// given back when it goes. A make or a load that would pass its share, or the group total it
+// belongs to, is refused before the work with one line.
+//
+// Two groups of kinds. The documents (plist trees that outlive their load: configs, big requests,
+// the profile, what scripts load) share one total, kDocuments, beside their own shares. The Lua
+// heap, the textures and the sounds each hold to their share alone. The whole figure
+// (kWholeFigure) adds what is never charged here but bounded elsewhere: one answer's parse while
+// it runs.
+//
+// Not counted: the program's own code and fixed tables, its frame-to-frame scratch, and what is
+// bounded by a count or a cap of its own where it is made (the log's lines, the answers in flight,
+// the open packs' directories: file_caps.h).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace ledger {
+
+enum class Kept : uint8_t {
+    // The documents' group.
+    bigRequests,      // big request answers, one tree a name
+    configs,          // the configs' trees, a pending update's second tree and its received bytes
+    mapInfo,          // the loaded map's info
+    idleConfig,       // the idle screen's config
+    pictureIndex,     // the picture loader's index
+    defineParams,     // the define service's control parameters
+    textureHistory,   // the texture cache's history
+    profileDocuments, // the profile's documents
+    scripts,          // what scripts load (plist_loadFromFile)
+    // Each on its own share.
+    luaHeap,  // every Lua state's heap together
+    textures, // the textures' bytes as uploaded, and their CPU copies while they live
+    sounds,   // the sounds' decoded PCM: OpenAL's copy while a buffer lives, the loader's while kept
+};
+constexpr int kKeptKinds = 12;
+constexpr int kDocumentKinds = 9; // the first nine kinds share kDocuments
+
+constexpr uint64_t kMiB = 1u << 20;
+// 640 MiB: with one answer's parse beside it (256 MiB, loadBudgetOf(kMaxDocumentBytes)) what the
+// program holds of outside documents stays within 1 GiB.
+constexpr uint64_t kDocuments = 640 * kMiB;
+
+struct Share {
+    Kept kind;
+    const char* name;
+    uint64_t bytes; // a document's at most kDocuments
+    const char* reason;
+};
+// The floor of one load's budget (kMinLoadBudget).
+constexpr uint64_t kSmallDocument = 16 * kMiB;
+// One row a kind, in the order of Kept.
+inline constexpr Share kShares[kKeptKinds] = {
+    {Kept::bigRequests, "big requests", 512 * kMiB,
+     "up to 1,024 names that scripts choose: two full-size answers' trees at a time"},
+    {Kept::configs, "configs", 512 * kMiB,
+     "51 configs with a pending update's second tree and bytes: two full-size documents"},
+    {Kept::mapInfo, "map info", 64 * kMiB, "the info of the one map that stands, a fraction of a document"},
+    {Kept::idleConfig, "idle config", kSmallDocument, "one small document: the floor of a load's budget"},
+    {Kept::pictureIndex, "picture index", kSmallDocument, "one small document: the floor of a load's budget"},
+    {Kept::defineParams, "define parameters", kSmallDocument,
+     "one small document: the floor of a load's budget"},
+    {Kept::textureHistory, "texture cache history", kSmallDocument,
+     "one record a cached texture, written by the program: the floor of a load's budget"},
+    {Kept::profileDocuments, "profile documents", 128 * kMiB,
+     "the profile's few documents and their edits during play: half of one answer's parse"},
+    {Kept::scripts, "script documents", 128 * kMiB,
+     "what scripts load and hold at once: half of one answer's parse"},
+    {Kept::luaHeap, "Lua heap", 256 * kMiB,
+     "every script state's heap together: the game's and a page's, each many times what the sample's "
+     "scripts hold"},
+    {Kept::textures, "textures", 256 * kMiB,
+     "sixteen full-size 2048 x 2048 textures as uploaded, or eight with their CPU copies"},
+    {Kept::sounds, "sounds", 128 * kMiB, "about twelve minutes of 16-bit stereo at 44.1 kHz, decoded"},
+};
+
+// What outside input can make the program hold at once: the documents' total and one answer's
+// parse beside it, the Lua heap, the textures and the sounds. 1.5 GiB: three quarters of the
+// smallest machine the client runs on (2 GiB), the rest for the program itself and the system.
+constexpr uint64_t kAnswerParse = 256 * kMiB; // loadBudgetOf(kMaxDocumentBytes), checked in ledger.cpp
+constexpr uint64_t kWholeFigure = kDocuments + kAnswerParse + kShares[int(Kept::luaHeap)].bytes +
+                                  kShares[int(Kept::textures)].bytes + kShares[int(Kept::sounds)].bytes;
+constexpr uint64_t kSmallestMachine = 2048 * kMiB;
+static_assert(kWholeFigure <= kSmallestMachine * 3 / 4,
+              "what outside input holds leaves the program a quarter");
+
+// The documents' rows, the first of kShares.
+inline constexpr std::span<const Share> kDocumentShares{kShares, kDocumentKinds};
+
+constexpr bool isDocument(Kept kind) {
+    return int(kind) < kDocumentKinds;
+}
+
+uint64_t total();            // the documents' total: kDocuments unless the test hook set another
+uint64_t shareOf(Kept kind); // its row's bytes; a document's scaled as the total is
+uint64_t charged();          // what the documents hold
+uint64_t charged(Kept kind);
+const char* nameOf(Kept kind);
+
+// Takes bytes of the kind's share and, for a document, of the documents' total at once; false,
+// taking nothing, when either would pass.
+bool take(Kept kind, uint64_t bytes);
+bool fits(Kept kind, uint64_t bytes); // whether take would succeed now
+void giveBack(Kept kind, uint64_t bytes);
+// Logs the one line of a refused charge of bytes.
+void reportRefusal(Kept kind, const char* what, uint64_t bytes);
+
+// For tests: sets the documents' total (0 restores kDocuments); every document's share scales
+// with it.
+void _setTotal(uint64_t bytes);
+// For tests: sets a kind's share outside the documents (0 restores its row).
+void _setShare(Kept kind, uint64_t bytes);
+
+} // namespace ledger
