@@ -71,18 +71,28 @@ uint64_t ProfileDocuments::serverRoom() {
     return share > kLocalAllowance ? share - kLocalAllowance : 0;
 }
 
+uint64_t ProfileDocuments::getServerRoom() const {
+    const uint64_t share = ledger::shareOf(plist::Kept::profileDocuments);
+    return share > mLocalRoom ? share - mLocalRoom : 0;
+}
+
+uint64_t ProfileDocuments::boundOf(uint64_t held, uint64_t room, uint64_t perHeldByte) {
+    const uint64_t bound = room > kReloadSlack ? (room - kReloadSlack) / perHeldByte : 0;
+    return bound > held ? bound : held;
+}
+
 void ProfileDocuments::loadLocal() {
     release();
     mKeepLocalFile = false;
     uint32_t size = 0;
     void* data = file::readData(file::stDocuments, kFileName, file::Reader::Document, &size, nullptr);
-    // Held to its allowance: the rest of the share is the server document's.
-    if (data) mLocal = plist::load(data, size, plist::Kept::profileDocuments, kLocalAllowance);
+    // Held to its allowance, or the room it was lent: the rest of the share is the server document's.
+    if (data) mLocal = loadLocalDocument(data, size);
     const plist::Refused refused = data && !mLocal ? plist::lastLoadRefused() : plist::Refused::no;
     kiv_free(data);
     if (!mLocal && file::isExists(file::stDocuments, kFileName))
         keepDamagedFile(refused == plist::Refused::budget || refused == plist::Refused::ledger
-                            ? "takes more than its allowance"
+                            ? "takes more than the profile documents' share"
                             : "does not parse");
     if (mLocal && mLocal->getType() != plist::tDict) {
         keepDamagedFile("is no dictionary");
@@ -91,6 +101,46 @@ void ProfileDocuments::loadLocal() {
     }
     if (!mLocal) mLocal = newDict();
     mServer = newDict();
+    holdLocalToRoom();
+    holdServerToRoom();
+}
+
+// An earlier version held both documents in the one share, each load within its budget: a file it
+// wrote and read may hold more than this version's allowance. It is taken as that version took it,
+// the server's empty document left its arena.
+plist::Element* ProfileDocuments::loadLocalDocument(const void* data, uint32_t size) {
+    const uint64_t share = ledger::shareOf(plist::Kept::profileDocuments);
+    return plist::load(data, size, plist::Kept::profileDocuments,
+                       share > kReloadSlack ? share - kReloadSlack : 0);
+}
+
+// A local document that holds more than its allowance as it was taken is lent the room it holds for
+// this run, once and said; the server document has the rest of the share.
+void ProfileDocuments::holdLocalToRoom() {
+    mLocalRoom = kLocalAllowance;
+    if (!mLocal) return;
+    plist::Allocator* arena = mLocal->getAllocator();
+    const uint64_t held = arena->keptHeld();
+    if (held > kLocalAllowance) {
+        mLocalRoom = held;
+        KIV_LOG_WARNING("The local profile holds %llu heap bytes, more than its allowance of %llu: this run "
+                        "lends it that room, and the server profile has %llu\n",
+                        (unsigned long long)held, (unsigned long long)kLocalAllowance,
+                        (unsigned long long)getServerRoom());
+    }
+    arena->setKeptBound(boundOf(held, mLocalRoom, kXmlReloadPerHeldByte));
+}
+
+// The server document's next load takes it within its room and within the least budget a load has,
+// whatever its size; its binary form takes fewer bytes than the tree holds, so a bound below the
+// server's cap keeps it below that too.
+void ProfileDocuments::holdServerToRoom() {
+    if (!mServer) return;
+    const uint64_t room = getServerRoom() < plist::kMinLoadBudget ? getServerRoom() : plist::kMinLoadBudget;
+    static_assert(plist::kMinLoadBudget < kMaxServerSize,
+                  "a document within the bound is one the server keeps");
+    plist::Allocator* arena = mServer->getAllocator();
+    arena->setKeptBound(boundOf(arena->keptHeld(), room, kBinaryReloadPerHeldByte));
 }
 
 void ProfileDocuments::release() {
@@ -148,6 +198,7 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
         forgetUpload(); // and no retry of the one that went
         return false;
     }
+    holdServerToRoom();
     // Bytes that parse but do not match their digest are taken with none: the next submit uploads
     // them with their own, which mends the pair.
     if (digestMatches)
@@ -241,7 +292,7 @@ void* ProfileDocuments::saveDocument(const plist::Element* root, bool binary, ui
 bool ProfileDocuments::writeLocal() {
     if (mKeepLocalFile) return true; // the damaged file stays for the player
     uint32_t size = 0;
-    void* xml = saveDocument(mLocal, false, kLocalAllowance, mLocalRefusal, &size);
+    void* xml = saveDocument(mLocal, false, mLocalRoom, mLocalRefusal, &size);
     if (!xml) return false;
     mLocalRefusal = SaidRefusal{};
     mLocalFile.write(xml, size); // the writer frees the bytes
@@ -257,7 +308,7 @@ bool ProfileDocuments::submit() {
     }
     SavedBytes binary;
     // A document the next start's load would refuse is not uploaded: the server keeps its copy.
-    binary.data = saveDocument(mServer, true, serverRoom(), mServerRefusal, &binary.size);
+    binary.data = saveDocument(mServer, true, getServerRoom(), mServerRefusal, &binary.size);
     mSubmitTimer = 0.0f;
     if (!binary.data) return false;
     if (binary.size >= kMaxServerSize) {

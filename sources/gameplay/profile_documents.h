@@ -48,6 +48,20 @@ public:
     // save is refused), and the server keeps the copy at the edge.
     static constexpr uint64_t kLocalAllowance = ledger::kSmallDocument;
     static uint64_t serverRoom();
+    // The rooms of this run: the local document's allowance, or the room a local file an earlier
+    // version wrote takes (lent for the run, said once), and the rest of the share the server's.
+    uint64_t getLocalRoom() const { return mLocalRoom; }
+    uint64_t getServerRoom() const;
+    // The share's bound extended to each document: an edit is refused where it would make its
+    // document hold more of the ledger than its bound (plist::Allocator::setKeptBound), so no save
+    // meets a document its door refuses. The bound is the document's room less the slack, divided
+    // by the most its form's next load charges for a held byte (the XML form indents a line by its
+    // depth, 255 tabs at most, for a member that holds 42 bytes), or what the document held as it
+    // was taken when that is more: it then takes no growth, and an edit that shrinks it is taken.
+    static constexpr uint64_t kXmlReloadPerHeldByte = 20;
+    static constexpr uint64_t kBinaryReloadPerHeldByte = 2;
+    static constexpr uint64_t kReloadSlack = 64u << 10; // the load's own arena, header and rounding
+    static uint64_t boundOf(uint64_t held, uint64_t room, uint64_t perHeldByte);
 
     // Null maker: the star-base action protocol's request on the default game-server queue, which
     // outlives the game restarts. Null check: the client's.
@@ -120,6 +134,12 @@ private:
     void* saveDocument(const plist::Element* root, bool binary, uint64_t room, SaidRefusal& said,
                        uint32_t* size);
     bool writeLocal();
+    // The local file's load within what an earlier version's load took: past the allowance, it is
+    // lent the room it holds for this run. Null when that load refuses it too.
+    plist::Element* loadLocalDocument(const void* data, uint32_t size);
+    // Set each document's room and bound (see boundOf).
+    void holdLocalToRoom();
+    void holdServerToRoom();
     void keepDamagedFile(const char* why);
     void send(UploadHalf half);
     void halfFailed(UploadHalf half);
@@ -142,6 +162,7 @@ private:
     uint64_t mDigestSerial = 0;
     UploadHalf mFailedHalf = uhNone;
     bool mKeepLocalFile = false; // a damaged file that could not be copied aside is not replaced
+    uint64_t mLocalRoom = kLocalAllowance;
     SaidRefusal mLocalRefusal;
     SaidRefusal mServerRefusal;
 };

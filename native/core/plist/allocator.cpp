@@ -164,14 +164,33 @@ void Allocator::keep(Kept kind, uint64_t held) {
     mKeptHeld = held;
 }
 
+bool Allocator::keptFits(uint64_t bytes) const {
+    return isKept() && bytes <= mKeptBound && mKeptHeld <= mKeptBound - bytes &&
+           ledger::fits(Kept(mKept), bytes);
+}
+
+bool Allocator::takeKept(uint64_t bytes, const char* what) {
+    const Kept kind = Kept(mKept);
+    if (bytes > mKeptBound || mKeptHeld > mKeptBound - bytes) {
+        KIV_LOG_ERROR("plist: %s of %llu heap bytes would pass what the program keeps (%s: this document's "
+                      "%llu of %llu held), refused\n",
+                      what, (unsigned long long)bytes, ledger::nameOf(kind), (unsigned long long)mKeptHeld,
+                      (unsigned long long)mKeptBound);
+        budget::noteKeptRefusal();
+        return false;
+    }
+    if (!ledger::take(kind, bytes)) {
+        ledger::reportRefusal(kind, what, bytes);
+        budget::noteKeptRefusal();
+        return false;
+    }
+    return true;
+}
+
 void* Allocator::allocateKeptPiece(uint32_t size) {
     const Kept kind = Kept(mKept);
     const uint64_t estimate = heapBlockSize(size);
-    if (!ledger::take(kind, estimate)) {
-        ledger::reportRefusal(kind, "a piece of a kept document", estimate);
-        budget::noteKeptRefusal();
-        return nullptr;
-    }
+    if (!takeKept(estimate, "a piece of a kept document")) return nullptr;
     void* piece = kiv_malloc(size);
     if (!piece) {
         ledger::giveBack(kind, estimate);
@@ -180,12 +199,15 @@ void* Allocator::allocateKeptPiece(uint32_t size) {
     // The block as measured, given back at its free by the same measure. The heap may hand out
     // more than asked (a free block whose rest is too small to split): that too must fit.
     const uint64_t block = heapBlockOf(piece);
-    if (block > estimate && !ledger::take(kind, block - estimate)) {
-        kiv_free(piece);
-        ledger::giveBack(kind, estimate);
-        ledger::reportRefusal(kind, "a piece of a kept document", block);
-        budget::noteKeptRefusal();
-        return nullptr;
+    if (block > estimate) {
+        mKeptHeld += estimate; // the bound judges the whole block
+        const bool more = takeKept(block - estimate, "a piece of a kept document");
+        mKeptHeld -= estimate;
+        if (!more) {
+            kiv_free(piece);
+            ledger::giveBack(kind, estimate);
+            return nullptr;
+        }
     }
     if (block < estimate) ledger::giveBack(kind, estimate - block);
     mKeptHeld += block;
@@ -232,11 +254,7 @@ void* Allocator::newObjectChunk() {
     const uint64_t block = heapBlockSize(kObjectSize * (slots + 1));
     if (!budget::charge(block)) return nullptr;
     // A kept arena's later chunks are its growth; they stay charged until the arena goes.
-    if (isKept() && !ledger::take(Kept(mKept), block)) {
-        ledger::reportRefusal(Kept(mKept), "a kept document's element slots", block);
-        budget::noteKeptRefusal();
-        return nullptr;
-    }
+    if (isKept() && !takeKept(block, "a kept document's element slots")) return nullptr;
     uint8_t* chunk = static_cast<uint8_t*>(kiv_malloc(kObjectSize * (slots + 1)));
     if (!chunk) {
         if (isKept()) ledger::giveBack(Kept(mKept), block);

@@ -65,7 +65,7 @@ public:
     bool isKept() const { return mKept >= 0; }
     Kept keptKind() const { return Kept(mKept); } // of a kept arena
     // A heap piece of an element on this arena, charged to its kind when kept; null (one line)
-    // when the ledger refuses it.
+    // when the ledger or the arena's bound refuses it.
     void* allocateKeptPiece(uint32_t size);
     void freeKeptPiece(void* piece);
     // The kind's account for trees without an arena of their own (kept as the kind, no block):
@@ -74,6 +74,14 @@ public:
     // first such tree and gone with the last; null (one line) when the ledger refuses it. The
     // caller holds one reference. Main thread only.
     static Allocator* sharedAccount(Kept kind);
+    // The share's bound extended to one document: what a kept arena may hold of the ledger (its
+    // load's charge and every piece and slot chunk its edits take), checked where each is charged.
+    // A piece past it is refused as the ledger refuses one, with one line. Unbounded until set.
+    void setKeptBound(uint64_t bytes) { mKeptBound = bytes; }
+    uint64_t keptHeld() const { return mKeptHeld; }
+    uint64_t keptBound() const { return mKeptBound; }
+    // Whether bytes more would be granted now, by the ledger and by the bound; takes nothing.
+    bool keptFits(uint64_t bytes) const;
 
 protected:
     ~Allocator() override;
@@ -89,11 +97,14 @@ private:
     void* mChunks = nullptr;      // object chunks, linked through their first bytes
     uint8_t* mChunkNext = nullptr;
     uint8_t* mChunkEnd = nullptr;
-    uint32_t mChunkSlots = 0;  // slots of the last chunk; the next one is twice as large
-    uint64_t mLiveObjects = 0; // slots handed out and not given back
-    int8_t mKept = -1;         // the Kept kind charged, -1 when not kept
+    uint32_t mChunkSlots = 0;   // slots of the last chunk; the next one is twice as large
+    uint64_t mLiveObjects = 0;  // slots handed out and not given back
+    int8_t mKept = -1;          // the Kept kind charged, -1 when not kept
     bool mPieceObjects = false; // a shared account: each object a kept heap piece
-    uint64_t mKeptHeld = 0;    // what it holds of the ledger
+    uint64_t mKeptHeld = 0;     // what it holds of the ledger
+    uint64_t mKeptBound = UINT64_MAX;
+    // Takes bytes of the ledger within the bound; false (one line, what names the piece) otherwise.
+    bool takeKept(uint64_t bytes, const char* what);
 };
 
 inline void* Allocator::allocate(uint32_t size) {

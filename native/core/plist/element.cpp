@@ -507,11 +507,11 @@ bool Array::treeFor(uint32_t index) {
     const uint32_t count = getNumElems();
     if (isTree() || index >= count || count - index < kTreeFrom) return true;
     // In a load the ask refuses the load, whose one line says so; outside one only a kept tree has
-    // a limit, its kind's share.
+    // a limit, its kind's share and its arena's bound.
     const uint64_t room =
         heapBlockSize(sizeof(PositionTree)) + uint64_t(count) * heapBlockSize(sizeof(TreeNode));
     if (!budget::fits(room)) return false;
-    if (mAllocator && mAllocator->isKept() && !ledger::fits(mAllocator->keptKind(), room)) return false;
+    if (mAllocator && mAllocator->isKept() && !mAllocator->keptFits(room)) return false;
     auto* tree = static_cast<PositionTree*>(allocateFromHeap(sizeof(PositionTree), mAllocator));
     if (!KIV_PLIST_HEAP_REPORT(tree, "tree")) return false;
     *tree = PositionTree{kTreeMark, 0, nullptr, treeSeed()};

@@ -8,13 +8,17 @@
 #include "proto/gs_protocol.pb.h"
 #include "sources/gameapi/profile/profile.h"
 #include "tests/support/dearest_shapes.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/plist_bytes.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,47 +171,44 @@ TEST_F(ProfileDocumentsTest, AnAbsentServerProfileReachesTheScriptsInvalidAndIsN
 }
 
 // A server document whose next load would refuse it is not uploaded, with one line: the server
-// keeps what it had, whether the held document came so from the server (taken with an older
-// writer's arena field, saved again with the writer's own) or grew so by the scripts' edits.
+// keeps what it had when the held document came so from the server (taken with an older writer's
+// arena field, saved again with the writer's own). Edits cannot grow one so: the edit past the
+// document's bound is refused with its line, and what the edits made goes out.
 TEST_F(ProfileDocumentsTest, AServerProfileItsNextLoadWouldRefuseIsNotUploaded) {
     const std::string taken = test::worstDictBytes(2100017);
     ASSERT_TRUE(accept(taken, md5(taken)));
     ASSERT_EQ(static_cast<plist::Array*>(docs.getServer().getElement())->getNumElems(), 350000u);
     docs.getServer().addDict("offer_for_advisor");
-    const struct {
-        const char* name;
-        std::function<void()> edit;
-    } cases[] = {
-        {"taken, saved with the writer's field", [] {}},
-        {"grown by edits",
-         [this] {
-             docs.loadLocal();
-             plist::Elem server = docs.getServer();
-             server.addInt("coins", 1);
-             ASSERT_TRUE(docs.submit());
-             ASSERT_EQ(gSent.size(), 1u);
-             finish(gSent[0].handle, sCompleted);
-             finish(gSent[1].handle, sCompleted);
-             gSent.clear();
-             for (uint32_t i = 0; i < 360000; ++i) {
-                 const char name[4] = {char(1 + i / 65025), char(1 + i / 255 % 255), char(1 + i % 255), 0};
-                 server.addBool(name, true);
-             }
-         }},
-    };
-    for (const auto& c : cases) {
-        c.edit();
+    {
         const std::string digest = docs.getServerDigest();
-        ASSERT_FALSE(digest.empty()) << c.name;
+        ASSERT_FALSE(digest.empty());
         const test::LogCapture log;
-        EXPECT_FALSE(docs.submit()) << c.name;
-        EXPECT_TRUE(gSent.empty()) << c.name;
-        EXPECT_EQ(log.countOf("\n"), 1u) << c.name << ": " << log.text();
+        EXPECT_FALSE(docs.submit());
+        EXPECT_TRUE(gSent.empty());
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
         EXPECT_TRUE(log.contains("Couldn't save profile. The server profile: a binary document of "))
-            << c.name << ": " << log.text();
-        EXPECT_EQ(docs.getServerDigest(), digest) << c.name;
-        EXPECT_FALSE(docs.isUploading()) << c.name;
+            << log.text();
+        EXPECT_EQ(docs.getServerDigest(), digest);
+        EXPECT_FALSE(docs.isUploading());
     }
+    docs.loadLocal();
+    plist::Elem server = docs.getServer();
+    server.addInt("coins", 1);
+    uint32_t added = 0;
+    const test::LogCapture log;
+    for (; added < 360000; ++added) {
+        const char name[4] = {char(1 + added / 65025), char(1 + added / 255 % 255), char(1 + added % 255), 0};
+        if (!server.addBool(name, true).isValid()) break;
+    }
+    EXPECT_LT(added, 360000u);
+    EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+    EXPECT_TRUE(log.contains("would pass what the program keeps (profile documents: this document's"))
+        << log.text();
+    EXPECT_TRUE(docs.submit());
+    EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_TRUE(accept(gSent[0].value, md5(gSent[0].value))) << "the next load takes what went out";
+    EXPECT_EQ(docs.getServer().getNumElems(), added + 1);
 }
 
 // A refused submit is one report, the profile's own line with the door's figure; the same refusal
@@ -233,9 +234,10 @@ TEST_F(ProfileDocumentsTest, ARefusedSubmitIsSaidOnceAsTheProfilesLineWithTheDoo
     EXPECT_TRUE(log.contains("heap bytes to load again, more than its load's " +
                              std::to_string(plist::loadBudgetOf(uint32_t(taken.size())))))
         << log.text();
-    docs.getServer().addBool("\x01\x01\x01\x01", true);
+    docs.getServer().removeElementAt(0);
     EXPECT_FALSE(docs.submit());
     EXPECT_EQ(log.countOf(line), 2u) << log.text();
+    EXPECT_EQ(log.countOf("\n"), 2u) << log.text();
     EXPECT_TRUE(gSent.empty());
 }
 
@@ -243,9 +245,10 @@ TEST_F(ProfileDocumentsTest, ARefusedSubmitIsSaidOnceAsTheProfilesLineWithTheDoo
 // document's door to the rest: a server document at that door's edge (2,416,575 Bools of 4-byte
 // names, the dearest a byte where that room binds rather than eight bytes a byte of the document)
 // is taken beside a local document at its allowance's edge (262,144 Bools of 3-byte names in XML,
-// where the load's table would double). One member more is held back by each door, with the
-// profile's line once over two submits, and the file keeps the edge; a local file past the
-// allowance is refused by its load and kept aside.
+// where the load's table would double). Taken so, the local document takes no member more (one
+// line), and its file keeps the edge. A file one member past the allowance, as an earlier version
+// wrote and read it, is taken in a run that lends it the room it holds, and saved again; only a
+// file past the share that version's load had too is kept aside.
 TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneAtItsAllowance) {
     constexpr uint32_t kLocalEdge = 262144;
     constexpr uint32_t kServerEdge = 2416575;
@@ -253,44 +256,70 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
         for (uint32_t i = from; i < to; ++i)
             dict.addBool(test::dearest::nameOf(i, nameLength).c_str(), true);
     };
-    fill(docs.getLocal(), 0, kLocalEdge, 3);
+    const auto xmlOf = [](uint32_t count) {
+        plist::Element* root = test::dearest::build({test::dearest::Leaf::boolean, 3}, count);
+        uint32_t size = 0;
+        void* bytes = plist::detail::writeDocument(root, false, &size);
+        std::string out(static_cast<const char*>(bytes), size);
+        kiv_free(bytes);
+        plist::Element::release(root);
+        return out;
+    };
+    const auto writeLocalFile = [](const std::string& bytes) {
+        return file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, file::Reader::Document,
+                               bytes.data(), uint32_t(bytes.size()), false, false);
+    };
+    const std::string localEdge = xmlOf(kLocalEdge);
+    ASSERT_TRUE(writeLocalFile(localEdge));
     {
         const test::LogCapture log;
-        EXPECT_TRUE(docs.submit());
-        EXPECT_EQ(log.countOf("Couldn't save profile."), 0u) << log.text();
+        docs.loadLocal();
+        EXPECT_EQ(log.countOf("\n"), 0u) << log.text();
     }
-    const std::string localEdge = documentsFile(game::ProfileDocuments::kFileName);
-    docs.loadLocal();
     ASSERT_EQ(docs.getLocal().getNumElems(), kLocalEdge);
     EXPECT_GT(ledger::charged(plist::Kept::profileDocuments), 15000000u);
-    fill(docs.getLocal(), kLocalEdge, kLocalEdge + 1, 3);
+    EXPECT_EQ(docs.getLocalRoom(), game::ProfileDocuments::kLocalAllowance);
     {
         const test::LogCapture log;
-        EXPECT_FALSE(docs.submit());
-        EXPECT_FALSE(docs.submit());
-        EXPECT_EQ(log.countOf("Couldn't save profile. The local profile: an XML document of "), 1u)
-            << log.text();
+        EXPECT_FALSE(docs.getLocal().addBool(test::dearest::nameOf(kLocalEdge, 3).c_str(), true).isValid());
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+        EXPECT_TRUE(docs.submit());
+        EXPECT_TRUE(docs.submit());
         EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
     }
     EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == localEdge) << "the file keeps the edge";
-    // A file past the allowance, which the door never writes: its load refuses it, and it is kept.
+    // A file past the allowance, as an earlier version wrote and read it: taken in a run that lends
+    // it the room it holds, said once; the server document has the rest, and the file goes out again.
+    const std::string past = xmlOf(kLocalEdge + 1);
+    ASSERT_TRUE(writeLocalFile(past));
     {
-        uint32_t size = 0;
-        void* past = plist::detail::writeDocument(docs.getLocal().getElement(), false, &size);
-        ASSERT_NE(past, nullptr);
-        ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName,
-                                    file::Reader::Document, past, size, false, false));
-        const std::string pastBytes = documentsFile(game::ProfileDocuments::kFileName);
-        kiv_free(past);
         const test::LogCapture log;
         docs.loadLocal();
-        EXPECT_EQ(docs.getLocal().getNumElems(), 0u);
-        EXPECT_TRUE(log.contains("The local profile takes more than its allowance, it is kept as"))
+        EXPECT_EQ(docs.getLocal().getNumElems(), kLocalEdge + 1);
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+        EXPECT_TRUE(log.contains("more than its allowance of 16777216: this run lends it that room"))
             << log.text();
-        EXPECT_TRUE(documentsFile("profile.plist.damaged.1") == pastBytes) << "kept aside byte for byte";
+        const uint64_t held = docs.getLocal().getElement()->getAllocator()->keptHeld();
+        EXPECT_EQ(docs.getLocalRoom(), held);
+        EXPECT_EQ(docs.getServerRoom(), ledger::shareOf(plist::Kept::profileDocuments) - held);
+        EXPECT_TRUE(docs.submit());
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
     }
-    ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, file::Reader::Document,
-                                localEdge.data(), uint32_t(localEdge.size()), false, false));
+    EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == past) << "saved as it was taken";
+    EXPECT_TRUE(documentsFile("profile.plist.damaged.1") == "<none>");
+    // Past the share of that version's load too (here a share of 16 MiB): kept aside.
+    {
+        ledger::_setTotal(ledger::kDocuments / 8);
+        const test::LogCapture log;
+        docs.loadLocal();
+        ledger::_setTotal(0);
+        EXPECT_EQ(docs.getLocal().getNumElems(), 0u);
+        EXPECT_TRUE(
+            log.contains("The local profile takes more than the profile documents' share, it is kept as"))
+            << log.text();
+        EXPECT_TRUE(documentsFile("profile.plist.damaged.1") == past) << "kept aside byte for byte";
+    }
+    ASSERT_TRUE(writeLocalFile(localEdge));
     docs.loadLocal();
     ASSERT_EQ(docs.getLocal().getNumElems(), kLocalEdge);
 
@@ -320,6 +349,192 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
     EXPECT_TRUE(docs.submit());
     EXPECT_EQ(log.countOf("Couldn't save profile."), 0u) << log.text();
     EXPECT_TRUE(gSent.empty()) << "the server holds those bytes";
+}
+
+// Builds the members of a row: the container they go into (made lazily, as the row's members need
+// a new one) and each member; false when the document refused it.
+using AddMember = std::function<bool(plist::Elem doc, uint32_t i)>;
+
+// A container at depth levels below the root, Dicts named "c" (or Arrays) all the way down.
+plist::Elem chainTo(plist::Elem doc, uint32_t depth, bool dicts) {
+    plist::Elem at = doc;
+    for (uint32_t level = 1; level <= depth && at.isValid(); ++level)
+        at = dicts ? at.addDict("c") : at.addArray("c");
+    return at;
+}
+
+// Members at depth 255 named by one byte (escaped to six where it is a quote), 255 to a Dict at depth
+// 254 named by three: the XML form's dearest a held byte.
+AddMember deepNamed(test::dearest::Leaf leaf) {
+    auto holder = std::make_shared<plist::Elem>();
+    auto parent = std::make_shared<plist::Elem>();
+    return [leaf, holder, parent](plist::Elem doc, uint32_t i) {
+        if (i == 0) *holder = chainTo(doc, 253, true);
+        if (i % 255 == 0) *parent = holder->addDict(test::dearest::nameOf(i / 255, 3).c_str());
+        if (!parent->isValid()) return false;
+        const std::string name = test::dearest::nameOf(i % 255, 1);
+        const uint32_t before = parent->getNumElems();
+        test::dearest::addLeaf(*parent, name.c_str(), leaf);
+        return parent->getNumElems() == before + 1;
+    };
+}
+
+// Unnamed members of an Array at depth 254 (the member itself at 255), or of the root for depth 0.
+AddMember deepUnnamed(std::function<bool(plist::Elem array)> add, uint32_t depth) {
+    auto array = std::make_shared<plist::Elem>();
+    return [add, array, depth](plist::Elem doc, uint32_t i) {
+        if (i == 0) *array = depth ? chainTo(doc, depth, false) : doc.addArray("a");
+        return array->isValid() && add(*array);
+    };
+}
+
+// The share's bound extended to the profile documents. Each row grows a document with the dearest
+// members a held byte for its form's next load until one edit is refused (the element invalid, one
+// line, the document as it was), then submits it: the door lets it out and its next load takes it.
+// The reload's charge a held byte stays below the figure the bound divides by: the XML form's
+// dearest is an empty Dict at depth 255 with a one-byte quote for a name (three lines of 255 tabs,
+// 42 bytes held) at about 19.8, the binary form's under 1.4. The rows of a loaded document spend the
+// room its arena kept unused beside what it holds, which its held count already carries.
+TEST_F(ProfileDocumentsTest, ADocumentGrownToItsBoundPassesItsDoorAndItsNextLoad) {
+    using test::dearest::Leaf;
+    const std::string smallLocal = test::plistBytes([](plist::Elem doc) {
+        for (uint32_t i = 0; i < 2000; ++i)
+            doc.addBool(test::dearest::nameOf(i, 3).c_str(), true);
+    });
+    std::string smallLocalXml;
+    {
+        plist::Element* root = plist::load(smallLocal.data(), uint32_t(smallLocal.size()));
+        uint32_t size = 0;
+        void* xml = plist::detail::writeDocument(root, false, &size);
+        smallLocalXml.assign(static_cast<const char*>(xml), size);
+        kiv_free(xml);
+        plist::Element::release(root);
+    }
+    const auto quotes = [](plist::Elem array) {
+        return array.addString(nullptr, std::string(100, '"').c_str()).isValid();
+    };
+    const auto lowest = [](plist::Elem array) { return array.addInt(nullptr, INT32_MIN).isValid(); };
+    const auto emptyArray = [](plist::Elem array) { return array.addArray(nullptr).isValid(); };
+    const auto boolean = [](plist::Elem array) { return array.addBool(nullptr, true).isValid(); };
+    const auto emptyString = [](plist::Elem array) { return array.addString(nullptr, "").isValid(); };
+    const auto rootBools = [](plist::Elem doc, uint32_t i) {
+        return doc.addBool(("m" + test::dearest::nameOf(i, 3)).c_str(), true).isValid();
+    };
+    const struct {
+        const char* name;
+        bool server;
+        const std::string* loaded; // the document as taken before the row grows it, or null
+        AddMember add;
+        uint64_t perHeldByte; // the figure the row's reload a held byte stays below
+    } rows[] = {
+        {"local: empty Dicts named by a byte at depth 255", false, nullptr, deepNamed(Leaf::emptyDict), 20},
+        {"local: Bools named by a byte at depth 255", false, nullptr, deepNamed(Leaf::boolean), 20},
+        {"local: empty Arrays at depth 255", false, nullptr, deepUnnamed(emptyArray, 254), 20},
+        {"local: the lowest Int at depth 255", false, nullptr, deepUnnamed(lowest, 254), 20},
+        {"local: Strings of 100 quotes", false, nullptr, deepUnnamed(quotes, 0), 20},
+        {"local: Bools of 4-byte names", false, nullptr, rootBools, 20},
+        {"local, loaded: empty Dicts named by a byte at depth 255", false, &smallLocalXml,
+         deepNamed(Leaf::emptyDict), 20},
+        {"server: empty Dicts named by a byte at depth 255", true, nullptr, deepNamed(Leaf::emptyDict), 2},
+        {"server: Bools in an Array", true, nullptr, deepUnnamed(boolean, 0), 2},
+        {"server: empty Strings in an Array", true, nullptr, deepUnnamed(emptyString, 0), 2},
+        {"server, loaded: empty Dicts named by a byte", true, &smallLocal, deepNamed(Leaf::emptyDict), 2},
+    };
+    constexpr uint32_t kLimit = 2000000; // far past any bound
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.loaded && !row.server) {
+            ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName,
+                                        file::Reader::Document, row.loaded->data(),
+                                        uint32_t(row.loaded->size()), false, false));
+        } else {
+            file::remove(file::stDocuments, game::ProfileDocuments::kFileName);
+        }
+        docs.loadLocal();
+        if (row.loaded && row.server) {
+            ASSERT_TRUE(accept(*row.loaded, md5(*row.loaded)));
+        }
+        plist::Elem doc = row.server ? docs.getServer() : docs.getLocal();
+        const plist::Allocator* arena = doc.getElement()->getAllocator();
+        const uint64_t room = row.server ? std::min<uint64_t>(docs.getServerRoom(), plist::kMinLoadBudget)
+                                         : docs.getLocalRoom();
+        EXPECT_EQ(arena->keptBound(),
+                  game::ProfileDocuments::boundOf(arena->keptHeld(), room, row.perHeldByte));
+        uint32_t added = 0;
+        {
+            const test::LogCapture log;
+            const test::AssertCapture reports;
+            while (added < kLimit && row.add(doc, added))
+                ++added;
+            EXPECT_LT(added, kLimit);
+            EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+            EXPECT_TRUE(log.contains("would pass what the program keeps (profile documents: this document's"))
+                << log.text();
+            EXPECT_EQ(reports.count(), 0u);
+        }
+        const uint64_t held = arena->keptHeld();
+        EXPECT_LE(held, arena->keptBound());
+        uint32_t size = 0;
+        void* bytes = plist::detail::writeDocument(doc.getElement(), row.server, &size);
+        const plist::ReloadCost cost =
+            plist::reloadCost(doc.getElement(), row.server, size, plist::Kept::profileDocuments, room);
+        kiv_free(bytes);
+        EXPECT_TRUE(cost.loads) << plist::refusalText(cost);
+        EXPECT_LT(cost.wanted, row.perHeldByte * held) << "a held byte reloads dearer than the bound assumes";
+        std::printf(
+            "[ figures  ] %s: %u members, %llu held of %llu, reload %llu of %llu (%.2f a held byte)\n",
+            row.name, added, (unsigned long long)held, (unsigned long long)arena->keptBound(),
+            (unsigned long long)cost.wanted, (unsigned long long)room, double(cost.wanted) / double(held));
+        gSent.clear();
+        {
+            const test::LogCapture log;
+            EXPECT_TRUE(docs.submit());
+            EXPECT_EQ(log.countOf("Couldn't save profile."), 0u) << log.text();
+        }
+        if (row.server) {
+            ASSERT_EQ(gSent.size(), 1u);
+            const std::string sent = gSent[0].value;
+            ASSERT_TRUE(accept(sent, md5(sent))) << "the next load takes what was sent";
+        } else {
+            const std::string saved = documentsFile(game::ProfileDocuments::kFileName);
+            plist::Element* again =
+                plist::load(saved.data(), uint32_t(saved.size()), plist::Kept::profileDocuments,
+                            game::ProfileDocuments::kLocalAllowance);
+            EXPECT_NE(again, nullptr) << "the next load takes what was saved";
+            EXPECT_EQ(plist::lastLoadCharge(), cost.charge);
+            plist::Element::release(again);
+        }
+    }
+}
+
+// An edit past the bound is refused whole, in the local document as in the server's: the value a
+// name held stays, the element is invalid, one line; an edit that shrinks the document is taken.
+TEST_F(ProfileDocumentsTest, AnEditPastTheBoundIsRefusedAndOneThatShrinksTheDocumentTaken) {
+    for (const bool server : {false, true}) {
+        SCOPED_TRACE(server ? "server" : "local");
+        docs.loadLocal();
+        plist::Elem doc = server ? docs.getServer() : docs.getLocal();
+        doc.addInt("runs", 7);
+        doc.addString("note", "kept");
+        for (uint32_t i = 0; doc.addBool(("m" + test::dearest::nameOf(i, 3)).c_str(), true).isValid(); ++i) {
+        }
+        const uint32_t members = doc.getNumElems();
+        // Past what the last refused member left (at most a slot chunk of 256 KiB).
+        const std::string large(300u << 10, 'x');
+        const test::LogCapture log;
+        EXPECT_FALSE(doc.addString("note", large.c_str()).isValid());
+        EXPECT_FALSE(doc.addData("note", large.data(), uint32_t(large.size())).isValid());
+        EXPECT_EQ(log.countOf("\n"), 2u) << log.text();
+        EXPECT_STREQ(doc.getElement("note").getString(""), "kept");
+        EXPECT_EQ(doc.getNumElems(), members);
+        // Shrunk: the text of a member goes, and the room it held is taken by the next edit.
+        doc.removeElement("note");
+        EXPECT_TRUE(doc.addInt("runs", 8).isValid());
+        EXPECT_EQ(doc.getElement("runs").getInt(0), 8);
+        EXPECT_EQ(log.countOf("\n"), 2u) << log.text();
+        EXPECT_TRUE(docs.submit());
+        EXPECT_EQ(log.countOf("Couldn't save profile."), 0u) << log.text();
+    }
 }
 
 // A server profile saved by another writer of the binary form (an arena field of 40: each table
