@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -42,7 +44,9 @@ protected:
     // termination ends it; the log of that start.
     std::string startAndEnd(const std::vector<std::string>& words) {
         std::filesystem::remove(mProgram.file("log.txt"));
-        const std::string program = (standin_process::buildDir() / "sources" / "root" / "orlq").string();
+        const std::string program = mProgramPath.empty()
+                                        ? (standin_process::buildDir() / "sources" / "root" / "orlq").string()
+                                        : mProgramPath;
         int error = 0;
         const pid_t pid = platform_test::spawnChild(program, {}, platform_test::programSettings(mSettings),
                                                     mProgram.path(), mProgram.file("output.txt"), &error);
@@ -67,6 +71,19 @@ protected:
         return mProgram.read("log.txt");
     }
 
+    // From now on the starts run the program beside a copy of its resources whose game script ends
+    // with chunk: the platform finds the resources beside the program it runs.
+    void useScripts(const std::string& chunk) {
+        const std::filesystem::path built = standin_process::buildDir() / "sources" / "root";
+        std::filesystem::copy(built / "resources.src", mCopy.file("resources.src"),
+                              std::filesystem::copy_options::recursive);
+        std::ofstream(mCopy.file("resources.src/scripts/GameLogic.lua"), std::ios::app) << "\n" << chunk;
+        std::error_code linked;
+        std::filesystem::create_hard_link(built / "orlq", mCopy.file("orlq"), linked);
+        if (linked) std::filesystem::copy_file(built / "orlq", mCopy.file("orlq"));
+        mProgramPath = mCopy.file("orlq");
+    }
+
     std::string stored() const { return mServer.read("state/values/profileServer"); }
     void store(const std::string& bytes) const {
         mServer.write("state/values/profileServer", bytes);
@@ -75,13 +92,25 @@ protected:
 
     test::TempDir mServer;
     test::TempDir mProgram;
+    test::TempDir mCopy;      // the program and its resources, for useScripts
+    std::string mProgramPath; // empty: the built program
     platform_test::Settings mSettings;
     standin_process::Standin mStandin;
 };
 
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+const char* const kRefusedEdit = "would pass what the program keeps (profile documents: this document's";
+
 // A Dict of 350,000 Bools with distinct 3-byte names and the field an older writer gave it is
-// taken at each of three starts; the scripts' save grows it past what the next load takes, so it
-// is not uploaded and the server keeps every member. Values the program does not take (no plist,
+// taken at each of three starts; the exit's record would grow it past what it held as taken and is
+// refused at the edit, and saved with the writer's own field it is more than the next load takes,
+// so it is not uploaded and the server keeps every member. Values the program does not take (no plist,
 // a profile cut in half, 345,000 members whose field a load refuses) stay on the server byte for
 // byte through two starts.
 TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWhatTheProgramCouldNotTake) {
@@ -94,9 +123,8 @@ TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWh
         const char* atExit; // and of its upload, or null
     } cases[] = {
         {"350,000 members", whole, 3, "The server profile of 2100017 bytes is taken, 350000 members",
-         "Couldn't save profile. The server profile: a binary document of 2100221 bytes would need 16803472 "
-         "heap "
-         "bytes to load again, more than its load's 16801768\n"},
+         "Couldn't save profile. The server profile: a binary document of 2100017 bytes would need 16803440 "
+         "heap bytes to load again, more than its load's 16800136\n"},
         {"10 bytes of no plist", "0123456789", 2, "The server profile is no plist document", nullptr},
         {"a profile cut in half", whole.substr(0, whole.size() / 2), 2, "Couldn't read profile plist data",
          nullptr},
@@ -113,6 +141,7 @@ TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWh
             if (c.atExit) {
                 EXPECT_NE(log.find(c.atExit), std::string::npos) << log;
                 EXPECT_EQ(log.find(c.atExit), log.rfind(c.atExit)) << "said once an exit: " << log;
+                EXPECT_EQ(countOf(log, kRefusedEdit), 1u) << log;
             }
             EXPECT_TRUE(stored() == c.bytes) << "the server holds " << stored().size() << " bytes";
         }
@@ -200,6 +229,153 @@ TEST_F(ProfileStartsTest, AServerProfileTheDoorLetsOutIsTakenAtEachStartBesideAL
         const std::string refused = "Couldn't save profile.";
         EXPECT_EQ(log.find(refused), log.rfind(refused)) << log;
         EXPECT_TRUE(stored() == server) << "the server holds " << stored().size() << " bytes";
+    }
+}
+
+// A run counter in each document, read at the load and one more at each save, and a local document
+// grown at each save until an edit is refused.
+const char* const kCountingScripts = R"(
+ProfileRuns = {}
+local function runsOf(doc)
+    local runs = doc and doc:isValid() and doc:getElem("runs")
+    return runs and runs:isValid() and runs:getInt() or 0
+end
+function onLoadProfile(profile)
+    ProfileRuns.localRead = runsOf(profile)
+    local grown = profile:getElem("grown")
+    ProfileRuns.grownRead = grown:isValid() and grown:getNumElems() or 0
+end
+local loadServer = onLoadProfileServer
+function onLoadProfileServer(profile)
+    loadServer(profile)
+    ProfileRuns.serverRead = runsOf(profile)
+    print("Profile runs read: local " .. ProfileRuns.localRead .. ", server " .. ProfileRuns.serverRead ..
+          ", grown " .. ProfileRuns.grownRead .. ".")
+end
+function onSaveProfile(profile)
+    if not (profile and profile:isValid() and ProfileRuns.localRead) then return end
+    if runsOf(profile) ~= ProfileRuns.localRead + 1 then profile:addInt("runs", ProfileRuns.localRead + 1) end
+    if ProfileRuns.grown then return end
+    local grown = profile:getElem("grown")
+    if not grown:isValid() then grown = profile:addDict("grown") end
+    local count = grown:getNumElems()
+    while grown:addBool(string.format("b%07d", count), true):isValid() do count = count + 1 end
+    ProfileRuns.grown = count
+    print("Profile grown to " .. count .. " members.")
+end
+local saveServer = onSaveProfileServer
+function onSaveProfileServer(profile)
+    saveServer(profile)
+    if profile and profile:isValid() and ProfileRuns.serverRead then
+        profile:addInt("runs", ProfileRuns.serverRead + 1)
+    end
+end
+)";
+
+// The scripts grow the local profile in each run until an edit is refused, with its one line, and
+// count the runs in both documents: each save of both goes out, and the next start's scripts read
+// the counters one more and the local profile as grown. Before, once the local profile passed its
+// allowance no save of either document went out again.
+TEST_F(ProfileStartsTest, ALocalProfileGrownToItsBoundIsSavedBesideTheServersAndTheNextStartReadsBoth) {
+    useScripts(kCountingScripts);
+    std::string grown = "0";
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const std::string log = startAndEnd({"Profile runs read: "});
+        const std::string runs = std::to_string(start - 1);
+        EXPECT_NE(
+            log.find("Profile runs read: local " + runs + ", server " + runs + ", grown " + grown + "."),
+            std::string::npos)
+            << log;
+        const size_t at = log.find("Profile grown to ");
+        ASSERT_NE(at, std::string::npos) << log;
+        grown = log.substr(at + 17, log.find(' ', at + 17) - at - 17);
+        EXPECT_GT(std::stoul(grown), 5000u);
+        std::printf("[ figures  ] start %d: the local profile grown to %s members\n", start, grown.c_str());
+        EXPECT_EQ(countOf(log, kRefusedEdit), 1u) << log;
+        EXPECT_EQ(log.find("Couldn't save profile."), std::string::npos) << log;
+        const std::string server = stored();
+        plist::Element* taken = plist::load(server.data(), uint32_t(server.size()));
+        EXPECT_EQ(plist::Elem(taken).getElement("runs").getInt(-1), start);
+        plist::Element::release(taken);
+    }
+}
+
+// A local profile of 400,000 Bools (10 MB of XML, some 17 MB to load: past this version's allowance,
+// within the load of the version that held both documents in one share) beside the largest server
+// profile that version held with it (the share less what the local one holds): both are taken at
+// each start, the local one in a run that lends it the room it holds, said once, and written again
+// at the exit as it was taken; nothing is kept aside, and the server keeps its profile.
+TEST_F(ProfileStartsTest, AnEarlierVersionsLocalProfileIsTakenBesideTheLargestServerProfileAndSaved) {
+    const auto bytesOf = [](plist::Element* root, bool binary) {
+        uint32_t size = 0;
+        void* bytes = plist::detail::writeDocument(root, binary, &size);
+        std::string out(static_cast<const char*>(bytes), size);
+        kiv_free(bytes);
+        return out;
+    };
+    plist::Element* root = test::dearest::build({test::dearest::Leaf::boolean, 3}, 400000);
+    const std::string local = bytesOf(root, false);
+    plist::Element::release(root);
+    const uint64_t share = ledger::shareOf(plist::Kept::profileDocuments);
+    root = plist::load(local.data(), uint32_t(local.size()), plist::Kept::profileDocuments, share);
+    ASSERT_NE(root, nullptr);
+    const uint64_t localHeld = plist::lastLoadCharge();
+    plist::Element::release(root);
+    ASSERT_GT(localHeld, uint64_t(ledger::kSmallDocument));
+    // The most Bools of 4-byte names whose load takes the rest of the share.
+    const uint64_t room = share - localHeld;
+    plist::Element* server = test::dearest::build({test::dearest::Leaf::boolean, 4}, 1000000);
+    plist::Array* members = static_cast<plist::Array*>(server);
+    const auto sizeTo = [&](uint32_t count) {
+        while (members->getNumElems() > count)
+            members->removeValue(members->getNumElems() - 1);
+        for (uint32_t i = members->getNumElems(); i < count; ++i)
+            plist::Elem(server).addBool(test::dearest::nameOf(i, 4).c_str(), true);
+    };
+    const auto loads = [&](uint32_t count) {
+        sizeTo(count);
+        const uint64_t size = plist::detail::documentSize(server, true);
+        return plist::reloadCost(server, true, uint32_t(size), plist::Kept::profileDocuments, room).loads;
+    };
+    uint32_t lo = 1000000, hi = 4000000; // loads, does not
+    ASSERT_TRUE(loads(lo));
+    ASSERT_FALSE(loads(hi));
+    while (hi - lo > 1) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        (loads(mid) ? lo : hi) = mid;
+    }
+    sizeTo(lo);
+    const std::string largest = bytesOf(server, true);
+    plist::Element::release(server);
+    std::printf(
+        "[ figures  ] a local profile of %zu bytes holding %llu, beside a server profile of %zu bytes "
+        "and %u members in the rest of the share, %llu\n",
+        local.size(), (unsigned long long)localHeld, largest.size(), lo, (unsigned long long)room);
+    store(largest);
+    mProgram.write("documents/profile.plist", local);
+    const std::vector<std::string> words(std::begin(kProfileWords), std::end(kProfileWords));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const auto before = std::filesystem::last_write_time(mProgram.file("documents/profile.plist"));
+        const std::string log = startAndEnd(words);
+        EXPECT_NE(log.find("The server profile of " + std::to_string(largest.size()) + " bytes is taken, " +
+                           std::to_string(lo) + " members"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(countOf(log, "The local profile holds " + std::to_string(localHeld) +
+                                   " heap bytes, more than its allowance of 16777216: this run lends it that "
+                                   "room, and the server profile has " +
+                                   std::to_string(room)),
+                  1u)
+            << log;
+        EXPECT_EQ(log.find("Couldn't save profile. The local profile"), std::string::npos) << log;
+        EXPECT_EQ(log.find("is kept as"), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(mProgram.file("documents/profile.plist.damaged.1")));
+        EXPECT_TRUE(mProgram.read("documents/profile.plist") == local) << "the local profile as it was taken";
+        EXPECT_NE(std::filesystem::last_write_time(mProgram.file("documents/profile.plist")), before)
+            << "written at the exit";
+        EXPECT_TRUE(stored() == largest) << "the server holds " << stored().size() << " bytes";
     }
 }
 
