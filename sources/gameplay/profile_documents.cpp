@@ -66,11 +66,6 @@ bool ProfileDocuments::modeAllowsProfiles() {
                     base->getMode() == gameAPI::StarBase::modeAttack);
 }
 
-uint64_t ProfileDocuments::serverRoom() {
-    const uint64_t share = ledger::shareOf(plist::Kept::profileDocuments);
-    return share > kLocalAllowance ? share - kLocalAllowance : 0;
-}
-
 uint64_t ProfileDocuments::getServerRoom() const {
     const uint64_t share = ledger::shareOf(plist::Kept::profileDocuments);
     return share > mLocalRoom ? share - mLocalRoom : 0;

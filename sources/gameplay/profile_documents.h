@@ -39,15 +39,12 @@ public:
     static constexpr float kSubmitDelay = 1.0f;           // seconds from the last save to the upload
     static constexpr float kRetryDelay = 10.0f;           // seconds from a failed upload to the next
     static constexpr float kExitWait = 2.0f;              // longest wait for an upload at the exit
-    // Of the profile documents' share, the local document's allowance: its load and its save are
-    // held to it, and the server document's save to the rest of the share (serverRoom), so what
-    // the server is sent is taken at the next start beside any local document within its
-    // allowance, the same figure on every machine. The door leaves no room for edits beyond the
-    // document it lets out: a server document at its edge takes no new names (the share refuses
-    // them beside a local document at its allowance; where the local one leaves room, the next
-    // save is refused), and the server keeps the copy at the edge.
+    // Of the profile documents' share, the local document's allowance: its load, its edits and its
+    // save are held to it (a file past it that an earlier version wrote within its own load is
+    // lent the room it holds for the run), and the server document's edits and save to the rest of
+    // the share, so what the server is sent is taken at the next start beside any local document
+    // within its room, the same figure on every machine.
     static constexpr uint64_t kLocalAllowance = ledger::kSmallDocument;
-    static uint64_t serverRoom();
     // The rooms of this run: the local document's allowance, or the room a local file an earlier
     // version wrote takes (lent for the run, said once), and the rest of the share the server's.
     uint64_t getLocalRoom() const { return mLocalRoom; }

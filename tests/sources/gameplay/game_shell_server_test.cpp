@@ -1250,9 +1250,10 @@ TEST_F(StoredProfileTest, AValueTheProgramDoesNotTakeStaysOnTheServerByteForByte
     }
 }
 
-// The scripts grow the server profile past what a load takes: it is not uploaded, and the server
-// keeps the one before. The exit submits twice and says the refusal once.
-TEST_F(StoredProfileTest, AProfileTheScriptsGrowPastWhatALoadTakesIsNotUploaded) {
+// The scripts grow the server profile towards what a load takes: each edit past the document's
+// bound is refused with its line, so the exit's save meets a document its next load takes, and
+// uploads it, the member the server held before with it.
+TEST_F(StoredProfileTest, AProfileTheScriptsGrowIsHeldToItsBoundAndUploaded) {
     const std::string before = binaryDict("coins", 5);
     store(before);
     const std::string log = startAndExit([this] {
@@ -1265,11 +1266,17 @@ TEST_F(StoredProfileTest, AProfileTheScriptsGrowPastWhatALoadTakesIsNotUploaded)
             end)"));
     });
     EXPECT_TRUE(mHeld);
-    const std::string line = "Couldn't save profile. The server profile: a binary document of ";
-    EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
-    EXPECT_EQ(log.find("it is not saved"), std::string::npos) << log;
-    EXPECT_TRUE(stored() == before) << "the server holds " << stored().size() << " bytes";
+    EXPECT_NE(log.find("would pass what the program keeps (profile documents: this document's"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Couldn't save profile."), std::string::npos) << log;
+    const std::string held = stored();
+    plist::Element* taken = plist::load(held.data(), uint32_t(held.size()), plist::Kept::profileDocuments);
+    ASSERT_NE(taken, nullptr) << "the next load takes what went up";
+    EXPECT_EQ(plist::Elem(taken).getElement("coins").getInt(0), 5);
+    EXPECT_GT(plist::Elem(taken).getNumElems(), 100000u);
+    EXPECT_LT(plist::Elem(taken).getNumElems(), 360001u);
+    plist::Element::release(taken);
 }
 
 } // namespace game_shell_server_test

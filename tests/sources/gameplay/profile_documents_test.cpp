@@ -326,16 +326,14 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
     // The server document's door: the edge goes out, one member more does not.
     plist::Element* server = test::dearest::build({test::dearest::Leaf::boolean, 4}, kServerEdge);
     uint32_t size = 0;
-    void* bytes =
-        plist::save(server, true, &size, plist::Kept::profileDocuments, game::ProfileDocuments::serverRoom());
+    void* bytes = plist::save(server, true, &size, plist::Kept::profileDocuments, docs.getServerRoom());
     ASSERT_NE(bytes, nullptr);
     const std::string edge(static_cast<const char*>(bytes), size);
     kiv_free(bytes);
     fill(plist::Elem(server), kServerEdge, kServerEdge + 1, 4);
     {
         const test::LogCapture log;
-        bytes = plist::save(server, true, &size, plist::Kept::profileDocuments,
-                            game::ProfileDocuments::serverRoom());
+        bytes = plist::save(server, true, &size, plist::Kept::profileDocuments, docs.getServerRoom());
         EXPECT_EQ(bytes, nullptr);
         kiv_free(bytes);
     }
