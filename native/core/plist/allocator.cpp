@@ -169,18 +169,18 @@ bool Allocator::keptFits(uint64_t bytes) const {
            ledger::fits(Kept(mKept), bytes);
 }
 
-bool Allocator::takeKept(uint64_t bytes, const char* what) {
+bool Allocator::takeKept(uint64_t bytes, const char* what, uint64_t piece) {
     const Kept kind = Kept(mKept);
     if (bytes > mKeptBound || mKeptHeld > mKeptBound - bytes) {
         KIV_LOG_ERROR("plist: %s of %llu heap bytes would pass what the program keeps (%s: this document's "
                       "%llu of %llu held), refused\n",
-                      what, (unsigned long long)bytes, ledger::nameOf(kind), (unsigned long long)mKeptHeld,
+                      what, (unsigned long long)piece, ledger::nameOf(kind), (unsigned long long)mKeptHeld,
                       (unsigned long long)mKeptBound);
         budget::noteKeptRefusal();
         return false;
     }
     if (!ledger::take(kind, bytes)) {
-        ledger::reportRefusal(kind, what, bytes);
+        ledger::reportRefusal(kind, what, piece);
         budget::noteKeptRefusal();
         return false;
     }
@@ -190,7 +190,7 @@ bool Allocator::takeKept(uint64_t bytes, const char* what) {
 void* Allocator::allocateKeptPiece(uint32_t size) {
     const Kept kind = Kept(mKept);
     const uint64_t estimate = heapBlockSize(size);
-    if (!takeKept(estimate, "a piece of a kept document")) return nullptr;
+    if (!takeKept(estimate, "a piece of a kept document", estimate)) return nullptr;
     void* piece = kiv_malloc(size);
     if (!piece) {
         ledger::giveBack(kind, estimate);
@@ -200,8 +200,8 @@ void* Allocator::allocateKeptPiece(uint32_t size) {
     // more than asked (a free block whose rest is too small to split): that too must fit.
     const uint64_t block = heapBlockOf(piece);
     if (block > estimate) {
-        mKeptHeld += estimate; // the bound judges the whole block
-        const bool more = takeKept(block - estimate, "a piece of a kept document");
+        mKeptHeld += estimate; // the bound judges the whole block, the line names it
+        const bool more = takeKept(block - estimate, "a piece of a kept document", block);
         mKeptHeld -= estimate;
         if (!more) {
             kiv_free(piece);
@@ -254,7 +254,7 @@ void* Allocator::newObjectChunk() {
     const uint64_t block = heapBlockSize(kObjectSize * (slots + 1));
     if (!budget::charge(block)) return nullptr;
     // A kept arena's later chunks are its growth; they stay charged until the arena goes.
-    if (isKept() && !takeKept(block, "a kept document's element slots")) return nullptr;
+    if (isKept() && !takeKept(block, "a kept document's element slots", block)) return nullptr;
     uint8_t* chunk = static_cast<uint8_t*>(kiv_malloc(kObjectSize * (slots + 1)));
     if (!chunk) {
         if (isKept()) ledger::giveBack(Kept(mKept), block);

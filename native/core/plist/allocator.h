@@ -103,8 +103,9 @@ private:
     bool mPieceObjects = false; // a shared account: each object a kept heap piece
     uint64_t mKeptHeld = 0;     // what it holds of the ledger
     uint64_t mKeptBound = UINT64_MAX;
-    // Takes bytes of the ledger within the bound; false (one line, what names the piece) otherwise.
-    bool takeKept(uint64_t bytes, const char* what);
+    // Takes bytes of the ledger within the bound; false otherwise, with one line that names the
+    // piece (what) and its size.
+    bool takeKept(uint64_t bytes, const char* what, uint64_t piece);
 };
 
 inline void* Allocator::allocate(uint32_t size) {
