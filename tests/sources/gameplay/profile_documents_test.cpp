@@ -64,7 +64,7 @@ protected:
         gDropped.clear();
         gRefuse = false;
         current(pd::MODE_OWN);
-        docs.loadLocal();
+        reloadLocal();
     }
     void TearDown() override {
         docs.release();
@@ -74,8 +74,15 @@ protected:
     void current(pd::ModeType mode) {
         gameAPI::profile::setStarBase(make(test::ProfileBuilder(mode).modeRecords().build()));
     }
+    // As a game's start does it: the document taken, then loaded by the scripts.
     bool accept(const std::string& bytes, const std::string& digest) {
-        return docs.setServerProfile(bytes.data(), uint32_t(bytes.size()), digest.c_str());
+        const bool taken = docs.setServerProfile(bytes.data(), uint32_t(bytes.size()), digest.c_str());
+        docs.load();
+        return taken;
+    }
+    void reloadLocal() {
+        docs.loadLocal();
+        docs.load();
     }
     int serverValue(const char* key) { return docs.getServer().getElement(key).getInt(-1); }
     void finish(GSProtocol::Request* handle, int status) {
@@ -123,7 +130,7 @@ TEST_F(ProfileDocumentsTest, ServerProfileIsTakenWhenItParsesAndAValueNotTakenLe
         {"no dictionary", array, md5(array), false, kAbsent, ""},
     };
     for (const auto& c : cases) {
-        docs.loadLocal();
+        reloadLocal();
         ASSERT_TRUE(accept(held, md5(held))) << c.name;
         {
             const test::LogCapture log;
@@ -181,7 +188,7 @@ TEST_F(ProfileDocumentsTest, AServerProfileItsNextLoadWouldRefuseIsNotUploaded) 
         {"taken, saved with the writer's field", [] {}},
         {"grown by edits",
          [this] {
-             docs.loadLocal();
+             reloadLocal();
              plist::Elem server = docs.getServer();
              server.addInt("coins", 1);
              ASSERT_TRUE(docs.submit());
@@ -260,7 +267,7 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
         EXPECT_EQ(log.countOf("Couldn't save profile."), 0u) << log.text();
     }
     const std::string localEdge = documentsFile(game::ProfileDocuments::kFileName);
-    docs.loadLocal();
+    reloadLocal();
     ASSERT_EQ(docs.getLocal().getNumElems(), kLocalEdge);
     EXPECT_GT(ledger::charged(plist::Kept::profileDocuments), 15000000u);
     fill(docs.getLocal(), kLocalEdge, kLocalEdge + 1, 3);
@@ -283,7 +290,7 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
         const std::string pastBytes = documentsFile(game::ProfileDocuments::kFileName);
         kiv_free(past);
         const test::LogCapture log;
-        docs.loadLocal();
+        reloadLocal();
         EXPECT_EQ(docs.getLocal().getNumElems(), 0u);
         EXPECT_TRUE(log.contains("The local profile takes more than its allowance, it is kept as"))
             << log.text();
@@ -291,7 +298,7 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
     }
     ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, file::Reader::Document,
                                 localEdge.data(), uint32_t(localEdge.size()), false, false));
-    docs.loadLocal();
+    reloadLocal();
     ASSERT_EQ(docs.getLocal().getNumElems(), kLocalEdge);
 
     // The server document's door: the edge goes out, one member more does not.
@@ -482,14 +489,14 @@ TEST_F(ProfileDocumentsTest, ADamagedLocalFileIsKeptAndTheGameGoesOnWithAnEmptyO
     const std::string damaged = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>launches</key>";
     ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, file::Reader::Document,
                                 damaged.data(), uint32_t(damaged.size()), true, false));
-    docs.loadLocal();
+    reloadLocal();
     ASSERT_TRUE(docs.getLocal().isValid());
     EXPECT_EQ(docs.getLocal().getNumElems(), 0u);
     EXPECT_EQ(documentsFile("profile.plist.damaged.1"), damaged);
 
     docs.getLocal().addInt("launches", 3);
     ASSERT_TRUE(docs.submit());
-    docs.loadLocal();
+    reloadLocal();
     EXPECT_EQ(docs.getLocal().getElement("launches").getInt(0), 3);
     EXPECT_EQ(documentsFile("profile.plist.damaged.1"), damaged);
 }
@@ -502,7 +509,7 @@ TEST_F(ProfileDocumentsTest, DamagedFilesKeepTheirThreeNewestCopies) {
         ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName,
                                     file::Reader::Document, bytes.data(), uint32_t(bytes.size()), true,
                                     false));
-        docs.loadLocal();
+        reloadLocal();
         ASSERT_TRUE(docs.submit()); // replaces the damaged file
         docs.waitForLocalFile();
     }
@@ -535,7 +542,7 @@ TEST_F(ProfileDocumentsTest, ADamagedFileThatCannotBeCopiedIsNotReplaced) {
                                 damaged.data(), uint32_t(damaged.size()), true, false));
     {
         test::LogCapture log;
-        docs.loadLocal();
+        reloadLocal();
         EXPECT_TRUE(log.contains("could not be copied aside")) << log.text();
     }
     docs.getLocal().addInt("launches", 1);
@@ -558,8 +565,85 @@ TEST_F(ProfileDocumentsTest, ASubmitRightAfterAnotherLeavesTheSecondDocumentOnDi
     plist::Element::release(written);
     // Loading waits for the file as well.
     ASSERT_TRUE(submitLaunches(4));
-    docs.loadLocal();
+    reloadLocal();
     EXPECT_EQ(docs.getLocal().getElement("launches").getInt(0), 4);
+}
+
+// A save or submit meets only what the scripts loaded for the documents held now. A new game's
+// start and a local document read again clear both marks: no script save callback runs, no file is
+// written and nothing is uploaded, with one line over the exit's save and two submits. A server
+// document taken since the load clears its own mark: the local document is saved by itself.
+TEST_F(ProfileDocumentsTest, ADocumentIsSavedOnlyAfterTheScriptsLoadedTheOneHeldNow) {
+    ASSERT_TRUE(run("calls = {} "
+                    "function onSaveProfile(p) calls[#calls + 1] = 'local' end "
+                    "function onSaveProfileServer(p) calls[#calls + 1] = 'server' end"));
+    const std::string held = serverBytes("coins", 7);
+    const struct {
+        const char* name;
+        std::function<void()> replace;
+        const char* saved; // the script save callbacks called
+        bool fileWritten;
+        const char* line; // said once, or null
+    } cases[] = {
+        {"loaded", [] {}, "local;server", true, nullptr},
+        {"a new game's start", [this] { docs.forgetLoad(); }, "", false,
+         "The profiles are not saved: the game has not loaded them"},
+        {"the local document read again", [this] { docs.loadLocal(); }, "", false,
+         "The profiles are not saved: the game has not loaded them"},
+        {"a new server document taken",
+         [this] {
+             const std::string next = serverBytes("coins", 9);
+             ASSERT_TRUE(docs.setServerProfile(next.data(), uint32_t(next.size()), md5(next).c_str()));
+         },
+         "local", true, "The server profile is not saved: the game has not loaded it"},
+    };
+    for (const auto& c : cases) {
+        reloadLocal();
+        ASSERT_TRUE(accept(held, md5(held))) << c.name;
+        c.replace();
+        docs.getServer().addInt("edited", 1);
+        clearCalls();
+        file::remove(file::stDocuments, game::ProfileDocuments::kFileName);
+        gSent.clear();
+        const test::LogCapture log;
+        const bool any = c.fileWritten;
+        EXPECT_EQ(docs.save(), any) << c.name;
+        docs.submit();
+        docs.submit();
+        EXPECT_EQ(calls(), c.saved) << c.name;
+        docs.waitForLocalFile();
+        EXPECT_EQ(file::isExists(file::stDocuments, game::ProfileDocuments::kFileName), c.fileWritten)
+            << c.name;
+        EXPECT_EQ(gSent.size(), c.line ? 0u : 1u) << c.name << ": nothing unloaded goes up";
+        if (c.line) {
+            EXPECT_EQ(log.countOf(c.line), 1u) << c.name << ": " << log.text();
+            EXPECT_EQ(log.countOf("\n"), 1u) << c.name << ": " << log.text();
+        }
+        // The next load marks them again.
+        docs.load();
+        EXPECT_TRUE(docs.isLocalLoaded() && docs.isServerLoaded()) << c.name;
+    }
+}
+
+// Each document is saved by itself: a local document past its allowance is not written, and the
+// server document still goes up; a server document its next load would refuse is not uploaded,
+// and the local file is still written. Each refusal is its own line, once over two submits.
+TEST_F(ProfileDocumentsTest, ARefusalOfOneDocumentNeverStopsTheOthersSave) {
+    const std::string written = documentsFile(game::ProfileDocuments::kFileName);
+    for (uint32_t i = 0; i < 262145; ++i)
+        docs.getLocal().addBool(test::dearest::nameOf(i, 3).c_str(), true);
+    docs.getServer().addInt("coins", 5);
+    {
+        const test::LogCapture log;
+        EXPECT_FALSE(docs.submit());
+        EXPECT_FALSE(docs.submit());
+        EXPECT_EQ(log.countOf("Couldn't save profile. The local profile: an XML document of "), 1u)
+            << log.text();
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+    }
+    ASSERT_EQ(gSent.size(), 1u) << "the server document goes up beside the refused local one";
+    EXPECT_EQ(gSent[0].key, "profileServer");
+    EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == written) << "the file is kept";
 }
 
 } // namespace profile_documents_test
