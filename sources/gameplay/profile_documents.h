@@ -85,12 +85,10 @@ public:
     // that meets the same refusal of the same tree again (the exit submits twice) says nothing
     // more. The file is written on a worker: see waitForLocalFile.
     bool submit();
-    // Whether the scripts' load ran for the local or the server document held now. Replacing a
-    // document (loadLocal, a server document taken) clears its mark, and so does a new game's
-    // start: its scripts hold their defaults until their own load. Save and submit write only
+    // The scripts' load marks the local and the server document held now. Replacing a document
+    // (loadLocal, a server document taken) clears its mark, and so does a new game's start, whose
+    // scripts hold their defaults until their own load: forgetLoad. Save and submit write only
     // what is marked; the rest is said once until a mark changes.
-    bool isLocalLoaded() const { return mLocalLoaded; }
-    bool isServerLoaded() const { return mServerLoaded; }
     void forgetLoad();
     // Returns once the local file holds the last document submitted. Loading and releasing the
     // documents wait for it too.

@@ -621,7 +621,9 @@ TEST_F(ProfileDocumentsTest, ADocumentIsSavedOnlyAfterTheScriptsLoadedTheOneHeld
         }
         // The next load marks them again.
         docs.load();
-        EXPECT_TRUE(docs.isLocalLoaded() && docs.isServerLoaded()) << c.name;
+        clearCalls();
+        EXPECT_TRUE(docs.save()) << c.name;
+        EXPECT_EQ(calls(), "local;server") << c.name;
     }
 }
 
