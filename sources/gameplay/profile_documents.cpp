@@ -146,10 +146,9 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
         }
     }
     mServer = loaded;
-    if (!loaded) {
-        forgetUpload(); // and no retry of the one that went
-        return false;
-    }
+    // No retry of the document that went: it would replace the copy the server sent since.
+    forgetUpload();
+    if (!loaded) return false;
     // Bytes that parse but do not match their digest are taken with none: the next submit uploads
     // them with their own, which mends the pair.
     if (digestMatches)

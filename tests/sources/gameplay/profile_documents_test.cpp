@@ -648,4 +648,20 @@ TEST_F(ProfileDocumentsTest, ARefusalOfOneDocumentNeverStopsTheOthersSave) {
     EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == written) << "the file is kept";
 }
 
+// An upload that failed is not sent again once the server sent a new document: neither its retry
+// nor the exit's last attempt replaces the server's new copy with the one the program held before.
+TEST_F(ProfileDocumentsTest, AFailedUploadOfAReplacedDocumentIsNotSentAgain) {
+    docs.getServer().addInt("coins", 1);
+    gRefuse = true;
+    ASSERT_TRUE(docs.submit());
+    ASSERT_EQ(docs.getFailedHalf(), game::ProfileDocuments::uhProfile);
+    gRefuse = false;
+    const std::string next = serverBytes("coins", 9);
+    ASSERT_TRUE(docs.setServerProfile(next.data(), uint32_t(next.size()), md5(next).c_str()));
+    EXPECT_EQ(docs.getFailedHalf(), game::ProfileDocuments::uhNone);
+    docs.update(game::ProfileDocuments::kRetryDelay);
+    docs.finishUpload(game::ProfileDocuments::kExitWait);
+    EXPECT_TRUE(gSent.empty());
+}
+
 } // namespace profile_documents_test
