@@ -147,6 +147,7 @@ void ProfileDocuments::release() {
     mLocalRefusal = mServerRefusal = SaidRefusal{};
     forgetUpload();
     mSubmitTimer = 0.0f;
+    forgetLoad();
 }
 
 void ProfileDocuments::applyLanguageSetting() const {
@@ -174,6 +175,7 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
     mServer = nullptr;
     mServerDigest.clear();
     mServerRefusal = SaidRefusal{};
+    setLoaded(mLocalLoaded, false); // the scripts have not seen the next one
     plist::Element* loaded = nullptr;
     if (!plist::isPlist(data, size)) {
         KIV_LOG_WARNING("The server profile is no plist document, it is not taken\n");
@@ -189,10 +191,9 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
         }
     }
     mServer = loaded;
-    if (!loaded) {
-        forgetUpload(); // and no retry of the one that went
-        return false;
-    }
+    // No retry of the document that went: it would replace the copy the server sent since.
+    forgetUpload();
+    if (!loaded) return false;
     holdServerToRoom();
     // Bytes that parse but do not match their digest are taken with none: the next submit uploads
     // them with their own, which mends the pair.
@@ -207,19 +208,53 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
 
 bool ProfileDocuments::load() {
     if (!modeAllowsProfiles()) return false;
+    // Marked once the whole load ran: a save the callbacks ask for meets the documents unloaded.
     luaKiv::callLuaProc(nullptr, "onLoadProfile", getLocal());
     luaKiv::callLuaProc(nullptr, "onLoadProfileServer", getServer());
     loadOfferForAdvisor(getLocal(), getServer());
+    setLoaded(true, true);
+    KIV_LOG_INFO("The profiles are loaded for the game\n");
     return true;
 }
 
 bool ProfileDocuments::save() {
     if (!modeAllowsProfiles()) return false;
-    luaKiv::callLuaProc(nullptr, "onSaveProfile", getLocal());
-    luaKiv::callLuaProc(nullptr, "onSaveProfileServer", getServer());
-    saveOfferForAdvisor(getServer());
+    bool local = false, server = false;
+    if (!loadedForSave(&local, &server)) return false;
+    if (local) luaKiv::callLuaProc(nullptr, "onSaveProfile", getLocal());
+    if (server) {
+        luaKiv::callLuaProc(nullptr, "onSaveProfileServer", getServer());
+        saveOfferForAdvisor(getServer());
+    }
     mSubmitTimer = kSubmitDelay;
     return true;
+}
+
+void ProfileDocuments::forgetLoad() {
+    setLoaded(false, false);
+}
+
+void ProfileDocuments::setLoaded(bool local, bool server) {
+    if (local != mLocalLoaded || server != mServerLoaded) mSaidNotLoaded = false;
+    mLocalLoaded = local;
+    mServerLoaded = server;
+}
+
+// What the scripts did not load holds their defaults, or a document they never saw: it is neither
+// written nor uploaded, and no script is asked to save it.
+bool ProfileDocuments::loadedForSave(bool* local, bool* server) {
+    *local = mLocalLoaded;
+    *server = mServerLoaded;
+    if (mLocalLoaded && mServerLoaded) return true;
+    if (!mSaidNotLoaded) {
+        mSaidNotLoaded = true;
+        if (!mLocalLoaded && !mServerLoaded)
+            KIV_LOG_INFO("The profiles are not saved: the game has not loaded them\n");
+        else
+            KIV_LOG_INFO("The %s profile is not saved: the game has not loaded it\n",
+                         mLocalLoaded ? "server" : "local");
+    }
+    return mLocalLoaded || mServerLoaded;
 }
 
 void ProfileDocuments::update(float dt) {
@@ -296,11 +331,18 @@ bool ProfileDocuments::writeLocal() {
 
 bool ProfileDocuments::submit() {
     if (!modeAllowsProfiles()) return false;
-    if (mLocal && !writeLocal()) return false;
-    if (!mServer) {
-        mSubmitTimer = 0.0f;
-        return true;
-    }
+    bool local = false, server = false;
+    const bool any = loadedForSave(&local, &server);
+    mSubmitTimer = 0.0f;
+    if (!any) return false;
+    // Each document by itself: a refusal of one never stops the other's save.
+    const bool localDone = local && (!mLocal || writeLocal());
+    const bool serverDone = server && submitServer();
+    return localDone && serverDone;
+}
+
+bool ProfileDocuments::submitServer() {
+    if (!mServer) return true;
     SavedBytes binary;
     // A document the next start's load would refuse is not uploaded: the server keeps its copy.
     binary.data = saveDocument(mServer, true, getServerRoom(), mServerRefusal, &binary.size);

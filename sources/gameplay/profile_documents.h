@@ -83,17 +83,24 @@ public:
     bool setServerProfile(const void* data, uint32_t size, const char* md5Text);
 
     // The scripts' side, in the own and attack modes only: load hands both documents to the
-    // scripts; save lets them write both and arms the upload.
+    // scripts and marks them loaded; save lets them write the documents they loaded and arms the
+    // upload.
     static bool modeAllowsProfiles(); // a current base in the own or the attack mode
     bool load();
     bool save();
     // Writes the local file and uploads the server document when its digest differs from the one
-    // the server holds. False when nothing was done (mode, serialisation, or a document whose next
-    // load would refuse it, which is then neither written nor uploaded: the server keeps its
+    // the server holds, each document by itself: a refusal of one never stops the other. False
+    // when a held document was not handled (mode, not loaded, serialisation, or a document whose
+    // next load would refuse it, which is then neither written nor uploaded: the server keeps its
     // copy). A refusal is one line, "Couldn't save profile." with the door's figure, and a submit
     // that meets the same refusal of the same tree again (the exit submits twice) says nothing
     // more. The file is written on a worker: see waitForLocalFile.
     bool submit();
+    // The scripts' load marks the local and the server document held now. Replacing a document
+    // (loadLocal, a server document taken) clears its mark, and so does a new game's start, whose
+    // scripts hold their defaults until their own load: forgetLoad. Save and submit write only
+    // what is marked; the rest is said once until a mark changes.
+    void forgetLoad();
     // Returns once the local file holds the last document submitted. Loading and releasing the
     // documents wait for it too.
     void waitForLocalFile() { mLocalFile.wait(); }
@@ -130,6 +137,9 @@ private:
     };
     void* saveDocument(const plist::Element* root, bool binary, uint64_t room, SaidRefusal& said,
                        uint32_t* size);
+    // The one gate of save and submit: which documents the scripts loaded; false when neither.
+    bool loadedForSave(bool* local, bool* server);
+    void setLoaded(bool local, bool server);
     bool writeLocal();
     // The local file's load within what an earlier version's load took: past the allowance, it is
     // lent the room it holds for this run. Null when that load refuses it too.
@@ -137,6 +147,7 @@ private:
     // Set each document's room and bound (see boundOf).
     void holdLocalToRoom();
     void holdServerToRoom();
+    bool submitServer();
     void keepDamagedFile(const char* why);
     void send(UploadHalf half);
     void halfFailed(UploadHalf half);
@@ -162,6 +173,9 @@ private:
     uint64_t mLocalRoom = kLocalAllowance;
     SaidRefusal mLocalRefusal;
     SaidRefusal mServerRefusal;
+    bool mLocalLoaded = false;
+    bool mServerLoaded = false;
+    bool mSaidNotLoaded = false; // the gate's refusal was said for the marks as they stand
 };
 
 } // namespace game

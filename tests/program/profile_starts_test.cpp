@@ -25,9 +25,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kStepLimit = std::chrono::seconds(240); // only a hang reaches it
 
-// What the program says once it has read the own base's answer and its server profile.
-const char* const kProfileWords[] = {"The server profile of ", "The server profile is no plist document",
-                                     "Couldn't read profile plist data"};
+// What the program says once the scripts have loaded the profiles it took from the own base's
+// answer: what each start judges (the load and the exit's save) follows it.
+const char* const kLoadedWord = "The profiles are loaded for the game";
 
 class ProfileStartsTest : public ::testing::Test {
 protected:
@@ -135,8 +135,7 @@ TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWh
         store(c.bytes);
         for (int start = 1; start <= c.starts; ++start) {
             SCOPED_TRACE(std::string(c.name) + ", start " + std::to_string(start));
-            const std::vector<std::string> words(std::begin(kProfileWords), std::end(kProfileWords));
-            const std::string log = startAndEnd(words);
+            const std::string log = startAndEnd({kLoadedWord});
             EXPECT_NE(log.find(c.word), std::string::npos) << log;
             if (c.atExit) {
                 EXPECT_NE(log.find(c.atExit), std::string::npos) << log;
@@ -168,7 +167,8 @@ void addOfferRecord(plist::Elem doc, int kinds, int countdown) {
 // counters the program holds, all four kinds of them, and that is what the server stores and the
 // second start takes, every other member as it was. Before, the save removed the record and could
 // not add it back, as the share had no room for the tree either edit asked for: the server was
-// left with 10,500,017 bytes and no record.
+// left with 10,500,017 bytes and no record. Each start ends once the scripts have loaded the
+// profile it judges.
 TEST_F(ProfileStartsTest, ALargeProfileKeepsTheOfferRecordWithTheSavesCounters) {
     constexpr uint32_t kMembers = 1500000;
     const std::string first =
@@ -177,7 +177,6 @@ TEST_F(ProfileStartsTest, ALargeProfileKeepsTheOfferRecordWithTheSavesCounters) 
         test::profileBytes(kMembers, [](plist::Elem doc) { addOfferRecord(doc, 4, 777); });
     ASSERT_EQ(first.size(), 10500068u);
     store(first);
-    const std::vector<std::string> words(std::begin(kProfileWords), std::end(kProfileWords));
     const struct {
         const char* name;
         std::string taken; // what the start says of the profile it took
@@ -188,7 +187,7 @@ TEST_F(ProfileStartsTest, ALargeProfileKeepsTheOfferRecordWithTheSavesCounters) 
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.name);
-        const std::string log = startAndEnd(words);
+        const std::string log = startAndEnd({kLoadedWord});
         EXPECT_NE(log.find(start.taken), std::string::npos) << log;
         // The bytes after the header's arena field, which the program's writer sizes itself.
         const std::string held = stored();
@@ -220,8 +219,7 @@ TEST_F(ProfileStartsTest, AServerProfileTheDoorLetsOutIsTakenAtEachStartBesideAL
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         mProgram.write("documents/profile.plist", local);
-        const std::vector<std::string> words(std::begin(kProfileWords), std::end(kProfileWords));
-        const std::string log = startAndEnd(words);
+        const std::string log = startAndEnd({kLoadedWord});
         EXPECT_NE(log.find("The server profile of 16916042 bytes is taken, 2416575 members"),
                   std::string::npos)
             << log;
@@ -354,11 +352,10 @@ TEST_F(ProfileStartsTest, AnEarlierVersionsLocalProfileIsTakenBesideTheLargestSe
         local.size(), (unsigned long long)localHeld, largest.size(), lo, (unsigned long long)room);
     store(largest);
     mProgram.write("documents/profile.plist", local);
-    const std::vector<std::string> words(std::begin(kProfileWords), std::end(kProfileWords));
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         const auto before = std::filesystem::last_write_time(mProgram.file("documents/profile.plist"));
-        const std::string log = startAndEnd(words);
+        const std::string log = startAndEnd({kLoadedWord});
         EXPECT_NE(log.find("The server profile of " + std::to_string(largest.size()) + " bytes is taken, " +
                            std::to_string(lo) + " members"),
                   std::string::npos)

@@ -449,6 +449,9 @@ void init(int mode) {
         return;
     }
     const ShellServices& services = shell.mServices;
+    // The scripts about to start hold their profile defaults until their own load: nothing is
+    // saved before it, neither by this start's scripts nor by an exit on the way.
+    shell.mDocuments.forgetLoad();
     // A start that follows a start the scripts cut short finds these registered already.
     for (uint8_t id : kInitEvents)
         reregister(id);

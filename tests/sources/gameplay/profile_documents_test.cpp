@@ -68,7 +68,7 @@ protected:
         gDropped.clear();
         gRefuse = false;
         current(pd::MODE_OWN);
-        docs.loadLocal();
+        reloadLocal();
     }
     void TearDown() override {
         docs.release();
@@ -78,8 +78,15 @@ protected:
     void current(pd::ModeType mode) {
         gameAPI::profile::setStarBase(make(test::ProfileBuilder(mode).modeRecords().build()));
     }
+    // As a game's start does it: the document taken, then loaded by the scripts.
     bool accept(const std::string& bytes, const std::string& digest) {
-        return docs.setServerProfile(bytes.data(), uint32_t(bytes.size()), digest.c_str());
+        const bool taken = docs.setServerProfile(bytes.data(), uint32_t(bytes.size()), digest.c_str());
+        docs.load();
+        return taken;
+    }
+    void reloadLocal() {
+        docs.loadLocal();
+        docs.load();
     }
     int serverValue(const char* key) { return docs.getServer().getElement(key).getInt(-1); }
     void finish(GSProtocol::Request* handle, int status) {
@@ -127,7 +134,7 @@ TEST_F(ProfileDocumentsTest, ServerProfileIsTakenWhenItParsesAndAValueNotTakenLe
         {"no dictionary", array, md5(array), false, kAbsent, ""},
     };
     for (const auto& c : cases) {
-        docs.loadLocal();
+        reloadLocal();
         ASSERT_TRUE(accept(held, md5(held))) << c.name;
         {
             const test::LogCapture log;
@@ -191,7 +198,7 @@ TEST_F(ProfileDocumentsTest, AServerProfileItsNextLoadWouldRefuseIsNotUploaded) 
         EXPECT_EQ(docs.getServerDigest(), digest);
         EXPECT_FALSE(docs.isUploading());
     }
-    docs.loadLocal();
+    reloadLocal();
     plist::Elem server = docs.getServer();
     server.addInt("coins", 1);
     uint32_t added = 0;
@@ -276,6 +283,7 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
         docs.loadLocal();
         EXPECT_EQ(log.countOf("\n"), 0u) << log.text();
     }
+    docs.load();
     ASSERT_EQ(docs.getLocal().getNumElems(), kLocalEdge);
     EXPECT_GT(ledger::charged(plist::Kept::profileDocuments), 15000000u);
     EXPECT_EQ(docs.getLocalRoom(), game::ProfileDocuments::kLocalAllowance);
@@ -302,8 +310,9 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
         const uint64_t held = docs.getLocal().getElement()->getAllocator()->keptHeld();
         EXPECT_EQ(docs.getLocalRoom(), held);
         EXPECT_EQ(docs.getServerRoom(), ledger::shareOf(plist::Kept::profileDocuments) - held);
+        docs.load();
         EXPECT_TRUE(docs.submit());
-        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+        EXPECT_EQ(log.countOf("\n"), 2u) << log.text() << "the lending line and the load's only";
     }
     EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == past) << "saved as it was taken";
     EXPECT_TRUE(documentsFile("profile.plist.damaged.1") == "<none>");
@@ -320,7 +329,7 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
         EXPECT_TRUE(documentsFile("profile.plist.damaged.1") == past) << "kept aside byte for byte";
     }
     ASSERT_TRUE(writeLocalFile(localEdge));
-    docs.loadLocal();
+    reloadLocal();
     ASSERT_EQ(docs.getLocal().getNumElems(), kLocalEdge);
 
     // The server document's door: the edge goes out, one member more does not.
@@ -448,7 +457,7 @@ TEST_F(ProfileDocumentsTest, ADocumentGrownToItsBoundPassesItsDoorAndItsNextLoad
         } else {
             file::remove(file::stDocuments, game::ProfileDocuments::kFileName);
         }
-        docs.loadLocal();
+        reloadLocal();
         if (row.loaded && row.server) {
             ASSERT_TRUE(accept(*row.loaded, md5(*row.loaded)));
         }
@@ -510,7 +519,7 @@ TEST_F(ProfileDocumentsTest, ADocumentGrownToItsBoundPassesItsDoorAndItsNextLoad
 TEST_F(ProfileDocumentsTest, AnEditPastTheBoundIsRefusedAndOneThatShrinksTheDocumentTaken) {
     for (const bool server : {false, true}) {
         SCOPED_TRACE(server ? "server" : "local");
-        docs.loadLocal();
+        reloadLocal();
         plist::Elem doc = server ? docs.getServer() : docs.getLocal();
         doc.addInt("runs", 7);
         doc.addString("note", "kept");
@@ -695,14 +704,14 @@ TEST_F(ProfileDocumentsTest, ADamagedLocalFileIsKeptAndTheGameGoesOnWithAnEmptyO
     const std::string damaged = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>launches</key>";
     ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, file::Reader::Document,
                                 damaged.data(), uint32_t(damaged.size()), true, false));
-    docs.loadLocal();
+    reloadLocal();
     ASSERT_TRUE(docs.getLocal().isValid());
     EXPECT_EQ(docs.getLocal().getNumElems(), 0u);
     EXPECT_EQ(documentsFile("profile.plist.damaged.1"), damaged);
 
     docs.getLocal().addInt("launches", 3);
     ASSERT_TRUE(docs.submit());
-    docs.loadLocal();
+    reloadLocal();
     EXPECT_EQ(docs.getLocal().getElement("launches").getInt(0), 3);
     EXPECT_EQ(documentsFile("profile.plist.damaged.1"), damaged);
 }
@@ -715,7 +724,7 @@ TEST_F(ProfileDocumentsTest, DamagedFilesKeepTheirThreeNewestCopies) {
         ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName,
                                     file::Reader::Document, bytes.data(), uint32_t(bytes.size()), true,
                                     false));
-        docs.loadLocal();
+        reloadLocal();
         ASSERT_TRUE(docs.submit()); // replaces the damaged file
         docs.waitForLocalFile();
     }
@@ -748,7 +757,7 @@ TEST_F(ProfileDocumentsTest, ADamagedFileThatCannotBeCopiedIsNotReplaced) {
                                 damaged.data(), uint32_t(damaged.size()), true, false));
     {
         test::LogCapture log;
-        docs.loadLocal();
+        reloadLocal();
         EXPECT_TRUE(log.contains("could not be copied aside")) << log.text();
     }
     docs.getLocal().addInt("launches", 1);
@@ -771,8 +780,103 @@ TEST_F(ProfileDocumentsTest, ASubmitRightAfterAnotherLeavesTheSecondDocumentOnDi
     plist::Element::release(written);
     // Loading waits for the file as well.
     ASSERT_TRUE(submitLaunches(4));
-    docs.loadLocal();
+    reloadLocal();
     EXPECT_EQ(docs.getLocal().getElement("launches").getInt(0), 4);
+}
+
+// A save or submit meets only what the scripts loaded for the documents held now. A new game's
+// start and a local document read again clear both marks: no script save callback runs, no file is
+// written and nothing is uploaded, with one line over the exit's save and two submits. A server
+// document taken since the load clears its own mark: the local document is saved by itself.
+TEST_F(ProfileDocumentsTest, ADocumentIsSavedOnlyAfterTheScriptsLoadedTheOneHeldNow) {
+    ASSERT_TRUE(run("calls = {} "
+                    "function onSaveProfile(p) calls[#calls + 1] = 'local' end "
+                    "function onSaveProfileServer(p) calls[#calls + 1] = 'server' end"));
+    const std::string held = serverBytes("coins", 7);
+    const struct {
+        const char* name;
+        std::function<void()> replace;
+        const char* saved; // the script save callbacks called
+        bool fileWritten;
+        const char* line; // said once, or null
+    } cases[] = {
+        {"loaded", [] {}, "local;server", true, nullptr},
+        {"a new game's start", [this] { docs.forgetLoad(); }, "", false,
+         "The profiles are not saved: the game has not loaded them"},
+        {"the local document read again", [this] { docs.loadLocal(); }, "", false,
+         "The profiles are not saved: the game has not loaded them"},
+        {"a new server document taken",
+         [this] {
+             const std::string next = serverBytes("coins", 9);
+             ASSERT_TRUE(docs.setServerProfile(next.data(), uint32_t(next.size()), md5(next).c_str()));
+         },
+         "local", true, "The server profile is not saved: the game has not loaded it"},
+    };
+    for (const auto& c : cases) {
+        reloadLocal();
+        ASSERT_TRUE(accept(held, md5(held))) << c.name;
+        c.replace();
+        docs.getServer().addInt("edited", 1);
+        clearCalls();
+        file::remove(file::stDocuments, game::ProfileDocuments::kFileName);
+        gSent.clear();
+        const test::LogCapture log;
+        const bool any = c.fileWritten;
+        EXPECT_EQ(docs.save(), any) << c.name;
+        docs.submit();
+        docs.submit();
+        EXPECT_EQ(calls(), c.saved) << c.name;
+        docs.waitForLocalFile();
+        EXPECT_EQ(file::isExists(file::stDocuments, game::ProfileDocuments::kFileName), c.fileWritten)
+            << c.name;
+        EXPECT_EQ(gSent.size(), c.line ? 0u : 1u) << c.name << ": nothing unloaded goes up";
+        if (c.line) {
+            EXPECT_EQ(log.countOf(c.line), 1u) << c.name << ": " << log.text();
+            EXPECT_EQ(log.countOf("\n"), 1u) << c.name << ": " << log.text();
+        }
+        // The next load marks them again.
+        docs.load();
+        clearCalls();
+        EXPECT_TRUE(docs.save()) << c.name;
+        EXPECT_EQ(calls(), "local;server") << c.name;
+    }
+}
+
+// Each document is saved by itself: a local document past its allowance is not written, and the
+// server document still goes up; a server document its next load would refuse is not uploaded,
+// and the local file is still written. Each refusal is its own line, once over two submits.
+TEST_F(ProfileDocumentsTest, ARefusalOfOneDocumentNeverStopsTheOthersSave) {
+    const std::string written = documentsFile(game::ProfileDocuments::kFileName);
+    for (uint32_t i = 0; i < 262145; ++i)
+        docs.getLocal().addBool(test::dearest::nameOf(i, 3).c_str(), true);
+    docs.getServer().addInt("coins", 5);
+    {
+        const test::LogCapture log;
+        EXPECT_FALSE(docs.submit());
+        EXPECT_FALSE(docs.submit());
+        EXPECT_EQ(log.countOf("Couldn't save profile. The local profile: an XML document of "), 1u)
+            << log.text();
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+    }
+    ASSERT_EQ(gSent.size(), 1u) << "the server document goes up beside the refused local one";
+    EXPECT_EQ(gSent[0].key, "profileServer");
+    EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == written) << "the file is kept";
+}
+
+// An upload that failed is not sent again once the server sent a new document: neither its retry
+// nor the exit's last attempt replaces the server's new copy with the one the program held before.
+TEST_F(ProfileDocumentsTest, AFailedUploadOfAReplacedDocumentIsNotSentAgain) {
+    docs.getServer().addInt("coins", 1);
+    gRefuse = true;
+    ASSERT_TRUE(docs.submit());
+    ASSERT_EQ(docs.getFailedHalf(), game::ProfileDocuments::uhProfile);
+    gRefuse = false;
+    const std::string next = serverBytes("coins", 9);
+    ASSERT_TRUE(docs.setServerProfile(next.data(), uint32_t(next.size()), md5(next).c_str()));
+    EXPECT_EQ(docs.getFailedHalf(), game::ProfileDocuments::uhNone);
+    docs.update(game::ProfileDocuments::kRetryDelay);
+    docs.finishUpload(game::ProfileDocuments::kExitWait);
+    EXPECT_TRUE(gSent.empty());
 }
 
 } // namespace profile_documents_test
