@@ -7,6 +7,8 @@
 #include "native/lua/script_gamesprite.h"
 #include "native/lua/traceback.h"
 #include "sources/gameplay/map/map.h"
+#include "sources/gameplay/update_logic/battle_model.h"
+#include "sources/gameplay/update_logic/update_logic.h"
 
 namespace {
 
@@ -103,6 +105,14 @@ bool listenAsMapObject(void* object, GameSprite* sprite) {
 
 } // namespace
 
+bool isInBattle(const GameLuaObject& object) {
+    const UpdateLogic* logic = object.getUpdateLogic();
+    if (!logic || logic->getType() == UpdateLogic::ltTech || logic->getType() == UpdateLogic::ltOther)
+        return false;
+    const int status = battle::model().getAttackStatus();
+    return status == battle::sBattle || status == battle::sFinishing;
+}
+
 KIV_LUA_FUNCTION(gamesprite_setGameLuaObjectAsListener, &setGameLuaObjectAsListener);
 KIV_LUA_FUNCTION(cellToPos, &map::cellToPos);
 KIV_LUA_FUNCTION(posToCell, &map::posToCell);
@@ -127,19 +137,19 @@ KIV_LUA_FUNCTION(map_createSprites, &map::createSprites);
 KIV_LUA_FUNCTION(map_destroySprites, &map::destroySprites);
 
 KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(GameLuaObject, reportsAndDefers);
-KIV_LUA_METHOD(GameLuaObject, getCenterPosition, &GameLuaObject::getCenterPosition);
-KIV_LUA_METHOD(GameLuaObject, getPosition, &GameLuaObject::getPosition);
-KIV_LUA_METHOD(GameLuaObject, getSize, &GameLuaObject::getSize);
-KIV_LUA_METHOD(GameLuaObject, getZ, &GameLuaObject::getZ);
-KIV_LUA_METHOD(GameLuaObject, getGamePosition, &getGamePosition);
-KIV_LUA_METHOD(GameLuaObject, getLuaObj, &GameLuaObject::getLuaObj);
-KIV_LUA_METHOD(GameLuaObject, setPosition, &GameLuaObject::setPosition);
-KIV_LUA_METHOD(GameLuaObject, setPosFromCenter, &GameLuaObject::setPosFromCenter);
-KIV_LUA_METHOD(GameLuaObject, setSize, &GameLuaObject::setSize);
-KIV_LUA_METHOD(GameLuaObject, regEvent, &GameLuaObject::regEvent);
-KIV_LUA_METHOD(GameLuaObject, unregEvent, &GameLuaObject::unregEvent);
-KIV_LUA_METHOD(GameLuaObject, removeSelf, &GameLuaObject::removeSelf);
-KIV_LUA_METHOD(GameLuaObject, destroyUpdateLogic, &destroyUpdateLogic);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, getCenterPosition, &GameLuaObject::getCenterPosition, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, getPosition, &GameLuaObject::getPosition, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, getSize, &GameLuaObject::getSize, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, getZ, &GameLuaObject::getZ, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, getGamePosition, &getGamePosition, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, getLuaObj, &GameLuaObject::getLuaObj, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, setPosition, &GameLuaObject::setPosition, refused);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, setPosFromCenter, &GameLuaObject::setPosFromCenter, refused);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, setSize, &GameLuaObject::setSize, refused);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, regEvent, &GameLuaObject::regEvent, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, unregEvent, &GameLuaObject::unregEvent, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, removeSelf, &GameLuaObject::removeSelf, refused);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, destroyUpdateLogic, &destroyUpdateLogic, refused);
 
 KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(GamePosition, memberOwned);
 KIV_LUA_METHOD(GamePosition, getCenterPosition, &GamePosition::getCenterPosition);
