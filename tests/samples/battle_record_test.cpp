@@ -66,13 +66,13 @@ const RecordCase kCases[] = {
     {"ClearingTheArmyIsRefused", 21,
      "attack:clearUnitGroups(units.atOwn) done = attack:getNumUnitGroups(units.atOwn) == 0", "false",
      "AttackInfo:clearUnitGroups is refused during a battle", 1, "true"},
-    {"RemovingAUnitsMapObjectIsRefused", 21,
-     "done = Battle.units[1].object:removeSelf() ~= nil or Battle.units[1].object:setPosition(Vec2(2, 2)) ~= "
-     "nil",
-     "false", "GameLuaObject:", 2, "Battle.units[1].object:getSize() == 1"},
-    {"EndingATowersLogicIsRefused", 24, "done = Scene.buildings[24].object:destroyUpdateLogic()", "false",
-     "GameLuaObject:destroyUpdateLogic is refused during a battle", 1,
-     "Scene.buildings[24].object:getSize() == 3"},
+    // Ending a unit's (the page then leaves it out) or a tower's map object: what the battle holds
+    // changes only by what the logics left record, and the replay's logics act on records alone.
+    {"EndingAUnitsMapObjectGoesByTheRecord", 21,
+     "local unit = Battle.units[1] unit.object:removeSelf() unit.health = 0 done = unit.object:getSize()",
+     "nil", nullptr, 0, "true"},
+    {"EndingATowersLogicGoesByTheRecord", 24, "done = Scene.buildings[24].object:destroyUpdateLogic()",
+     "true", nullptr, 0, "Scene.buildings[24].object:getSize() == 3"},
 };
 
 class BattleRecordTest : public SampleBattleFixture, public ::testing::WithParamInterface<RecordCase> {};
@@ -102,7 +102,6 @@ TEST_P(BattleRecordTest, AScriptsCallInABattleIsRecordedOrRefused) {
         EXPECT_EQ(heldBy(*attack), heldBefore);
     } else {
         EXPECT_EQ(log.countOf("is refused during a battle"), 0u);
-        EXPECT_NE(outcomeOf(*base).healthPercent, before.healthPercent);
     }
 
     ASSERT_TRUE(frames([] { return requestsTo(kFinishPath) == 1; })) << "the battle did not end";

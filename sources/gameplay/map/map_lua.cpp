@@ -7,8 +7,6 @@
 #include "native/lua/script_gamesprite.h"
 #include "native/lua/traceback.h"
 #include "sources/gameplay/map/map.h"
-#include "sources/gameplay/update_logic/battle_model.h"
-#include "sources/gameplay/update_logic/update_logic.h"
 
 namespace {
 
@@ -105,14 +103,6 @@ bool listenAsMapObject(void* object, GameSprite* sprite) {
 
 } // namespace
 
-bool isInBattle(const GameLuaObject& object) {
-    const UpdateLogic* logic = object.getUpdateLogic();
-    if (!logic || logic->getType() == UpdateLogic::ltTech || logic->getType() == UpdateLogic::ltOther)
-        return false;
-    const int status = battle::model().getAttackStatus();
-    return status == battle::sBattle || status == battle::sFinishing;
-}
-
 KIV_LUA_FUNCTION(gamesprite_setGameLuaObjectAsListener, &setGameLuaObjectAsListener);
 KIV_LUA_FUNCTION(cellToPos, &map::cellToPos);
 KIV_LUA_FUNCTION(posToCell, &map::posToCell);
@@ -143,13 +133,13 @@ KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, getSize, &GameLuaObject::getSize, outsid
 KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, getZ, &GameLuaObject::getZ, outside);
 KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, getGamePosition, &getGamePosition, outside);
 KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, getLuaObj, &GameLuaObject::getLuaObj, outside);
-KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, setPosition, &GameLuaObject::setPosition, refused);
-KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, setPosFromCenter, &GameLuaObject::setPosFromCenter, refused);
-KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, setSize, &GameLuaObject::setSize, refused);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, setPosition, &GameLuaObject::setPosition, recorded);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, setPosFromCenter, &GameLuaObject::setPosFromCenter, recorded);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, setSize, &GameLuaObject::setSize, recorded);
 KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, regEvent, &GameLuaObject::regEvent, outside);
 KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, unregEvent, &GameLuaObject::unregEvent, outside);
-KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, removeSelf, &GameLuaObject::removeSelf, refused);
-KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, destroyUpdateLogic, &destroyUpdateLogic, refused);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, removeSelf, &GameLuaObject::removeSelf, recorded);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, destroyUpdateLogic, &destroyUpdateLogic, recorded);
 
 KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(GamePosition, memberOwned);
 KIV_LUA_METHOD(GamePosition, getCenterPosition, &GamePosition::getCenterPosition);

@@ -8,10 +8,10 @@
 KIV_LUA_CLASS(GameLuaObject, "GameLuaObject");
 KIV_LUA_CLASS(GamePosition, "GamePosition");
 
-// Whether the map object plays in a battle being fought or finishing: it carries a building's,
-// unit's or hero's logic. Its rows refused in a battle are refused then.
-bool isInBattle(const GameLuaObject& object);
-// The map objects are a battle's: each of their rows says what it does in a battle.
+// The map objects are a battle's: each of their rows says what it does in a battle. Moving an
+// object, resizing it, ending it or its logic is the script's own: the battle's model (the star
+// base's buildings, the attack's armies, loot and destruction) changes only by what the logics
+// left record, and a replay's logics act on records alone. None is refused.
 template <> struct luaKiv::BattleRows<GameLuaObject> {
-    static bool refuses(const GameLuaObject& object) { return isInBattle(object); }
+    static bool refuses(const GameLuaObject&) { return false; }
 };
