@@ -61,6 +61,11 @@ const RecordCase kCases[] = {
     {"AMinesCollectionIsRefused", 22,
      "b = Scene.buildings[22].api done = b:collectResources() or b:fillResources() or b:boost()", "false",
      "TitanMine:fillResources is refused during a battle", 3, "true"},
+    {"TheBasesResourceIsRefused", 23,
+     "local base = StarBaseHelper:getStarBase() local r = base:getResource(0) done = base:addResource(0, "
+     "100000) "
+     "kept = base:getResource(0) == r",
+     "false", "StarBase:addResource is refused during a battle", 1, "kept"},
     {"TheStarPortsChoiceIsRefused", 21, "done = attack:selectStartPort(0)", "false",
      "AttackInfo:selectStartPort is refused during a battle", 1, "attack:getNumUnitGroups(units.atOwn) == 1"},
     {"ClearingTheArmyIsRefused", 21,
