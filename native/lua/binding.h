@@ -366,6 +366,12 @@ template <class T>
 concept BattleClass = requires(const T& object) {
     { BattleRows<T>::refuses(object) } -> std::same_as<bool>;
 };
+// A class of class functions (a facade of the current star base) whose rows each say it: it
+// specialises BattleRows with `static bool refusesNow()`.
+template <class T>
+concept BattleFunctions = requires {
+    { BattleRows<T>::refusesNow() } -> std::same_as<bool>;
+};
 // The line of a refused row.
 inline void tellRefusedInBattle(const char* className, const char* method) {
     KIV_LOG_WARNING("%s:%s is refused during a battle: its change would not be in the battle's record\n",
@@ -494,6 +500,13 @@ template <class T, OnClassTable Mode> inline T* methodObject(lua_State* L, int* 
     return object;
 }
 
+// The neutral value of a Lua result: none for void.
+template <class LR> inline int pushNeutral(lua_State* L) {
+    if constexpr (std::is_void_v<LR>)
+        return 0;
+    else
+        return toLua(L, ArgT<LR>{});
+}
 // A refused row during a battle: its line and the neutral value of its Lua result; false when the
 // call goes on.
 template <class T, class LR, InBattle Rule>
@@ -504,10 +517,7 @@ inline bool refusedInBattle(lua_State* L, const T& object, const char* name, int
     } else {
         if (!BattleRows<T>::refuses(object)) return false;
         tellRefusedInBattle(LuaClass<T>::kName, name);
-        if constexpr (std::is_void_v<LR>)
-            *results = 0;
-        else
-            *results = toLua(L, ArgT<LR>{});
+        *results = pushNeutral<LR>(L);
         return true;
     }
 }
@@ -518,9 +528,17 @@ template <class R, class... A> struct FunctionSig<R (*)(A...)> {
     template <auto Fn, class LuaSig> static int global(lua_State* L) {
         return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 1, Fn);
     }
-    template <class T, auto Fn, class LuaSig> static int classFunction(lua_State* L) {
+    template <class T, auto Fn, class LuaSig, InBattle Rule = InBattle::unsaid>
+    static int classFunction(lua_State* L, const char* name) {
+        using Sig = ChosenSig<LuaSig, R, A...>;
         checkSelf<T>(L);
-        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 2, Fn);
+        if constexpr (Rule == InBattle::refused) {
+            if (BattleRows<T>::refusesNow()) {
+                tellRefusedInBattle(LuaClass<T>::kName, name);
+                return pushNeutral<ResultOf<Sig>>(L);
+            }
+        }
+        return Call<Sig, R(A...)>::run(L, 2, Fn);
     }
 };
 template <class R, class... A> struct FunctionSig<R (*)(A...) noexcept> : FunctionSig<R (*)(A...)> {};
@@ -660,9 +678,14 @@ int method(lua_State* L) {
     static_assert(BattleClass<T> || Rule == InBattle::unsaid, "only a battle's class has battle rules");
     return detail::MethodSig<decltype(Fn)>::template method<T, Fn, LuaSig, Mode, Rule>(L, Name.text);
 }
-template <class T, auto Fn, class LuaSig = NativeSignature, RowName Name = RowName("")>
+template <class T, auto Fn, class LuaSig = NativeSignature, RowName Name = RowName(""),
+          InBattle Rule = InBattle::unsaid>
 int classFunction(lua_State* L) {
-    return detail::FunctionSig<decltype(Fn)>::template classFunction<T, Fn, LuaSig>(L);
+    static_assert(
+        !BattleFunctions<T> || Rule != InBattle::unsaid,
+        "a row of a battle's class says what it does in a battle (KIV_LUA_CLASS_FUNCTION_IN_BATTLE)");
+    static_assert(BattleFunctions<T> || Rule == InBattle::unsaid, "only a battle's class has battle rules");
+    return detail::FunctionSig<decltype(Fn)>::template classFunction<T, Fn, LuaSig, Rule>(L, Name.text);
 }
 template <auto Fn, class LuaSig = NativeSignature, RowName Name = RowName("")> int function(lua_State* L) {
     return detail::FunctionSig<decltype(Fn)>::template global<Fn, LuaSig>(L);
@@ -770,8 +793,13 @@ template <class Tag> void detail::registerLuaFunction() {
 #define KIV_LUA_CLASS_FUNCTION(Type, name, fn)                                                               \
     KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, luaKiv::NativeSignature)
 #define KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, LuaSig)                                                    \
+    KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(Type, name, fn, LuaSig, unsaid)
+// A class function of a battle's facade: Rule (a luaKiv::InBattle) says what it does in a battle.
+#define KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Type, name, fn, Rule)                                               \
+    KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(Type, name, fn, luaKiv::NativeSignature, Rule)
+#define KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(Type, name, fn, LuaSig, Rule)                                    \
     static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
-        #name, &luaKiv::classFunction<Type, fn, LuaSig, luaKiv::RowName(#name)>,                             \
+        #name, &luaKiv::classFunction<Type, fn, LuaSig, luaKiv::RowName(#name), luaKiv::InBattle::Rule>,     \
         &luaKiv::describeFunction<fn, LuaSig>)
 // A hand-written lua_CFunction as a global function (for the few that read the stack themselves).
 #define KIV_LUA_RAW_FUNCTION(name, cfunction)                                                                \

@@ -66,6 +66,13 @@ const RecordCase kCases[] = {
      "100000) "
      "kept = base:getResource(0) == r",
      "false", "StarBase:addResource is refused during a battle", 1, "kept"},
+    {"TheFacadesResourceIsRefused", 23,
+     "local r = StarBaseHelper:getStarBase():getResource(0) done = StarBaseHelper:addResource(0, 100000) "
+     "kept = StarBaseHelper:getStarBase():getResource(0) == r",
+     "false", "StarBaseHelper:addResource is refused during a battle", 1, "kept"},
+    {"TheFacadesClearingOfTheArmyIsRefused", 21,
+     "StarBaseHelper:clearUnitGroups() done = attack:getNumUnitGroups(units.atOwn) == 0", "false",
+     "StarBaseHelper:clearUnitGroups is refused during a battle", 1, "true"},
     {"TheStarPortsChoiceIsRefused", 21, "done = attack:selectStartPort(0)", "false",
      "AttackInfo:selectStartPort is refused during a battle", 1, "attack:getNumUnitGroups(units.atOwn) == 1"},
     {"ClearingTheArmyIsRefused", 21,
