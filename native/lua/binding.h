@@ -10,6 +10,9 @@
 //                                                                 // enum, no result, Const<0> ...
 //   KIV_LUA_CLASS_FUNCTION(Sprite, create, &createSprite);        // class table as argument 1
 //   KIV_LUA_FUNCTION(file_isExists, &fileIsExists);               // a global function
+//   KIV_LUA_METHOD_IN_BATTLE(Wall, setHealth, &Wall::setHealth, refused); // a class a battle
+//                                                                 // holds (BattleRows): each row
+//                                                                 // says what it does in one
 //
 // The wrapper is generated from the function's signature (or the row's Lua signature): it checks
 // self (exact class; the class table is refused unless the row says nil or noop), reads the
