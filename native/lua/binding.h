@@ -10,6 +10,9 @@
 //                                                                 // enum, no result, Const<0> ...
 //   KIV_LUA_CLASS_FUNCTION(Sprite, create, &createSprite);        // class table as argument 1
 //   KIV_LUA_FUNCTION(file_isExists, &fileIsExists);               // a global function
+//   KIV_LUA_METHOD_IN_BATTLE(Wall, setHealth, &Wall::setHealth, refused); // a class a battle
+//                                                                 // holds (BattleRows): each row
+//                                                                 // says what it does in one
 //
 // The wrapper is generated from the function's signature (or the row's Lua signature): it checks
 // self (exact class; the class table is refused unless the row says nil or noop), reads the
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -351,6 +355,32 @@ enum class OnClassTable {
     noop,  // returns nothing
 };
 
+// What a row does while a battle is on, for a class a battle's model holds (one that specialises
+// BattleRows): its rows each say it, or they do not compile.
+enum class InBattle {
+    unsaid,   // the class is not a battle's
+    outside,  // changes nothing the battle's record holds (reads, configuration, its own lifecycle)
+    recorded, // its function changes the battle only through the attack log, asked first
+    refused,  // refused while BattleRows<T>::refuses(object) holds: one line, the neutral result
+};
+// Specialised (a partial specialisation may cover a class tree) with `static bool refuses(const T&)`.
+template <class T, class = void> struct BattleRows;
+template <class T>
+concept BattleClass = requires(const T& object) {
+    { BattleRows<T>::refuses(object) } -> std::same_as<bool>;
+};
+// A class of class functions (a facade of the current star base) whose rows each say it: it
+// specialises BattleRows with `static bool refusesNow()`.
+template <class T>
+concept BattleFunctions = requires {
+    { BattleRows<T>::refusesNow() } -> std::same_as<bool>;
+};
+// The line of a refused row.
+inline void tellRefusedInBattle(const char* className, const char* method) {
+    KIV_LOG_WARNING("%s:%s is refused during a battle: its change would not be in the battle's record\n",
+                    className, method);
+}
+
 // The default Lua signature of a row: the native one.
 struct NativeSignature {};
 
@@ -444,6 +474,9 @@ template <class LR, class... LA, class R, class... A> struct Call<LR(LA...), R(A
 };
 
 template <class R, class... A> struct DefaultSig { using Type = R(ArgT<A>...); };
+template <class Sig> struct ResultOfSig;
+template <class R, class... A> struct ResultOfSig<R(A...)> { using Type = R; };
+template <class Sig> using ResultOf = typename ResultOfSig<Sig>::Type;
 template <class LuaSig, class R, class... A>
 using ChosenSig =
     std::conditional_t<std::is_same_v<LuaSig, NativeSignature>, typename DefaultSig<R, A...>::Type, LuaSig>;
@@ -470,15 +503,45 @@ template <class T, OnClassTable Mode> inline T* methodObject(lua_State* L, int* 
     return object;
 }
 
+// The neutral value of a Lua result: none for void.
+template <class LR> inline int pushNeutral(lua_State* L) {
+    if constexpr (std::is_void_v<LR>)
+        return 0;
+    else
+        return toLua(L, ArgT<LR>{});
+}
+// A refused row during a battle: its line and the neutral value of its Lua result; false when the
+// call goes on.
+template <class T, class LR, InBattle Rule>
+inline bool refusedInBattle(lua_State* L, const T& object, const char* name, int* results) {
+    if constexpr (Rule != InBattle::refused) {
+        (void)L, (void)object, (void)name, (void)results;
+        return false;
+    } else {
+        if (!BattleRows<T>::refuses(object)) return false;
+        tellRefusedInBattle(LuaClass<T>::kName, name);
+        *results = pushNeutral<LR>(L);
+        return true;
+    }
+}
+
 template <class Sig> struct FunctionSig;
 template <class R, class... A> struct FunctionSig<R (*)(A...)> {
     template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
     template <auto Fn, class LuaSig> static int global(lua_State* L) {
         return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 1, Fn);
     }
-    template <class T, auto Fn, class LuaSig> static int classFunction(lua_State* L) {
+    template <class T, auto Fn, class LuaSig, InBattle Rule = InBattle::unsaid>
+    static int classFunction(lua_State* L, const char* name) {
+        using Sig = ChosenSig<LuaSig, R, A...>;
         checkSelf<T>(L);
-        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 2, Fn);
+        if constexpr (Rule == InBattle::refused) {
+            if (BattleRows<T>::refusesNow()) {
+                tellRefusedInBattle(LuaClass<T>::kName, name);
+                return pushNeutral<ResultOf<Sig>>(L);
+            }
+        }
+        return Call<Sig, R(A...)>::run(L, 2, Fn);
     }
 };
 template <class R, class... A> struct FunctionSig<R (*)(A...) noexcept> : FunctionSig<R (*)(A...)> {};
@@ -487,21 +550,25 @@ template <class R, class... A> struct FunctionSig<R (*)(A...) noexcept> : Functi
 template <class Sig> struct MethodSig;
 template <class R, class S, class... A> struct MethodSig<R (*)(S&, A...)> {
     template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
-    template <class T, auto Fn, class LuaSig, OnClassTable Mode> static int method(lua_State* L) {
+    template <class T, auto Fn, class LuaSig, OnClassTable Mode, InBattle Rule = InBattle::unsaid>
+    static int method(lua_State* L, const char* name) {
+        using Sig = ChosenSig<LuaSig, R, A...>;
         int results = 0;
         T* object = methodObject<T, Mode>(L, &results);
-        if (!object) return results;
-        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(
+        if (!object || refusedInBattle<T, ResultOf<Sig>, Rule>(L, *object, name, &results)) return results;
+        return Call<Sig, R(A...)>::run(
             L, 2, [object](auto&&... a) -> R { return Fn(*object, std::forward<decltype(a)>(a)...); });
     }
 };
 template <class R, class C, class... A> struct MethodSig<R (C::*)(A...)> {
     template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
-    template <class T, auto Fn, class LuaSig, OnClassTable Mode> static int method(lua_State* L) {
+    template <class T, auto Fn, class LuaSig, OnClassTable Mode, InBattle Rule = InBattle::unsaid>
+    static int method(lua_State* L, const char* name) {
+        using Sig = ChosenSig<LuaSig, R, A...>;
         int results = 0;
         T* object = methodObject<T, Mode>(L, &results);
-        if (!object) return results;
-        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 2, [object](auto&&... a) -> R {
+        if (!object || refusedInBattle<T, ResultOf<Sig>, Rule>(L, *object, name, &results)) return results;
+        return Call<Sig, R(A...)>::run(L, 2, [object](auto&&... a) -> R {
             C* target = object; // the member's own class
             return (target->*Fn)(std::forward<decltype(a)>(a)...);
         });
@@ -509,11 +576,13 @@ template <class R, class C, class... A> struct MethodSig<R (C::*)(A...)> {
 };
 template <class R, class C, class... A> struct MethodSig<R (C::*)(A...) const> {
     template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
-    template <class T, auto Fn, class LuaSig, OnClassTable Mode> static int method(lua_State* L) {
+    template <class T, auto Fn, class LuaSig, OnClassTable Mode, InBattle Rule = InBattle::unsaid>
+    static int method(lua_State* L, const char* name) {
+        using Sig = ChosenSig<LuaSig, R, A...>;
         int results = 0;
         const T* object = methodObject<T, Mode>(L, &results);
-        if (!object) return results;
-        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 2, [object](auto&&... a) -> R {
+        if (!object || refusedInBattle<T, ResultOf<Sig>, Rule>(L, *object, name, &results)) return results;
+        return Call<Sig, R(A...)>::run(L, 2, [object](auto&&... a) -> R {
             const C* target = object; // the member's own class
             return (target->*Fn)(std::forward<decltype(a)>(a)...);
         });
@@ -605,13 +674,21 @@ template <auto Fn, class LuaSig = NativeSignature> void describeFunction(Wrapper
 // Wrappers generated from a function or member-function pointer; LuaSig, when given, is the row's
 // Lua signature (a function type without self).
 template <class T, auto Fn, class LuaSig = NativeSignature, OnClassTable Mode = OnClassTable::error,
-          RowName Name = RowName("")>
+          RowName Name = RowName(""), InBattle Rule = InBattle::unsaid>
 int method(lua_State* L) {
-    return detail::MethodSig<decltype(Fn)>::template method<T, Fn, LuaSig, Mode>(L);
+    static_assert(!BattleClass<T> || Rule != InBattle::unsaid,
+                  "a row of a battle's class says what it does in a battle (KIV_LUA_METHOD_IN_BATTLE)");
+    static_assert(BattleClass<T> || Rule == InBattle::unsaid, "only a battle's class has battle rules");
+    return detail::MethodSig<decltype(Fn)>::template method<T, Fn, LuaSig, Mode, Rule>(L, Name.text);
 }
-template <class T, auto Fn, class LuaSig = NativeSignature, RowName Name = RowName("")>
+template <class T, auto Fn, class LuaSig = NativeSignature, RowName Name = RowName(""),
+          InBattle Rule = InBattle::unsaid>
 int classFunction(lua_State* L) {
-    return detail::FunctionSig<decltype(Fn)>::template classFunction<T, Fn, LuaSig>(L);
+    static_assert(
+        !BattleFunctions<T> || Rule != InBattle::unsaid,
+        "a row of a battle's class says what it does in a battle (KIV_LUA_CLASS_FUNCTION_IN_BATTLE)");
+    static_assert(BattleFunctions<T> || Rule == InBattle::unsaid, "only a battle's class has battle rules");
+    return detail::FunctionSig<decltype(Fn)>::template classFunction<T, Fn, LuaSig, Rule>(L, Name.text);
 }
 template <auto Fn, class LuaSig = NativeSignature, RowName Name = RowName("")> int function(lua_State* L) {
     return detail::FunctionSig<decltype(Fn)>::template global<Fn, LuaSig>(L);
@@ -706,14 +783,26 @@ template <class Tag> void detail::registerLuaFunction() {
 // drops the result, luaKiv::Const<v> fixes a native argument.
 #define KIV_LUA_METHOD_AS(Type, name, fn, LuaSig) KIV_LUA_METHOD_AS_OR(Type, name, fn, LuaSig, error)
 #define KIV_LUA_METHOD_AS_OR(Type, name, fn, LuaSig, OnClass)                                                \
+    KIV_LUA_METHOD_AS_OR_IN_BATTLE(Type, name, fn, LuaSig, OnClass, unsaid)
+// A row of a battle's class: Rule (a luaKiv::InBattle) says what it does while a battle is on.
+#define KIV_LUA_METHOD_IN_BATTLE(Type, name, fn, Rule)                                                       \
+    KIV_LUA_METHOD_AS_OR_IN_BATTLE(Type, name, fn, luaKiv::NativeSignature, error, Rule)
+#define KIV_LUA_METHOD_AS_OR_IN_BATTLE(Type, name, fn, LuaSig, OnClass, Rule)                                \
     static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
-        #name, &luaKiv::method<Type, fn, LuaSig, luaKiv::OnClassTable::OnClass, luaKiv::RowName(#name)>,     \
+        #name,                                                                                               \
+        &luaKiv::method<Type, fn, LuaSig, luaKiv::OnClassTable::OnClass, luaKiv::RowName(#name),             \
+                        luaKiv::InBattle::Rule>,                                                             \
         &luaKiv::describeMethod<fn, LuaSig>)
 #define KIV_LUA_CLASS_FUNCTION(Type, name, fn)                                                               \
     KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, luaKiv::NativeSignature)
 #define KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, LuaSig)                                                    \
+    KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(Type, name, fn, LuaSig, unsaid)
+// A class function of a battle's facade: Rule (a luaKiv::InBattle) says what it does in a battle.
+#define KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Type, name, fn, Rule)                                               \
+    KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(Type, name, fn, luaKiv::NativeSignature, Rule)
+#define KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(Type, name, fn, LuaSig, Rule)                                    \
     static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
-        #name, &luaKiv::classFunction<Type, fn, LuaSig, luaKiv::RowName(#name)>,                             \
+        #name, &luaKiv::classFunction<Type, fn, LuaSig, luaKiv::RowName(#name), luaKiv::InBattle::Rule>,     \
         &luaKiv::describeFunction<fn, LuaSig>)
 // A hand-written lua_CFunction as a global function (for the few that read the stack themselves).
 #define KIV_LUA_RAW_FUNCTION(name, cfunction)                                                                \

@@ -19,6 +19,7 @@
 #include "native/ui/elems/props/uipimage.h"
 #include "native/ui/elems/uielement.h"
 #include "native/ui/page_manager/page_manager.h"
+#include "proto/user_actions.pb.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/attack/attack_log.h"
 #include "sources/gameapi/logic/buildings/building.h"
@@ -476,8 +477,69 @@ inline void PrintTo(const Outcome& o, std::ostream* os) {
     for (const auto& [uid, percent] : o.healthPercent)
         *os << " " << uid << ":" << percent;
 }
+// The actions of that name the stand-in received.
+inline size_t sentActionsNamed(const std::vector<test::GameRequest>& requests, const std::string& name) {
+    size_t count = 0;
+    for (const test::GameRequest& request : requests)
+        for (const auto& [key, value] : request.params) {
+            game_logic::user_actions::StarBaseUserAction action;
+            count += key == "action" && action.ParseFromString(value) && action.name() == name ? 1 : 0;
+        }
+    return count;
+}
+
+// The values one argument of the actions of that name the stand-in received carried, in order.
+inline std::vector<double> sentArgs(const std::vector<test::GameRequest>& requests, const std::string& name,
+                                    const std::string& arg) {
+    std::vector<double> values;
+    for (const test::GameRequest& request : requests)
+        for (const auto& [key, value] : request.params) {
+            game_logic::user_actions::StarBaseUserAction action;
+            if (key != "action" || !action.ParseFromString(value) || action.name() != name) continue;
+            for (const auto& a : action.args())
+                if (a.name() == arg) values.push_back(a.has_float_value() ? a.float_value() : a.int_value());
+        }
+    return values;
+}
+
 class SampleBattleFixture : public SampleScriptsTest {
 protected:
+    // What the server and a model hold of the battle's army and loot.
+    struct Held {
+        int spawned = -1, units = -1, techs = -1, loot = -1, destroyed = -1;
+        bool hq = false; // the headquarters destroyed
+        bool operator==(const Held&) const = default;
+        friend void PrintTo(const Held& h, std::ostream* os) {
+            *os << "spawned " << h.spawned << " units " << h.units << " techs " << h.techs << " loot "
+                << h.loot << " destroyed " << h.destroyed << "% hq " << h.hq;
+        }
+    };
+    static Held heldBy(gameAPI::AttackInfo& attack) {
+        using gameAPI::AttackInfo;
+        return {attack.getUnitGroupNumSpawned(AttackInfo::atOwn, 0),
+                attack.getNumSpawnedUnits(),
+                attack.getNumTechGroups(AttackInfo::atOwn) > 0
+                    ? attack.getTechGroupNumUsed(AttackInfo::atOwn, 0)
+                    : 0,
+                attack.getLootedResource(0),
+                attack.getDestroyedPercent(),
+                attack.isHQDestroyed()};
+    }
+    static Held heldByServer(int units) {
+        const auto& requests = server().requests();
+        const std::vector<double> loot = sentArgs(requests, "building_hit", "titan_grab_count");
+        const std::vector<double> destroyed =
+            sentArgs(requests, "attack_progress", "total_destroyed_persent");
+        const std::vector<double> hq = sentArgs(requests, "attack_progress", "hq_destroyed");
+        double looted = 0.0;
+        for (double amount : loot)
+            looted += amount;
+        // The spawned units' table is the model's alone: the server counts spawns by action.
+        return {int(sentActionsNamed(requests, "unit_spawn")),       units,
+                int(sentActionsNamed(requests, "technology_spawn")), int(looted),
+                destroyed.empty() ? 0 : int(destroyed.back()),       !hq.empty() && hq.back() != 0.0};
+    }
+
     void SetUp() override {
         SampleScriptsTest::SetUp();
         attack_listener::init(); // as the root's start does

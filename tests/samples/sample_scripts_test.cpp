@@ -406,16 +406,6 @@ std::map<int, double> sentDamage(const std::vector<test::GameRequest>& requests)
         }
     return damage;
 }
-size_t sentActionsNamed(const std::vector<test::GameRequest>& requests, const std::string& name) {
-    size_t count = 0;
-    for (const test::GameRequest& request : requests)
-        for (const auto& [key, value] : request.params) {
-            game_logic::user_actions::StarBaseUserAction action;
-            count += key == "action" && action.ParseFromString(value) && action.name() == name ? 1 : 0;
-        }
-    return count;
-}
-
 // A battle whose attack log fills ends where its log ends, through the program's scene, the
 // stand-in and the real replay path. While five of the attacker's eight marines fight, a script's
 // unit records fill the log from inside a script call: the battle is over at once for the scripts
@@ -504,20 +494,6 @@ TEST_F(SampleBattleFixture, ABattleWhoseLogFillsEndsWhereItsLogEnds) {
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }
 
-// The values one argument of the actions of that name the stand-in received carried, in order.
-std::vector<double> sentArgs(const std::vector<test::GameRequest>& requests, const std::string& name,
-                             const std::string& arg) {
-    std::vector<double> values;
-    for (const test::GameRequest& request : requests)
-        for (const auto& [key, value] : request.params) {
-            game_logic::user_actions::StarBaseUserAction action;
-            if (key != "action" || !action.ParseFromString(value) || action.name() != name) continue;
-            for (const auto& a : action.args())
-                if (a.name() == arg) values.push_back(a.has_float_value() ? a.float_value() : a.int_value());
-        }
-    return values;
-}
-
 // An operation whose own record is the one the full attack log refuses: the log filled to the last
 // bytes the record does not fit in with real records of a fighting marine, a script's operation
 // before the fill (done as usual) and its refused one after it (with a storage, a hit that costs no
@@ -553,34 +529,6 @@ protected:
         tech->set_count(2);
         tech->set_level(0);
         return profile;
-    }
-    // What the server and a model hold of the battle's army and loot.
-    struct Held {
-        int spawned = -1, units = -1, techs = -1, loot = -1, destroyed = -1;
-        bool operator==(const Held&) const = default;
-        friend void PrintTo(const Held& h, std::ostream* os) {
-            *os << "spawned " << h.spawned << " units " << h.units << " techs " << h.techs << " loot "
-                << h.loot << " destroyed " << h.destroyed << "%";
-        }
-    };
-    static Held heldBy(gameAPI::AttackInfo& attack) {
-        using gameAPI::AttackInfo;
-        return {attack.getUnitGroupNumSpawned(AttackInfo::atOwn, 0), attack.getNumSpawnedUnits(),
-                attack.getTechGroupNumUsed(AttackInfo::atOwn, 0), attack.getLootedResource(0),
-                attack.getDestroyedPercent()};
-    }
-    static Held heldByServer(int units) {
-        const auto& requests = server().requests();
-        const std::vector<double> loot = sentArgs(requests, "building_hit", "titan_grab_count");
-        const std::vector<double> destroyed =
-            sentArgs(requests, "attack_progress", "total_destroyed_persent");
-        double looted = 0.0;
-        for (double amount : loot)
-            looted += amount;
-        // The spawned units' table is the model's alone: the server counts spawns by action.
-        return {int(sentActionsNamed(requests, "unit_spawn")), units,
-                int(sentActionsNamed(requests, "technology_spawn")), int(looted),
-                destroyed.empty() ? 0 : int(destroyed.back())};
     }
 };
 

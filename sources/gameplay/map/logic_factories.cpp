@@ -222,26 +222,47 @@ void setBuildingAPI(GameLuaObject* object, Building* building) {
 
 } // namespace map
 
-KIV_LUA_METHOD(GameLuaObject, createBuildingUpdateLogic, &GameLuaObject::createBuildingUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createGatlingUpdateLogic, &GameLuaObject::createGatlingUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createRocketLauncherUpdateLogic,
-               &GameLuaObject::createRocketLauncherUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createPlasmaUpdateLogic, &GameLuaObject::createPlasmaUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createAntiAirUpdateLogic, &GameLuaObject::createAntiAirUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createMultiRocketUpdateLogic, &GameLuaObject::createMultiRocketUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createTeslaUpdateLogic, &GameLuaObject::createTeslaUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createAirStrikeUpdateLogic, &GameLuaObject::createAirStrikeUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createDurtyBombUpdateLogic, &GameLuaObject::createDurtyBombUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createEarthquakeUpdateLogic, &GameLuaObject::createEarthquakeUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createEmpStrikeUpdateLogic, &GameLuaObject::createEmpStrikeUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createHackingUpdateLogic, &GameLuaObject::createHackingUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createEnergyShieldUpdateLogic, &GameLuaObject::createEnergyShieldUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createFuryUpdateLogic, &GameLuaObject::createFuryUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createKineticArmorUpdateLogic, &GameLuaObject::createKineticArmorUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createNanoHealUpdateLogic, &GameLuaObject::createNanoHealUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createTeleportUpdateLogic, &GameLuaObject::createTeleportUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createTimedEventsUpdater, &GameLuaObject::createTimedEventsUpdater);
-KIV_LUA_METHOD(GameLuaObject, createUnitUpdateLogic, &GameLuaObject::createUnitUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createDronUpdateLogic, &GameLuaObject::createDronUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createHeroUpdateLogic, &GameLuaObject::createHeroUpdateLogic);
-KIV_LUA_METHOD(GameLuaObject, createHeropadUpdateLogic, &GameLuaObject::createHeropadUpdateLogic);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createBuildingUpdateLogic, &GameLuaObject::createBuildingUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createGatlingUpdateLogic, &GameLuaObject::createGatlingUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createRocketLauncherUpdateLogic,
+                         &GameLuaObject::createRocketLauncherUpdateLogic, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createPlasmaUpdateLogic, &GameLuaObject::createPlasmaUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createAntiAirUpdateLogic, &GameLuaObject::createAntiAirUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createMultiRocketUpdateLogic,
+                         &GameLuaObject::createMultiRocketUpdateLogic, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createTeslaUpdateLogic, &GameLuaObject::createTeslaUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createAirStrikeUpdateLogic,
+                         &GameLuaObject::createAirStrikeUpdateLogic, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createDurtyBombUpdateLogic,
+                         &GameLuaObject::createDurtyBombUpdateLogic, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createEarthquakeUpdateLogic,
+                         &GameLuaObject::createEarthquakeUpdateLogic, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createEmpStrikeUpdateLogic,
+                         &GameLuaObject::createEmpStrikeUpdateLogic, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createHackingUpdateLogic, &GameLuaObject::createHackingUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createEnergyShieldUpdateLogic,
+                         &GameLuaObject::createEnergyShieldUpdateLogic, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createFuryUpdateLogic, &GameLuaObject::createFuryUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createKineticArmorUpdateLogic,
+                         &GameLuaObject::createKineticArmorUpdateLogic, outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createNanoHealUpdateLogic, &GameLuaObject::createNanoHealUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createTeleportUpdateLogic, &GameLuaObject::createTeleportUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createTimedEventsUpdater, &GameLuaObject::createTimedEventsUpdater,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createUnitUpdateLogic, &GameLuaObject::createUnitUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createDronUpdateLogic, &GameLuaObject::createDronUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createHeroUpdateLogic, &GameLuaObject::createHeroUpdateLogic,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(GameLuaObject, createHeropadUpdateLogic, &GameLuaObject::createHeropadUpdateLogic,
+                         outside);

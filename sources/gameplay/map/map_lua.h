@@ -7,3 +7,11 @@
 
 KIV_LUA_CLASS(GameLuaObject, "GameLuaObject");
 KIV_LUA_CLASS(GamePosition, "GamePosition");
+
+// The map objects are a battle's: each of their rows says what it does in a battle. Moving an
+// object, resizing it, ending it or its logic is the script's own: the battle's model (the star
+// base's buildings, the attack's armies, loot and destruction) changes only by what the logics
+// left record, and a replay's logics act on records alone. None is refused.
+template <> struct luaKiv::BattleRows<GameLuaObject> {
+    static bool refuses(const GameLuaObject&) { return false; }
+};

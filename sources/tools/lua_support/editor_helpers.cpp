@@ -162,5 +162,5 @@ KIV_LUA_METHOD(Decoration, getPosition, &editor_facades::decorationPosition);
 KIV_LUA_METHOD(Decoration, asDecoration, &editor_facades::asDecoration);
 
 KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Hero, memberOwned);
-KIV_LUA_METHOD(Hero, getHeroPadUID, &editor_facades::heroPadUid);
-KIV_LUA_METHOD(Hero, getReceiveDamage, &Hero::getReceiveDamage);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getHeroPadUID, &editor_facades::heroPadUid, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getReceiveDamage, &Hero::getReceiveDamage, outside);

@@ -13,12 +13,18 @@
 #include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
 #include "sources/gameapi/logic/surfaces/surfaces_lua.h"
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/profile/profile.h"
 
 namespace star_base_helper {
 
 StarBase* strictBase() {
     return gameAPI::getStarBaseChecked();
+}
+
+bool isInBattle() {
+    const StarBase* base = gameAPI::getStarBase();
+    return base && base->getAttackInfo()->isBattleHeld();
 }
 
 StarBase* tolerantBase(const char* function) {
@@ -156,84 +162,105 @@ namespace sbh = star_base_helper;
 KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(StarBaseHelper, classFunctions);
 
 // The star base and its state.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMode, &sbh::getMode);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getState, &sbh::getState);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getReplayType, &sbh::getReplayType);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, canManageOwnStarBase, &Strict<&StarBase::canManageOwnStarBase>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, canManageOtherStarBase,
-                       &Strict<&StarBase::canManageOtherStarBase>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, canManageMission, &Strict<&StarBase::canManageMission>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getIsEpicBase, &Strict<&StarBase::getIsEpicBase>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, hasSpaceStarBase, &Strict<&StarBase::hasSpaceStarBase>::call);
-KIV_LUA_CLASS_FUNCTION_AS(StarBaseHelper, getHeroesDiscountDuration,
-                          &Strict<&StarBase::getHeroesDiscountDuration>::call, int64_t());
-KIV_LUA_CLASS_FUNCTION_AS(StarBaseHelper, getEndHeroesDiscountTimestamp,
-                          &Strict<&StarBase::getEndHeroesDiscountTimestamp>::call, int64_t());
-KIV_LUA_CLASS_FUNCTION_AS(StarBaseHelper, getLastRatingsUpdateTime,
-                          &Strict<&StarBase::getLastRatingsUpdateTime>::call, int64_t());
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumMissionsNeedToCompleteForMultiplayer,
-                       &Strict<&StarBase::getNumMissionsNeedToCompleteForMultiplayer>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumMissions, &Strict<&sbh::getNumMissions>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMissionNumStars, &Strict<&sbh::getMissionNumStars>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getMode, &sbh::getMode, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getState, &sbh::getState, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getReplayType, &sbh::getReplayType, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, canManageOwnStarBase,
+                                 &Strict<&StarBase::canManageOwnStarBase>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, canManageOtherStarBase,
+                                 &Strict<&StarBase::canManageOtherStarBase>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, canManageMission, &Strict<&StarBase::canManageMission>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getIsEpicBase, &Strict<&StarBase::getIsEpicBase>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, hasSpaceStarBase, &Strict<&StarBase::hasSpaceStarBase>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(StarBaseHelper, getHeroesDiscountDuration,
+                                    &Strict<&StarBase::getHeroesDiscountDuration>::call, int64_t(), outside);
+KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(StarBaseHelper, getEndHeroesDiscountTimestamp,
+                                    &Strict<&StarBase::getEndHeroesDiscountTimestamp>::call, int64_t(),
+                                    outside);
+KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(StarBaseHelper, getLastRatingsUpdateTime,
+                                    &Strict<&StarBase::getLastRatingsUpdateTime>::call, int64_t(), outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getNumMissionsNeedToCompleteForMultiplayer,
+                                 &Strict<&StarBase::getNumMissionsNeedToCompleteForMultiplayer>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getNumMissions, &Strict<&sbh::getNumMissions>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getMissionNumStars, &Strict<&sbh::getMissionNumStars>::call,
+                                 outside);
 
 // The player.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getPlayerId, &Strict<&StarBase::getPlayerId>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getPlayerName, &Strict<&sbh::getPlayerName>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getPlayerRank, &Strict<&StarBase::getRank>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getPlayerRankHelper, &Strict<&sbh::getPlayerRankHelper>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getPlayerLeague, &Strict<&sbh::getPlayerLeague>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getExp, &Strict<&StarBase::getExp>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getExpForRankUp, &Strict<&StarBase::getExpForRankUp>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getTrophies, &Strict<&StarBase::getTrophies>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCrystals, &Strict<&sbh::getCrystals>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAvailableLootCrystalsThisMission,
-                       &Strict<&StarBase::getCrystals>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getLanguage, &Strict<&sbh::getLanguage>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getPlayerId, &Strict<&StarBase::getPlayerId>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getPlayerName, &Strict<&sbh::getPlayerName>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getPlayerRank, &Strict<&StarBase::getRank>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getPlayerRankHelper,
+                                 &Strict<&sbh::getPlayerRankHelper>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getPlayerLeague, &Strict<&sbh::getPlayerLeague>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getExp, &Strict<&StarBase::getExp>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getExpForRankUp, &Strict<&StarBase::getExpForRankUp>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getTrophies, &Strict<&StarBase::getTrophies>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getCrystals, &Strict<&sbh::getCrystals>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAvailableLootCrystalsThisMission,
+                                 &Strict<&StarBase::getCrystals>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getLanguage, &Strict<&sbh::getLanguage>::call, outside);
 
 // Resources and crystals.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getResource, &Strict<&StarBase::getResource>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAntimatter, &Strict<&sbh::getAntimatter>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getResourceCapacity, &Strict<&StarBase::getResourceCapacity>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, addResource, &Strict<&StarBase::addResource>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, addAntimatter, &Strict<&sbh::addAntimatter>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, addCrystals, &Strict<&StarBase::addCrystals>::call);
-KIV_LUA_CLASS_FUNCTION_AS(
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getResource, &Strict<&StarBase::getResource>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAntimatter, &Strict<&sbh::getAntimatter>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getResourceCapacity,
+                                 &Strict<&StarBase::getResourceCapacity>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, addResource, &Strict<&StarBase::addResource>::call, refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, addAntimatter, &Strict<&sbh::addAntimatter>::call, refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, addCrystals, &Strict<&StarBase::addCrystals>::call, outside);
+KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(
     StarBaseHelper, canBuyResource,
-    &Strict<static_cast<bool (StarBase::*)(int, int) const>(&StarBase::canBuyResource)>::call,
-    bool(int, int));
-KIV_LUA_CLASS_FUNCTION_AS(StarBaseHelper, buyResource,
-                          &Strict<static_cast<bool (StarBase::*)(int, int)>(&StarBase::buyResource)>::call,
-                          bool(int, int));
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCrystalCost, &sbh::getCrystalCost);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumCrystalsForFinishProcess, &sbh::getNumCrystalsForFinishProcess);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getVideoAdSpeedUpTimeSeconds, &sbh::getVideoAdSpeedUpTimeSeconds);
+    &Strict<static_cast<bool (StarBase::*)(int, int) const>(&StarBase::canBuyResource)>::call, bool(int, int),
+    outside);
+KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(
+    StarBaseHelper, buyResource,
+    &Strict<static_cast<bool (StarBase::*)(int, int)>(&StarBase::buyResource)>::call, bool(int, int),
+    refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getCrystalCost, &sbh::getCrystalCost, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getNumCrystalsForFinishProcess,
+                                 &sbh::getNumCrystalsForFinishProcess, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getVideoAdSpeedUpTimeSeconds,
+                                 &sbh::getVideoAdSpeedUpTimeSeconds, outside);
 
 // The shield.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, canPurchase, &Strict<&sbh::canPurchase>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, cancel, &Strict<&sbh::cancel>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getShieldFullTime, &Strict<&sbh::getShieldFullTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getShieldRemainedTime, &Strict<&sbh::getShieldRemainedTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getShieldReloadTime, &Strict<&sbh::getShieldReloadTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getShieldRemainedTimeByType,
-                       &Strict<&sbh::getShieldRemainedTimeByType>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getTypeName, &Strict<&sbh::getTypeName>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, canPurchase, &Strict<&sbh::canPurchase>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, cancel, &Strict<&sbh::cancel>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getShieldFullTime, &Strict<&sbh::getShieldFullTime>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getShieldRemainedTime,
+                                 &Strict<&sbh::getShieldRemainedTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getShieldReloadTime,
+                                 &Strict<&sbh::getShieldReloadTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getShieldRemainedTimeByType,
+                                 &Strict<&sbh::getShieldRemainedTimeByType>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getTypeName, &Strict<&sbh::getTypeName>::call, outside);
 
 // Chat and analytics.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, blamePlayerInChat, &Strict<&sbh::blamePlayerInChat>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, ignorePlayerInChat, &Strict<&sbh::ignorePlayerInChat>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getIgnoredPlayerInChat,
-                       &Strict<&StarBase::getIgnoredPlayerInChat>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumIgnoredPlayersInChat,
-                       &Strict<&StarBase::getNumIgnoredPlayersInChat>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, hudAnalytics, &sbh::hudAnalytics);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, blamePlayerInChat, &Strict<&sbh::blamePlayerInChat>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, ignorePlayerInChat, &Strict<&sbh::ignorePlayerInChat>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getIgnoredPlayerInChat,
+                                 &Strict<&StarBase::getIgnoredPlayerInChat>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getNumIgnoredPlayersInChat,
+                                 &Strict<&StarBase::getNumIgnoredPlayersInChat>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, hudAnalytics, &sbh::hudAnalytics, outside);
 
 // The feature objects the star base owns.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCorporatWars, &sbh::getCorporatWars);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCorpBonus_buildingsDamageCoef,
-                       &Strict<&sbh::getCorpBonusBuildingsDamageCoef>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCorpBonus_buildingsDefenseCoef,
-                       &Strict<&sbh::getCorpBonusBuildingsDefenseCoef>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getSpecialOffersPtr, &Strict<&StarBase::getSpecialOffers>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getSurfacesPtr, &sbh::getSurfacesPtr);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCorporationInfo, &sbh::getCorporationInfo);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getWarGames, &sbh::getWarGames);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getCorporatWars, &sbh::getCorporatWars, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getCorpBonus_buildingsDamageCoef,
+                                 &Strict<&sbh::getCorpBonusBuildingsDamageCoef>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getCorpBonus_buildingsDefenseCoef,
+                                 &Strict<&sbh::getCorpBonusBuildingsDefenseCoef>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getSpecialOffersPtr,
+                                 &Strict<&StarBase::getSpecialOffers>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getSurfacesPtr, &sbh::getSurfacesPtr, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getCorporationInfo, &sbh::getCorporationInfo, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getWarGames, &sbh::getWarGames, outside);

@@ -16,6 +16,15 @@ struct StarBaseHelper {};
 KIV_LUA_CLASS(gameAPI::StarBaseHelper, "StarBaseHelper");
 
 namespace star_base_helper {
+bool isInBattle(); // the current star base is in a battle, fought or finishing
+} // namespace star_base_helper
+
+// The facade is a battle's: each of its rows says what it does in a battle.
+template <> struct luaKiv::BattleRows<gameAPI::StarBaseHelper> {
+    static bool refusesNow() { return star_base_helper::isInBattle(); }
+};
+
+namespace star_base_helper {
 
 using gameAPI::StarBase;
 

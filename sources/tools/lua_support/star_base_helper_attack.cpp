@@ -286,149 +286,195 @@ constexpr int kArmyDaily = AttackInfo::atDailyUnits;
 } // namespace
 
 // Status and steps.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackInfoPtr, &Strict<&attack_rows::getAttackInfoPtr>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getStatus, &Strict<&OnAttack<&AttackInfo::getStatus>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, inBattle, &Strict<&OnAttack<&AttackInfo::inBattle>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, startPreview,
-                       &Strict<&OnAttack<&AttackInfo::startPreview>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, goToBattle, &Strict<&OnAttack<&AttackInfo::goToBattle>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, finishBattle, &Strict<&attack_rows::finishBattle>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, clearUnitGroups, &Strict<&attack_rows::clearUnitGroups>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, addUnitGroupTutorial,
-                       &Strict<&OnAttack<&AttackInfo::addUnitGroupTutorial>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, canSearchOtherStarBaseForAttack,
-                       &Strict<&OnAttack<&AttackInfo::canSearchOther>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackDisplayRemainedTime,
-                       &Strict<&attack_rows::getAttackDisplayRemainedTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDestroyedPercent,
-                       &Strict<&OnAttack<&AttackInfo::getDestroyedPercent>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBattleMatchLog,
-                       &Strict<&OnAttack<&AttackInfo::getMatchLog>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getFinishedMatchId, &Strict<&attack_rows::getFinishedMatchId>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCurrentDuelInfo, &attack_rows::getCurrentDuelInfo);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isRevengeMode, &Strict<&attack_rows::isRevengeMode>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setAttackSpeed, &Strict<&StarBase::setAttackSpeed>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setReplaySpeed, &Strict<&attack_rows::setReplaySpeed>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, suka, &Strict<&attack_rows::suka>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackInfoPtr,
+                                 &Strict<&attack_rows::getAttackInfoPtr>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getStatus,
+                                 &Strict<&OnAttack<&AttackInfo::getStatus>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, inBattle,
+                                 &Strict<&OnAttack<&AttackInfo::inBattle>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, startPreview,
+                                 &Strict<&OnAttack<&AttackInfo::startPreview>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, goToBattle,
+                                 &Strict<&OnAttack<&AttackInfo::goToBattle>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, finishBattle, &Strict<&attack_rows::finishBattle>::call,
+                                 recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, clearUnitGroups,
+                                 &Strict<&attack_rows::clearUnitGroups>::call, refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, addUnitGroupTutorial,
+                                 &Strict<&OnAttack<&AttackInfo::addUnitGroupTutorial>::call>::call, refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, canSearchOtherStarBaseForAttack,
+                                 &Strict<&OnAttack<&AttackInfo::canSearchOther>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackDisplayRemainedTime,
+                                 &Strict<&attack_rows::getAttackDisplayRemainedTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getDestroyedPercent,
+                                 &Strict<&OnAttack<&AttackInfo::getDestroyedPercent>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getBattleMatchLog,
+                                 &Strict<&OnAttack<&AttackInfo::getMatchLog>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getFinishedMatchId,
+                                 &Strict<&attack_rows::getFinishedMatchId>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getCurrentDuelInfo, &attack_rows::getCurrentDuelInfo,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isRevengeMode, &Strict<&attack_rows::isRevengeMode>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, setAttackSpeed, &Strict<&StarBase::setAttackSpeed>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, setReplaySpeed, &Strict<&attack_rows::setReplaySpeed>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, suka, &Strict<&attack_rows::suka>::call, outside);
 
 // The armies.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumUnits, &Strict<&attack_rows::getNumGroups<kArmyOwn>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitCount, &Strict<&attack_rows::getGroupCount<kArmyOwn>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitLevel, &Strict<&attack_rows::getGroupLevel<kArmyOwn>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitNumSpawned,
-                       &Strict<&attack_rows::getGroupNumSpawned<kArmyOwn>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitType, &Strict<&attack_rows::getGroupType<kArmyOwn>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitStringType,
-                       &Strict<&attack_rows::getGroupTypeName<kArmyOwn>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitGroupByType, &Strict<&attack_rows::getUnitGroupByType>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumReinforcements,
-                       &Strict<&attack_rows::getNumGroups<kArmyReinf>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getReinfUnitCount,
-                       &Strict<&attack_rows::getGroupCount<kArmyReinf>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getReinfUnitLevel,
-                       &Strict<&attack_rows::getGroupLevel<kArmyReinf>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getReinfUnitType,
-                       &Strict<&attack_rows::getGroupType<kArmyReinf>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getReinfStringType,
-                       &Strict<&attack_rows::getGroupTypeName<kArmyReinf>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumMercs, &Strict<&attack_rows::getNumGroups<kArmyMerc>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMercUnitCount,
-                       &Strict<&attack_rows::getGroupCount<kArmyMerc>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMercUnitLevel,
-                       &Strict<&attack_rows::getGroupLevel<kArmyMerc>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMercUnitNumKilled,
-                       &Strict<&attack_rows::getGroupNumKilled<kArmyMerc>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMercUnitType, &Strict<&attack_rows::getGroupType<kArmyMerc>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMercStringType,
-                       &Strict<&attack_rows::getGroupTypeName<kArmyMerc>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumDailyUnits,
-                       &Strict<&attack_rows::getNumGroups<kArmyDaily>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDailyUnitsCount,
-                       &Strict<&attack_rows::getGroupCount<kArmyDaily>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDailyUnitsLevel,
-                       &Strict<&attack_rows::getGroupLevel<kArmyDaily>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDailyUnitsType,
-                       &Strict<&attack_rows::getGroupType<kArmyDaily>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDailyUnitsStringType,
-                       &Strict<&attack_rows::getGroupTypeName<kArmyDaily>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAllUnitCount, &Strict<&attack_rows::getAllUnitCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAllUnitNumSpawned,
-                       &Strict<&attack_rows::getAllUnitNumSpawned>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAllUnitNumKilled, &Strict<&attack_rows::getAllUnitNumKilled>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAddUnitCount, &Strict<&attack_rows::getAddUnitCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAddUnitNumSpawned,
-                       &Strict<&attack_rows::getAddUnitNumSpawned>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAddUnitNumKilled, &Strict<&attack_rows::getAddUnitNumKilled>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAllUnitLevel, &Strict<&attack_rows::getAllUnitLevel>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getArmyType, &Strict<&OnAttack<&AttackInfo::getArmyType>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isReinforcementsSpawned,
-                       &Strict<&attack_rows::isArmySpawned<kArmyReinf>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isMercenariesSpawned,
-                       &Strict<&attack_rows::isArmySpawned<kArmyMerc>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isDailyUnitsSpawned,
-                       &Strict<&attack_rows::isArmySpawned<kArmyDaily>>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getNumUnits,
+                                 &Strict<&attack_rows::getNumGroups<kArmyOwn>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getUnitCount,
+                                 &Strict<&attack_rows::getGroupCount<kArmyOwn>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getUnitLevel,
+                                 &Strict<&attack_rows::getGroupLevel<kArmyOwn>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getUnitNumSpawned,
+                                 &Strict<&attack_rows::getGroupNumSpawned<kArmyOwn>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getUnitType,
+                                 &Strict<&attack_rows::getGroupType<kArmyOwn>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getUnitStringType,
+                                 &Strict<&attack_rows::getGroupTypeName<kArmyOwn>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getUnitGroupByType,
+                                 &Strict<&attack_rows::getUnitGroupByType>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getNumReinforcements,
+                                 &Strict<&attack_rows::getNumGroups<kArmyReinf>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getReinfUnitCount,
+                                 &Strict<&attack_rows::getGroupCount<kArmyReinf>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getReinfUnitLevel,
+                                 &Strict<&attack_rows::getGroupLevel<kArmyReinf>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getReinfUnitType,
+                                 &Strict<&attack_rows::getGroupType<kArmyReinf>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getReinfStringType,
+                                 &Strict<&attack_rows::getGroupTypeName<kArmyReinf>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getNumMercs,
+                                 &Strict<&attack_rows::getNumGroups<kArmyMerc>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getMercUnitCount,
+                                 &Strict<&attack_rows::getGroupCount<kArmyMerc>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getMercUnitLevel,
+                                 &Strict<&attack_rows::getGroupLevel<kArmyMerc>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getMercUnitNumKilled,
+                                 &Strict<&attack_rows::getGroupNumKilled<kArmyMerc>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getMercUnitType,
+                                 &Strict<&attack_rows::getGroupType<kArmyMerc>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getMercStringType,
+                                 &Strict<&attack_rows::getGroupTypeName<kArmyMerc>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getNumDailyUnits,
+                                 &Strict<&attack_rows::getNumGroups<kArmyDaily>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getDailyUnitsCount,
+                                 &Strict<&attack_rows::getGroupCount<kArmyDaily>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getDailyUnitsLevel,
+                                 &Strict<&attack_rows::getGroupLevel<kArmyDaily>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getDailyUnitsType,
+                                 &Strict<&attack_rows::getGroupType<kArmyDaily>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getDailyUnitsStringType,
+                                 &Strict<&attack_rows::getGroupTypeName<kArmyDaily>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAllUnitCount,
+                                 &Strict<&attack_rows::getAllUnitCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAllUnitNumSpawned,
+                                 &Strict<&attack_rows::getAllUnitNumSpawned>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAllUnitNumKilled,
+                                 &Strict<&attack_rows::getAllUnitNumKilled>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAddUnitCount,
+                                 &Strict<&attack_rows::getAddUnitCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAddUnitNumSpawned,
+                                 &Strict<&attack_rows::getAddUnitNumSpawned>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAddUnitNumKilled,
+                                 &Strict<&attack_rows::getAddUnitNumKilled>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAllUnitLevel,
+                                 &Strict<&attack_rows::getAllUnitLevel>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getArmyType,
+                                 &Strict<&OnAttack<&AttackInfo::getArmyType>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isReinforcementsSpawned,
+                                 &Strict<&attack_rows::isArmySpawned<kArmyReinf>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isMercenariesSpawned,
+                                 &Strict<&attack_rows::isArmySpawned<kArmyMerc>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isDailyUnitsSpawned,
+                                 &Strict<&attack_rows::isArmySpawned<kArmyDaily>>::call, outside);
 
 // The attacker.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerName, &Strict<&attack_rows::getAttackerName>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerCrystals, &Strict<&attack_rows::getAttackerCrystals>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerGoldNick, &Strict<&attack_rows::getAttackerGoldNick>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerLeague, &Strict<&attack_rows::getAttackerLeague>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerTrophies, &Strict<&attack_rows::getAttackerTrophies>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerResources,
-                       &Strict<&attack_rows::getAttackerResources>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerResourcesCapacity,
-                       &Strict<&attack_rows::getAttackerResourcesCapacity>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerHeadquartersLevel,
-                       &Strict<&OnAttack<&AttackInfo::getHQLevel>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerTrophiesForStar,
-                       &Strict<&OnAttack<&AttackInfo::getTrophiesForStars>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerWarPointsForStar,
-                       &Strict<&OnAttack<&AttackInfo::getWarPointsForStars>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerMinTrophies,
-                       &Strict<&attack_rows::getAttackerTrophiesAt<0>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerMaxTrophies,
-                       &Strict<&attack_rows::getAttackerTrophiesAt<3>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerMinWarPoints,
-                       &Strict<&attack_rows::getAttackerWarPointsAt<0>>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerMaxWarPoints,
-                       &Strict<&attack_rows::getAttackerWarPointsAt<3>>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerName,
+                                 &Strict<&attack_rows::getAttackerName>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerCrystals,
+                                 &Strict<&attack_rows::getAttackerCrystals>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerGoldNick,
+                                 &Strict<&attack_rows::getAttackerGoldNick>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerLeague,
+                                 &Strict<&attack_rows::getAttackerLeague>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerTrophies,
+                                 &Strict<&attack_rows::getAttackerTrophies>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerResources,
+                                 &Strict<&attack_rows::getAttackerResources>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerResourcesCapacity,
+                                 &Strict<&attack_rows::getAttackerResourcesCapacity>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerHeadquartersLevel,
+                                 &Strict<&OnAttack<&AttackInfo::getHQLevel>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerTrophiesForStar,
+                                 &Strict<&OnAttack<&AttackInfo::getTrophiesForStars>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerWarPointsForStar,
+                                 &Strict<&OnAttack<&AttackInfo::getWarPointsForStars>::call>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerMinTrophies,
+                                 &Strict<&attack_rows::getAttackerTrophiesAt<0>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerMaxTrophies,
+                                 &Strict<&attack_rows::getAttackerTrophiesAt<3>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerMinWarPoints,
+                                 &Strict<&attack_rows::getAttackerWarPointsAt<0>>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackerMaxWarPoints,
+                                 &Strict<&attack_rows::getAttackerWarPointsAt<3>>::call, outside);
 
 // Loot and the visiting player.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAvailableResource,
-                       &Strict<&attack_rows::getAvailableResource>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getLootedResource, &Strict<&attack_rows::getLootedResource>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getLootedResourceWithBonuses,
-                       &Strict<&attack_rows::getLootedResourceWithBonuses>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getResultResource, &Strict<&attack_rows::getResultResource>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getGuestCrystals, &Strict<&attack_rows::getGuestCrystals>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getGuestResources, &Strict<&attack_rows::getGuestResources>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getGuestResourcesCapacity,
-                       &Strict<&attack_rows::getGuestResourcesCapacity>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAvailableResource,
+                                 &Strict<&attack_rows::getAvailableResource>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getLootedResource,
+                                 &Strict<&attack_rows::getLootedResource>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getLootedResourceWithBonuses,
+                                 &Strict<&attack_rows::getLootedResourceWithBonuses>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getResultResource,
+                                 &Strict<&attack_rows::getResultResource>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getGuestCrystals,
+                                 &Strict<&attack_rows::getGuestCrystals>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getGuestResources,
+                                 &Strict<&attack_rows::getGuestResources>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getGuestResourcesCapacity,
+                                 &Strict<&attack_rows::getGuestResourcesCapacity>::call, outside);
 
 // Spawns, heroes and reinforcements.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, spawnUnitAll, &Strict<&attack_rows::spawnUnitAll>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, spawnMercs, &Strict<&attack_rows::spawnMercs>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, spawnHero, &Strict<&OnAttack<&AttackInfo::spawnHero>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, defenderSpawn,
-                       &Strict<&OnAttack<&AttackInfo::defenderSpawn>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, onDefenderStartBattle,
-                       &Strict<&OnAttack<&AttackInfo::onDefenderStartBattle>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, respawnUnit, &Strict<&attack_rows::respawnUnit>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, reversibilityUnit, &Strict<&attack_rows::reversibilityUnit>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, startLevelUp, &Strict<&attack_rows::startLevelUp>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, removeReinforcementsFromStarport,
-                       &Strict<&StarBase::removeReinforcementsFromStarport>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, spawnUnitAll, &Strict<&attack_rows::spawnUnitAll>::call,
+                                 recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, spawnMercs, &Strict<&attack_rows::spawnMercs>::call,
+                                 recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, spawnHero,
+                                 &Strict<&OnAttack<&AttackInfo::spawnHero>::call>::call, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, defenderSpawn,
+                                 &Strict<&OnAttack<&AttackInfo::defenderSpawn>::call>::call, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, onDefenderStartBattle,
+                                 &Strict<&OnAttack<&AttackInfo::onDefenderStartBattle>::call>::call,
+                                 recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, respawnUnit, &Strict<&attack_rows::respawnUnit>::call,
+                                 recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, reversibilityUnit,
+                                 &Strict<&attack_rows::reversibilityUnit>::call, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, startLevelUp, &Strict<&attack_rows::startLevelUp>::call,
+                                 refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, removeReinforcementsFromStarport,
+                                 &Strict<&StarBase::removeReinforcementsFromStarport>::call, refused);
 
 // Battle events.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, hitUnit, &Strict<&attack_rows::hitUnit>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, hitHero, &attack_rows::hitHero);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, healEffect, &attack_rows::healEffect);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, unitTarget, &attack_rows::unitTarget);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, unitAttack, &Strict<&OnAttack<&AttackInfo::unitAttack>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, absorbDamageUnit, &Strict<&attack_rows::absorbDamageUnit>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, anabiosisUnit, &Strict<&attack_rows::anabiosisUnit>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, reactivityUnit, &Strict<&attack_rows::reactivityUnit>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setUnitShield,
-                       &Strict<&OnAttack<&AttackInfo::setUnitShield>::call>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, durabilityTower, &Strict<&attack_rows::durabilityTower>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, durabilityUnit, &Strict<&attack_rows::durabilityUnit>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, hitUnit, &Strict<&attack_rows::hitUnit>::call, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, hitHero, &attack_rows::hitHero, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, healEffect, &attack_rows::healEffect, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, unitTarget, &attack_rows::unitTarget, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, unitAttack,
+                                 &Strict<&OnAttack<&AttackInfo::unitAttack>::call>::call, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, absorbDamageUnit,
+                                 &Strict<&attack_rows::absorbDamageUnit>::call, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, anabiosisUnit, &Strict<&attack_rows::anabiosisUnit>::call,
+                                 recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, reactivityUnit, &Strict<&attack_rows::reactivityUnit>::call,
+                                 recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, setUnitShield,
+                                 &Strict<&OnAttack<&AttackInfo::setUnitShield>::call>::call, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, durabilityTower,
+                                 &Strict<&attack_rows::durabilityTower>::call, recorded);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, durabilityUnit, &Strict<&attack_rows::durabilityUnit>::call,
+                                 recorded);

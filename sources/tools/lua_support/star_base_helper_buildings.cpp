@@ -188,81 +188,110 @@ namespace sbh = star_base_helper;
 } // namespace
 
 // Creating objects.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, createBuilding, &Strict<&sbh::createBuilding>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, createBuilding, &Strict<&sbh::createBuilding>::call,
+                                 refused);
 
 // Buildings, decorations, garbage, star ports.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuilding, &Strict<&StarBase::getBuildingByUID>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuildingAtIndex, &Strict<&sbh::getBuildingAtIndex>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuildingNum, &Strict<&sbh::getBuildingNum>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuildingsCount, &Strict<&StarBase::getBuildingsCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCurrentHQ, &Strict<&sbh::getCurrentHQ>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getHeadquartersLevel, &Strict<&StarBase::getHeadquartersLevel>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getSpaceHeadquartersLevel,
-                       &Strict<&StarBase::getSpaceHeadquartersLevel>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getSpaceTowersCount, &Strict<&StarBase::getSpaceTowersCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDecorationsCount, &Strict<&sbh::getDecorationsCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getGarbageCount, &Strict<&StarBase::getGarbageCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getStarportsCount, &Strict<&StarBase::getStarportsCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getStarportAtIndex, &Strict<&sbh::getStarportAtIndex>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getBuilding, &Strict<&StarBase::getBuildingByUID>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getBuildingAtIndex, &Strict<&sbh::getBuildingAtIndex>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getBuildingNum, &Strict<&sbh::getBuildingNum>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getBuildingsCount,
+                                 &Strict<&StarBase::getBuildingsCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getCurrentHQ, &Strict<&sbh::getCurrentHQ>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getHeadquartersLevel,
+                                 &Strict<&StarBase::getHeadquartersLevel>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getSpaceHeadquartersLevel,
+                                 &Strict<&StarBase::getSpaceHeadquartersLevel>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getSpaceTowersCount,
+                                 &Strict<&StarBase::getSpaceTowersCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getDecorationsCount,
+                                 &Strict<&sbh::getDecorationsCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getGarbageCount, &Strict<&StarBase::getGarbageCount>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getStarportsCount,
+                                 &Strict<&StarBase::getStarportsCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getStarportAtIndex, &Strict<&sbh::getStarportAtIndex>::call,
+                                 outside);
 
 // Drones.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDronsCount, &Strict<&sbh::getDronsCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAdditionalDronesCount,
-                       &Strict<&sbh::getAdditionalDronesCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDronsCountWithAdditional,
-                       &Strict<&sbh::getDronsCountWithAdditional>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getFreeDronsCountWithAdditional,
-                       &Strict<&sbh::getFreeDronsCountWithAdditional>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, hasFreeDronsWithAdditional,
-                       &Strict<&sbh::hasFreeDronsWithAdditional>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAdditionalDroneEndTimestamp,
-                       &Strict<&sbh::getAdditionalDroneEndTimestamp>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAdditionalDroneUID, &Strict<&sbh::getAdditionalDroneUID>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getDronsCount, &Strict<&sbh::getDronsCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAdditionalDronesCount,
+                                 &Strict<&sbh::getAdditionalDronesCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getDronsCountWithAdditional,
+                                 &Strict<&sbh::getDronsCountWithAdditional>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getFreeDronsCountWithAdditional,
+                                 &Strict<&sbh::getFreeDronsCountWithAdditional>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, hasFreeDronsWithAdditional,
+                                 &Strict<&sbh::hasFreeDronsWithAdditional>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAdditionalDroneEndTimestamp,
+                                 &Strict<&sbh::getAdditionalDroneEndTimestamp>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAdditionalDroneUID,
+                                 &Strict<&sbh::getAdditionalDroneUID>::call, outside);
 
 // Heroes.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getHeroesCount, &Strict<&sbh::getHeroesCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getHeroesCountByType, &Strict<&sbh::getHeroesCountByType>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAvailableHeroesCount, &Strict<&sbh::getAvailableHeroesCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getTotalHeroRepairRemainedTime,
-                       &Strict<&sbh::getTotalHeroRepairRemainedTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getTotalHeroRepairTime, &Strict<&sbh::getTotalHeroRepairTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getHeroInventory, &Strict<&sbh::getHeroInventory>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getHeroByID, &Strict<&sbh::getHeroByID>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getHeroByType, &Strict<&sbh::getHeroByType>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getFirstHeroInRepair, &Strict<&sbh::getFirstHeroInRepair>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getHeroesCount, &Strict<&sbh::getHeroesCount>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getHeroesCountByType,
+                                 &Strict<&sbh::getHeroesCountByType>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAvailableHeroesCount,
+                                 &Strict<&sbh::getAvailableHeroesCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getTotalHeroRepairRemainedTime,
+                                 &Strict<&sbh::getTotalHeroRepairRemainedTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getTotalHeroRepairTime,
+                                 &Strict<&sbh::getTotalHeroRepairTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getHeroInventory, &Strict<&sbh::getHeroInventory>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getHeroByID, &Strict<&sbh::getHeroByID>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getHeroByType, &Strict<&sbh::getHeroByType>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getFirstHeroInRepair,
+                                 &Strict<&sbh::getFirstHeroInRepair>::call, outside);
 
 // Active modules.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getModuleCoefForBuilding,
-                       &Strict<&sbh::getModuleCoefForBuilding>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getModuleLevelForBuilding,
-                       &Strict<&sbh::getModuleLevelForBuilding>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getModuleTierForBuilding,
-                       &Strict<&sbh::getModuleTierForBuilding>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getModuleCoefForUnit, &Strict<&sbh::getModuleCoefForUnit>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getModuleValueForUnit, &Strict<&sbh::getModuleValueForUnit>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getModuleCoefForHero, &Strict<&sbh::getModuleCoefForHero>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getModuleCountForHero, &Strict<&sbh::getModuleCountForHero>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getModuleLevelForHero, &Strict<&sbh::getModuleLevelForHero>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getModuleTierForHero, &Strict<&sbh::getModuleTierForHero>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getModuleCoefForBuilding,
+                                 &Strict<&sbh::getModuleCoefForBuilding>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getModuleLevelForBuilding,
+                                 &Strict<&sbh::getModuleLevelForBuilding>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getModuleTierForBuilding,
+                                 &Strict<&sbh::getModuleTierForBuilding>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getModuleCoefForUnit,
+                                 &Strict<&sbh::getModuleCoefForUnit>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getModuleValueForUnit,
+                                 &Strict<&sbh::getModuleValueForUnit>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getModuleCoefForHero,
+                                 &Strict<&sbh::getModuleCoefForHero>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getModuleCountForHero,
+                                 &Strict<&sbh::getModuleCountForHero>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getModuleLevelForHero,
+                                 &Strict<&sbh::getModuleLevelForHero>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getModuleTierForHero,
+                                 &Strict<&sbh::getModuleTierForHero>::call, outside);
 
 // Costs and times.
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuildingUpgradeCost,
-                       &Strict<&StarBase::getBuildingUpgradeCost>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuildingUpgradeTime,
-                       &Strict<&StarBase::getBuildingUpgradeTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitResearchCost, &Strict<&StarBase::getUnitResearchCost>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitResearchTime, &Strict<&StarBase::getUnitResearchTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getTechResearchCost, &Strict<&StarBase::getTechResearchCost>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getTechResearchTime, &Strict<&StarBase::getTechResearchTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getStarPortShipUpgradeTime,
-                       &Strict<&StarBase::getStarPortShipUpgradeTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitProductionTime,
-                       &Strict<&StarBase::getUnitProductionTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitProductionTimeForCrystalsCost,
-                       &Strict<&StarBase::getUnitProductionTimeForCrystalsCost>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getTechProductionTime,
-                       &Strict<&StarBase::getTechProductionTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getTechProductionTimeForCrystalsCost,
-                       &Strict<&StarBase::getTechProductionTimeForCrystalsCost>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, convertToUnitsProductionTimeWithCommandCenter,
-                       &Strict<&StarBase::convertToUnitsProductionTimeWithCommandCenter>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getBuildingUpgradeCost,
+                                 &Strict<&StarBase::getBuildingUpgradeCost>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getBuildingUpgradeTime,
+                                 &Strict<&StarBase::getBuildingUpgradeTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getUnitResearchCost,
+                                 &Strict<&StarBase::getUnitResearchCost>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getUnitResearchTime,
+                                 &Strict<&StarBase::getUnitResearchTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getTechResearchCost,
+                                 &Strict<&StarBase::getTechResearchCost>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getTechResearchTime,
+                                 &Strict<&StarBase::getTechResearchTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getStarPortShipUpgradeTime,
+                                 &Strict<&StarBase::getStarPortShipUpgradeTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getUnitProductionTime,
+                                 &Strict<&StarBase::getUnitProductionTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getUnitProductionTimeForCrystalsCost,
+                                 &Strict<&StarBase::getUnitProductionTimeForCrystalsCost>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getTechProductionTime,
+                                 &Strict<&StarBase::getTechProductionTime>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getTechProductionTimeForCrystalsCost,
+                                 &Strict<&StarBase::getTechProductionTimeForCrystalsCost>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, convertToUnitsProductionTimeWithCommandCenter,
+                                 &Strict<&StarBase::convertToUnitsProductionTimeWithCommandCenter>::call,
+                                 outside);

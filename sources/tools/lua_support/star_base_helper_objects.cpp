@@ -63,53 +63,67 @@ using star_base_helper::Strict;
 namespace sbh = star_base_helper;
 } // namespace
 
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getStarBase, &sbh::getStarBase);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, createDecoration, &Strict<&StarBase::createDecoration>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, tutor_createDecoration,
-                       &Strict<&StarBase::tutor_createDecoration>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, createGarbage, &Strict<&StarBase::createGarbage>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isShieldActive, &Strict<&sbh::isShieldActive>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, purchase, &Strict<&sbh::purchase>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isBannedInChat, &Strict<&StarBase::isBannedInChat>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, timestampBannedInChat,
-                       &Strict<&StarBase::timestampBannedInChat>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, rateIsNeedShowPopup, &sbh::rateIsNeedShowPopup);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, rateOnShowPopup, &sbh::rateOnShowPopup);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, rateOnPopupCloseWithoutAction, &sbh::rateOnPopupCloseWithoutAction);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setPlayerSeeDiscountV2, &Strict<&sbh::setPlayerSeeDiscountV2>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setPlayerSeeHeroesUnlockWindow,
-                       &Strict<&sbh::setPlayerSeeHeroesUnlockWindow>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setPlayerSeeTemporaryDroneWindow,
-                       &Strict<&sbh::setPlayerSeeTemporaryDroneWindow>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isMissionPlayed, &Strict<&sbh::isMissionPlayed>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setLanguage, &Strict<&sbh::setLanguage>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isHomeBuild, &sbh::isHomeBuild);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getGarbageByIndex, &Strict<&StarBase::getGarbageByIndex>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isDeveloper, &Strict<&StarBase::isDeveloper>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isEventOwnMode, &Strict<&StarBase::isEventOwnMode>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isItMyBase, &Strict<&StarBase::isItMyBase>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isShieldResetNeeded, &Strict<&StarBase::isShieldResetNeeded>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isWarGamesUnlocked, &Strict<&StarBase::isWarGamesUnlocked>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confAttackAddGroup,
-                       &Strict<&StarBase::dev_confAttackAddGroup>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confAttackGetNumGroups,
-                       &Strict<&StarBase::dev_confAttackGetNumGroups>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confAttackRemoveGroup,
-                       &Strict<&StarBase::dev_confAttackRemoveGroup>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confUnitsSetup, &Strict<&StarBase::dev_confUnitsSetup>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confTechsSetup, &Strict<&StarBase::dev_confTechsSetup>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confHeroesSetup, &Strict<&StarBase::dev_confHeroesSetup>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confUnitsGetCount,
-                       &Strict<&StarBase::dev_confUnitsGetCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confUnitsGetLevel,
-                       &Strict<&StarBase::dev_confUnitsGetLevel>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confTechsGetCount,
-                       &Strict<&StarBase::dev_confTechsGetCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confTechsGetLevel,
-                       &Strict<&StarBase::dev_confTechsGetLevel>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confHeroesGetCount,
-                       &Strict<&StarBase::dev_confHeroesGetCount>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confHeroesGetLevel,
-                       &Strict<&StarBase::dev_confHeroesGetLevel>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, dev_confHeroesGetGrade,
-                       &Strict<&StarBase::dev_confHeroesGetGrade>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getStarBase, &sbh::getStarBase, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, createDecoration, &Strict<&StarBase::createDecoration>::call,
+                                 refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, tutor_createDecoration,
+                                 &Strict<&StarBase::tutor_createDecoration>::call, refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, createGarbage, &Strict<&StarBase::createGarbage>::call,
+                                 refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isShieldActive, &Strict<&sbh::isShieldActive>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, purchase, &Strict<&sbh::purchase>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isBannedInChat, &Strict<&StarBase::isBannedInChat>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, timestampBannedInChat,
+                                 &Strict<&StarBase::timestampBannedInChat>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, rateIsNeedShowPopup, &sbh::rateIsNeedShowPopup, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, rateOnShowPopup, &sbh::rateOnShowPopup, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, rateOnPopupCloseWithoutAction,
+                                 &sbh::rateOnPopupCloseWithoutAction, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, setPlayerSeeDiscountV2,
+                                 &Strict<&sbh::setPlayerSeeDiscountV2>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, setPlayerSeeHeroesUnlockWindow,
+                                 &Strict<&sbh::setPlayerSeeHeroesUnlockWindow>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, setPlayerSeeTemporaryDroneWindow,
+                                 &Strict<&sbh::setPlayerSeeTemporaryDroneWindow>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isMissionPlayed, &Strict<&sbh::isMissionPlayed>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, setLanguage, &Strict<&sbh::setLanguage>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isHomeBuild, &sbh::isHomeBuild, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getGarbageByIndex,
+                                 &Strict<&StarBase::getGarbageByIndex>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isDeveloper, &Strict<&StarBase::isDeveloper>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isEventOwnMode, &Strict<&StarBase::isEventOwnMode>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isItMyBase, &Strict<&StarBase::isItMyBase>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isShieldResetNeeded,
+                                 &Strict<&StarBase::isShieldResetNeeded>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isWarGamesUnlocked,
+                                 &Strict<&StarBase::isWarGamesUnlocked>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confAttackAddGroup,
+                                 &Strict<&StarBase::dev_confAttackAddGroup>::call, refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confAttackGetNumGroups,
+                                 &Strict<&StarBase::dev_confAttackGetNumGroups>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confAttackRemoveGroup,
+                                 &Strict<&StarBase::dev_confAttackRemoveGroup>::call, refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confUnitsSetup,
+                                 &Strict<&StarBase::dev_confUnitsSetup>::call, refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confTechsSetup,
+                                 &Strict<&StarBase::dev_confTechsSetup>::call, refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confHeroesSetup,
+                                 &Strict<&StarBase::dev_confHeroesSetup>::call, refused);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confUnitsGetCount,
+                                 &Strict<&StarBase::dev_confUnitsGetCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confUnitsGetLevel,
+                                 &Strict<&StarBase::dev_confUnitsGetLevel>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confTechsGetCount,
+                                 &Strict<&StarBase::dev_confTechsGetCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confTechsGetLevel,
+                                 &Strict<&StarBase::dev_confTechsGetLevel>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confHeroesGetCount,
+                                 &Strict<&StarBase::dev_confHeroesGetCount>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confHeroesGetLevel,
+                                 &Strict<&StarBase::dev_confHeroesGetLevel>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, dev_confHeroesGetGrade,
+                                 &Strict<&StarBase::dev_confHeroesGetGrade>::call, outside);

@@ -31,8 +31,9 @@ namespace star_base_helper_player {
 using gameAPI::StarBaseHelper;
 using star_base_helper::Strict;
 
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAuthorization, &Strict<&getAuthorization>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getPremiumAdvisor, &Strict<&getPremiumAdvisor>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isInCorporation, &Strict<&isInCorporation>::call);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAuthorization, &Strict<&getAuthorization>::call, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getPremiumAdvisor, &Strict<&getPremiumAdvisor>::call,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, isInCorporation, &Strict<&isInCorporation>::call, outside);
 
 } // namespace star_base_helper_player

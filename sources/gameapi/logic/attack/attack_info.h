@@ -103,6 +103,9 @@ public:
     // ends the battle there: every operation of the battle is refused from then on, and the next
     // update finishes the attack as when its time runs out.
     bool inBattle() const { return mStatus == sBattle && !mAttackLog.isClosed(); }
+    // The battle is fought or finishing, its log open or not: what its model holds changes only
+    // through its record until the attack is finished.
+    bool isBattleHeld() const { return mStatus == sBattle || mStatus == sFinishing; }
     float getTimer() const { return mTimeLeft; }
     float getTimerSeconds() const;
     bool getTimerEnabled() const { return mTimerEnabled; }

@@ -39,71 +39,77 @@ constexpr EnumEntry kAttackEnums[] = {
 
 KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(AttackInfo, memberOwned);
 // Status and timers.
-KIV_LUA_METHOD(AttackInfo, startPreview, &AttackInfo::startPreview);
-KIV_LUA_METHOD(AttackInfo, goToBattle, &AttackInfo::goToBattle);
-KIV_LUA_METHOD(AttackInfo, getStatus, &AttackInfo::getStatus);
-KIV_LUA_METHOD(AttackInfo, isValid, &AttackInfo::isValid);
-KIV_LUA_METHOD(AttackInfo, inBattle, &AttackInfo::inBattle);
-KIV_LUA_METHOD(AttackInfo, getTimerEnabled, &AttackInfo::getTimerEnabled);
-KIV_LUA_METHOD(AttackInfo, getBattleTime, &AttackInfo::getBattleTime);
-KIV_LUA_METHOD(AttackInfo, canSearchOther, &AttackInfo::canSearchOther);
-KIV_LUA_METHOD(AttackInfo, getHasNext, &AttackInfo::getHasNext);
-KIV_LUA_METHOD(AttackInfo, isTechsValid, &AttackInfo::isTechsValid);
-KIV_LUA_METHOD(AttackInfo, getHQLevel, &AttackInfo::getHQLevel);
-KIV_LUA_METHOD(AttackInfo, getAttackerInfoPtr, &AttackInfo::getAttackerInfoPtr);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, startPreview, &AttackInfo::startPreview, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, goToBattle, &AttackInfo::goToBattle, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getStatus, &AttackInfo::getStatus, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, isValid, &AttackInfo::isValid, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, inBattle, &AttackInfo::inBattle, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getTimerEnabled, &AttackInfo::getTimerEnabled, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getBattleTime, &AttackInfo::getBattleTime, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, canSearchOther, &AttackInfo::canSearchOther, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getHasNext, &AttackInfo::getHasNext, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, isTechsValid, &AttackInfo::isTechsValid, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getHQLevel, &AttackInfo::getHQLevel, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getAttackerInfoPtr, &AttackInfo::getAttackerInfoPtr, outside);
 KIV_LUA_CLASS_FUNCTION(AttackInfo, getInfo_MercenrariesCooldownTime,
                        &AttackInfo::getInfo_MercenrariesCooldownTime);
 // Armies and technologies.
-KIV_LUA_METHOD(AttackInfo, addUnitGroupTutorial, &AttackInfo::addUnitGroupTutorial);
-KIV_LUA_METHOD(AttackInfo, clearUnitGroups, &AttackInfo::clearUnitGroups);
-KIV_LUA_METHOD(AttackInfo, getNumUnitGroups, &AttackInfo::getNumUnitGroups);
-KIV_LUA_METHOD(AttackInfo, getUnitGroupByType, &AttackInfo::getUnitGroupByType);
-KIV_LUA_METHOD(AttackInfo, getUnitGroupType, &AttackInfo::getUnitGroupType);
-KIV_LUA_METHOD(AttackInfo, getUnitGroupLevel, &AttackInfo::getUnitGroupLevel);
-KIV_LUA_METHOD(AttackInfo, getNumTechGroups, &AttackInfo::getNumTechGroups);
-KIV_LUA_METHOD(AttackInfo, getTechGroupByType, &AttackInfo::getTechGroupByType);
-KIV_LUA_METHOD(AttackInfo, getTechGroupType, &AttackInfo::getTechGroupType);
-KIV_LUA_METHOD(AttackInfo, getTechGroupLevel, &AttackInfo::getTechGroupLevel);
-KIV_LUA_METHOD(AttackInfo, getTechGroupSize, &AttackInfo::getTechGroupSize);
-KIV_LUA_METHOD(AttackInfo, getTechGroupNumUsed, &AttackInfo::getTechGroupNumUsed);
-KIV_LUA_METHOD(AttackInfo, isAnyTechUsed, &AttackInfo::isAnyTechUsed);
-KIV_LUA_METHOD(AttackInfo, isAllTechsUsed, &AttackInfo::isAllTechsUsed);
-KIV_LUA_METHOD(AttackInfo, techUse, &AttackInfo::techUse);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, addUnitGroupTutorial, &AttackInfo::addUnitGroupTutorial, refused);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, clearUnitGroups, &AttackInfo::clearUnitGroups, refused);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getNumUnitGroups, &AttackInfo::getNumUnitGroups, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getUnitGroupByType, &AttackInfo::getUnitGroupByType, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getUnitGroupType, &AttackInfo::getUnitGroupType, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getUnitGroupLevel, &AttackInfo::getUnitGroupLevel, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getNumTechGroups, &AttackInfo::getNumTechGroups, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getTechGroupByType, &AttackInfo::getTechGroupByType, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getTechGroupType, &AttackInfo::getTechGroupType, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getTechGroupLevel, &AttackInfo::getTechGroupLevel, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getTechGroupSize, &AttackInfo::getTechGroupSize, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getTechGroupNumUsed, &AttackInfo::getTechGroupNumUsed, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, isAnyTechUsed, &AttackInfo::isAnyTechUsed, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, isAllTechsUsed, &AttackInfo::isAllTechsUsed, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, techUse, &AttackInfo::techUse, recorded);
 // Star ports.
-KIV_LUA_METHOD(AttackInfo, getNumStarports, &AttackInfo::getNumStarports);
-KIV_LUA_METHOD(AttackInfo, getStarPortUID, &AttackInfo::getStarPortUID);
-KIV_LUA_METHOD(AttackInfo, getStarPortUnitsCapacity, &AttackInfo::getStarPortUnitsCapacity);
-KIV_LUA_METHOD(AttackInfo, selectStartPort, &AttackInfo::selectStartPort);
-KIV_LUA_METHOD(AttackInfo, getSelectedStarPortIndex, &AttackInfo::getSelectedStarPortIndex);
-KIV_LUA_METHOD(AttackInfo, getMercenariesCooldown, &AttackInfo::getMercenariesCooldown);
-KIV_LUA_METHOD(AttackInfo, setMaxMercenariesCooldown, &AttackInfo::setMaxMercenariesCooldown);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getNumStarports, &AttackInfo::getNumStarports, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getStarPortUID, &AttackInfo::getStarPortUID, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getStarPortUnitsCapacity, &AttackInfo::getStarPortUnitsCapacity,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, selectStartPort, &AttackInfo::selectStartPort, refused);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getSelectedStarPortIndex, &AttackInfo::getSelectedStarPortIndex,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getMercenariesCooldown, &AttackInfo::getMercenariesCooldown, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, setMaxMercenariesCooldown, &AttackInfo::setMaxMercenariesCooldown,
+                         refused);
 // Heroes.
-KIV_LUA_METHOD(AttackInfo, getAvailableHeroesSizeByType, &AttackInfo::getAvailableHeroesSizeByType);
-KIV_LUA_METHOD(AttackInfo, getNumHeroes, &AttackInfo::getNumHeroes);
-KIV_LUA_METHOD(AttackInfo, getNumHeroesByType, &AttackInfo::getNumHeroesByType);
-KIV_LUA_METHOD(AttackInfo, getHeroLevelByType, &AttackInfo::getHeroLevelByType);
-KIV_LUA_METHOD(AttackInfo, getHeroGradeByType, &AttackInfo::getHeroGradeByType);
-KIV_LUA_METHOD(AttackInfo, getHeroByID, &AttackInfo::getHeroByID);
-KIV_LUA_METHOD(AttackInfo, getHeroByType, &AttackInfo::getHeroByType);
-KIV_LUA_METHOD(AttackInfo, getHeroesInventory, &heroesInventoryCopy);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getAvailableHeroesSizeByType, &AttackInfo::getAvailableHeroesSizeByType,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getNumHeroes, &AttackInfo::getNumHeroes, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getNumHeroesByType, &AttackInfo::getNumHeroesByType, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getHeroLevelByType, &AttackInfo::getHeroLevelByType, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getHeroGradeByType, &AttackInfo::getHeroGradeByType, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getHeroByID, &AttackInfo::getHeroByID, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getHeroByType, &AttackInfo::getHeroByType, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getHeroesInventory, &heroesInventoryCopy, outside);
 // Loot and destruction.
-KIV_LUA_METHOD(AttackInfo, getAvailableResource, &AttackInfo::getAvailableResource);
-KIV_LUA_METHOD(AttackInfo, getLootedResource, &AttackInfo::getLootedResource);
-KIV_LUA_METHOD(AttackInfo, getLootedResourceWithBonuses, &AttackInfo::getLootedResourceWithBonuses);
-KIV_LUA_METHOD(AttackInfo, getResultResource, &AttackInfo::getResultResource);
-KIV_LUA_METHOD(AttackInfo, getDestroyedPercent, &AttackInfo::getDestroyedPercent);
-KIV_LUA_METHOD(AttackInfo, getIgnoreResourceLootCoef, &AttackInfo::getIgnoreResourceLootCoef);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getAvailableResource, &AttackInfo::getAvailableResource, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getLootedResource, &AttackInfo::getLootedResource, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getLootedResourceWithBonuses, &AttackInfo::getLootedResourceWithBonuses,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getResultResource, &AttackInfo::getResultResource, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getDestroyedPercent, &AttackInfo::getDestroyedPercent, outside);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getIgnoreResourceLootCoef, &AttackInfo::getIgnoreResourceLootCoef,
+                         outside);
 // Battle events forwarded to the attack log.
-KIV_LUA_METHOD(AttackInfo, unitAttack, &AttackInfo::unitAttack);
-KIV_LUA_METHOD(AttackInfo, unitMove, &unitMove);
-KIV_LUA_METHOD(AttackInfo, unitTarget, &AttackInfo::unitTarget);
-KIV_LUA_METHOD(AttackInfo, unitTargetCrit, &AttackInfo::unitTargetCrit);
-KIV_LUA_METHOD(AttackInfo, unitReflectDamage, &AttackInfo::unitReflectDamage);
-KIV_LUA_METHOD(AttackInfo, unitStartBerserkEffect, &AttackInfo::unitStartBerserkEffect);
-KIV_LUA_METHOD(AttackInfo, unitStartQuantumEffect, &AttackInfo::unitStartQuantumEffect);
-KIV_LUA_METHOD(AttackInfo, heroGoToHeroPad, &AttackInfo::heroGoToHeroPad);
-KIV_LUA_METHOD(AttackInfo, towerReflectDamage, &AttackInfo::towerReflectDamage);
-KIV_LUA_METHOD(AttackInfo, towerStartBerserkEffect, &AttackInfo::towerStartBerserkEffect);
-KIV_LUA_METHOD(AttackInfo, techAction, &AttackInfo::techAction);
-KIV_LUA_METHOD(AttackInfo, techUpdateBuff, &AttackInfo::techUpdateBuff);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, unitAttack, &AttackInfo::unitAttack, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, unitMove, &unitMove, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, unitTarget, &AttackInfo::unitTarget, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, unitTargetCrit, &AttackInfo::unitTargetCrit, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, unitReflectDamage, &AttackInfo::unitReflectDamage, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, unitStartBerserkEffect, &AttackInfo::unitStartBerserkEffect, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, unitStartQuantumEffect, &AttackInfo::unitStartQuantumEffect, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, heroGoToHeroPad, &AttackInfo::heroGoToHeroPad, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, towerReflectDamage, &AttackInfo::towerReflectDamage, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, towerStartBerserkEffect, &AttackInfo::towerStartBerserkEffect, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, techAction, &AttackInfo::techAction, recorded);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, techUpdateBuff, &AttackInfo::techUpdateBuff, recorded);
 KIV_LUA_ENUMS(kAttackEnums);

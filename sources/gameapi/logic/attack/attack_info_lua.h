@@ -7,3 +7,9 @@
 #include "sources/gameapi/logic/attack/attack_info.h"
 
 KIV_LUA_CLASS(gameAPI::AttackInfo, "AttackInfo");
+
+// The attack state is a battle's: each of its rows says what it does in a battle. The army, the
+// star port and the cooldowns are the attacker's choice until the battle starts.
+template <> struct luaKiv::BattleRows<gameAPI::AttackInfo> {
+    static bool refuses(const gameAPI::AttackInfo& attack) { return attack.isBattleHeld(); }
+};

@@ -1,11 +1,14 @@
 #include "sources/gameapi/logic/buildings/building_lua.h"
 
+#include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/heroes/hero_lua.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
 
 namespace gameAPI {
 namespace {
 
 using luaKiv::Const;
+using luaKiv::InBattle;
 using luaKiv::NativeSignature;
 using luaKiv::OnClassTable;
 
@@ -14,21 +17,25 @@ template <class... T> struct ClassSet {};
 
 // Registers one row on every class of a set: each class gets a wrapper of its own, which takes
 // self as exactly that class.
-template <class Set, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable Mode> struct GroupRow;
-template <class... T, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable Mode>
-struct GroupRow<ClassSet<T...>, Name, Fn, LuaSig, Mode> {
+// Each row says what it does in a battle (InBattle): outside it, recorded, or refused.
+template <class Set, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable Mode, InBattle Rule>
+struct GroupRow;
+template <class... T, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable Mode, InBattle Rule>
+struct GroupRow<ClassSet<T...>, Name, Fn, LuaSig, Mode, Rule> {
     GroupRow() {
-        (luaKiv::MethodRegistrar<T>(Name.text, &luaKiv::method<T, Fn, LuaSig, Mode, Name>,
+        (luaKiv::MethodRegistrar<T>(Name.text, &luaKiv::method<T, Fn, LuaSig, Mode, Name, Rule>,
                                     &luaKiv::describeMethod<Fn, LuaSig>),
          ...);
     }
 };
 
-#define KIV_BUILDING_ROW_AS_OR(Set, name, fn, LuaSig, OnClass)                                               \
-    const GroupRow<Set, luaKiv::RowName(#name), fn, LuaSig, OnClassTable::OnClass> KIV_LUA_UNIQUE(           \
-        kivBuildingRow_) {}
-#define KIV_BUILDING_ROW(Set, name, fn) KIV_BUILDING_ROW_AS_OR(Set, name, fn, NativeSignature, error)
-#define KIV_BUILDING_ROW_AS(Set, name, fn, LuaSig) KIV_BUILDING_ROW_AS_OR(Set, name, fn, LuaSig, error)
+#define KIV_BUILDING_ROW_AS_OR(Set, name, fn, LuaSig, OnClass, Rule)                                         \
+    const GroupRow<Set, luaKiv::RowName(#name), fn, LuaSig, OnClassTable::OnClass, InBattle::Rule>           \
+    KIV_LUA_UNIQUE(kivBuildingRow_) {}
+#define KIV_BUILDING_ROW(Set, name, fn, Rule)                                                                \
+    KIV_BUILDING_ROW_AS_OR(Set, name, fn, NativeSignature, error, Rule)
+#define KIV_BUILDING_ROW_AS(Set, name, fn, LuaSig, Rule)                                                     \
+    KIV_BUILDING_ROW_AS_OR(Set, name, fn, LuaSig, error, Rule)
 
 using EveryBuilding =
     ClassSet<Building, Academy, AmplifyingTower, AntiAircraftTower, AntimatterStorage, AtomicCavalry,
@@ -63,13 +70,33 @@ Building* asBuilding(Building& building) {
     return &building;
 }
 
-// Scripts have always read false from this row.
+// True: the maximum is set.
 bool setMaxHealth(Building& building, int maxHealth) {
     building.setMaxHealth(maxHealth);
-    return false;
+    return true;
+}
+
+// A script's hit in a battle goes as a building logic's: the log is asked for its record before
+// the hit changes anything, and the whole percents it cost are recorded, so that the replay gives
+// the same health, destruction and loot. Outside a battle (a replay, the tutorial's fights) it is
+// the building's own hit.
+bool recordedMakeDamage(Building& building, double damage) {
+    StarBase* base = building.getStarBase();
+    AttackInfo* attack = base && base->getMode() == StarBase::modeAttack ? base->getAttackInfo() : nullptr;
+    if (!attack || !attack->inBattle()) return building.makeDamage(damage);
+    const Building::HitPlan plan = building.planHit(damage);
+    if (plan.applies && plan.percent != 0 && !attack->admitBuildingHit(true, false)) return false;
+    if (!building.makeDamage(damage)) return false;
+    attack->buildingDamage(int(building.getUID()), building.getLastHitPercent());
+    return true;
 }
 
 } // namespace
+
+bool isInBattle(const Building& building) {
+    StarBase* base = building.getStarBase();
+    return base && base->getAttackInfo()->isBattleHeld();
+}
 
 KIV_LUA_REGISTER_CLASS(Building);
 KIV_LUA_REGISTER_CLASS(Academy);
@@ -127,62 +154,64 @@ KIV_LUA_REGISTER_CLASS(BaseUnitResearch);
 namespace {
 
 // Every building class.
-KIV_BUILDING_ROW_AS_OR(EveryBuilding, asBuilding, &asBuilding, NativeSignature, nil);
-KIV_BUILDING_ROW(EveryBuilding, canFinishUpgrade, &Building::canFinishUpgrade);
-KIV_BUILDING_ROW_AS(EveryBuilding, canUpgrade, &Building::canUpgrade, bool(Const<false>, Const<false>));
-KIV_BUILDING_ROW(EveryBuilding, canUpgradeInstantly, &Building::canUpgradeInstantly);
-KIV_BUILDING_ROW(EveryBuilding, cancelUpgrade, &Building::cancelUpgrade);
-KIV_BUILDING_ROW(EveryBuilding, dev_decLevel, &Building::dev_decLevel);
-KIV_BUILDING_ROW(EveryBuilding, dev_finishUpgrade, &Building::dev_finishUpgrade);
-KIV_BUILDING_ROW(EveryBuilding, dev_incLevel, &Building::dev_incLevel);
-KIV_BUILDING_ROW(EveryBuilding, dev_setPosition, &Building::dev_setPosition);
-KIV_BUILDING_ROW(EveryBuilding, droneUID, &Building::droneUID);
-KIV_BUILDING_ROW(EveryBuilding, finishUpgrade, &Building::finishUpgrade);
-KIV_BUILDING_ROW(EveryBuilding, getBuildingGroup, &Building::getBuildingGroup);
-KIV_BUILDING_ROW(EveryBuilding, getBuildingType, &Building::getBuildingType);
-KIV_BUILDING_ROW(EveryBuilding, getHealth, &Building::getHealth);
-KIV_BUILDING_ROW(EveryBuilding, getLevel, &Building::getLevel);
-KIV_BUILDING_ROW(EveryBuilding, getMaxHealth, &Building::getMaxHealth);
-KIV_BUILDING_ROW(EveryBuilding, getMaxLevel, &Building::getMaxLevel);
-KIV_BUILDING_ROW(EveryBuilding, getMaxLevelForUI, &Building::getMaxLevelForUI);
-KIV_BUILDING_ROW(EveryBuilding, getNumCrystalsForFinishUpgrade, &Building::getNumCrystalsForFinishUpgrade);
+KIV_BUILDING_ROW_AS_OR(EveryBuilding, asBuilding, &asBuilding, NativeSignature, nil, outside);
+KIV_BUILDING_ROW(EveryBuilding, canFinishUpgrade, &Building::canFinishUpgrade, outside);
+KIV_BUILDING_ROW_AS(EveryBuilding, canUpgrade, &Building::canUpgrade, bool(Const<false>, Const<false>),
+                    outside);
+KIV_BUILDING_ROW(EveryBuilding, canUpgradeInstantly, &Building::canUpgradeInstantly, outside);
+KIV_BUILDING_ROW(EveryBuilding, cancelUpgrade, &Building::cancelUpgrade, refused);
+KIV_BUILDING_ROW(EveryBuilding, dev_decLevel, &Building::dev_decLevel, refused);
+KIV_BUILDING_ROW(EveryBuilding, dev_finishUpgrade, &Building::dev_finishUpgrade, refused);
+KIV_BUILDING_ROW(EveryBuilding, dev_incLevel, &Building::dev_incLevel, refused);
+KIV_BUILDING_ROW(EveryBuilding, dev_setPosition, &Building::dev_setPosition, refused);
+KIV_BUILDING_ROW(EveryBuilding, droneUID, &Building::droneUID, outside);
+KIV_BUILDING_ROW(EveryBuilding, finishUpgrade, &Building::finishUpgrade, refused);
+KIV_BUILDING_ROW(EveryBuilding, getBuildingGroup, &Building::getBuildingGroup, outside);
+KIV_BUILDING_ROW(EveryBuilding, getBuildingType, &Building::getBuildingType, outside);
+KIV_BUILDING_ROW(EveryBuilding, getHealth, &Building::getHealth, outside);
+KIV_BUILDING_ROW(EveryBuilding, getLevel, &Building::getLevel, outside);
+KIV_BUILDING_ROW(EveryBuilding, getMaxHealth, &Building::getMaxHealth, outside);
+KIV_BUILDING_ROW(EveryBuilding, getMaxLevel, &Building::getMaxLevel, outside);
+KIV_BUILDING_ROW(EveryBuilding, getMaxLevelForUI, &Building::getMaxLevelForUI, outside);
+KIV_BUILDING_ROW(EveryBuilding, getNumCrystalsForFinishUpgrade, &Building::getNumCrystalsForFinishUpgrade,
+                 outside);
 KIV_BUILDING_ROW(EveryBuilding, getNumCrystalsForUpgradeInstantly,
-                 &Building::getNumCrystalsForUpgradeInstantly);
-KIV_BUILDING_ROW(EveryBuilding, getPosition, &Building::getPosition);
-KIV_BUILDING_ROW(EveryBuilding, getRemainedLimitedTime, &Building::getRemainedLimitedTime);
-KIV_BUILDING_ROW(EveryBuilding, getTotalLimitedTime, &Building::getTotalLimitedTime);
-KIV_BUILDING_ROW(EveryBuilding, getUID, &Building::getUID);
-KIV_BUILDING_ROW(EveryBuilding, getUpgradeRemainedTime, &Building::getUpgradeRemainedTime);
-KIV_BUILDING_ROW(EveryBuilding, getUpgradeTime, &Building::getUpgradeTime);
-KIV_BUILDING_ROW(EveryBuilding, hasDrone, &Building::hasDrone);
-KIV_BUILDING_ROW(EveryBuilding, isHqLevelEnoughForUpgrade, &Building::isHqLevelEnoughForUpgrade);
-KIV_BUILDING_ROW(EveryBuilding, isLimitedTimeBuilding, &Building::isLimitedTimeBuilding);
-KIV_BUILDING_ROW(EveryBuilding, isUpgrading, &Building::isUpgrading);
-KIV_BUILDING_ROW(EveryBuilding, makeDamage, &Building::makeDamage);
-KIV_BUILDING_ROW(EveryBuilding, onDelete, &Building::onDelete);
-KIV_BUILDING_ROW(EveryBuilding, removeSelf, &Building::removeSelf);
-KIV_BUILDING_ROW(EveryBuilding, setHealth, &Building::setHealth);
-KIV_BUILDING_ROW(EveryBuilding, setLevel, &Building::setLevel);
-KIV_BUILDING_ROW(EveryBuilding, setMaxHealth, &setMaxHealth);
-KIV_BUILDING_ROW(EveryBuilding, setPosition, &Building::setPosition);
-KIV_BUILDING_ROW_AS(EveryBuilding, startUpgrade, &Building::startUpgrade, bool(Const<false>));
-KIV_BUILDING_ROW(EveryBuilding, upgradeInstantly, &Building::upgradeInstantly);
+                 &Building::getNumCrystalsForUpgradeInstantly, outside);
+KIV_BUILDING_ROW(EveryBuilding, getPosition, &Building::getPosition, outside);
+KIV_BUILDING_ROW(EveryBuilding, getRemainedLimitedTime, &Building::getRemainedLimitedTime, outside);
+KIV_BUILDING_ROW(EveryBuilding, getTotalLimitedTime, &Building::getTotalLimitedTime, outside);
+KIV_BUILDING_ROW(EveryBuilding, getUID, &Building::getUID, outside);
+KIV_BUILDING_ROW(EveryBuilding, getUpgradeRemainedTime, &Building::getUpgradeRemainedTime, outside);
+KIV_BUILDING_ROW(EveryBuilding, getUpgradeTime, &Building::getUpgradeTime, outside);
+KIV_BUILDING_ROW(EveryBuilding, hasDrone, &Building::hasDrone, outside);
+KIV_BUILDING_ROW(EveryBuilding, isHqLevelEnoughForUpgrade, &Building::isHqLevelEnoughForUpgrade, outside);
+KIV_BUILDING_ROW(EveryBuilding, isLimitedTimeBuilding, &Building::isLimitedTimeBuilding, outside);
+KIV_BUILDING_ROW(EveryBuilding, isUpgrading, &Building::isUpgrading, outside);
+KIV_BUILDING_ROW(EveryBuilding, makeDamage, &recordedMakeDamage, recorded);
+KIV_BUILDING_ROW(EveryBuilding, onDelete, &Building::onDelete, refused);
+KIV_BUILDING_ROW(EveryBuilding, removeSelf, &Building::removeSelf, refused);
+KIV_BUILDING_ROW(EveryBuilding, setHealth, &Building::setHealth, refused);
+KIV_BUILDING_ROW(EveryBuilding, setLevel, &Building::setLevel, refused);
+KIV_BUILDING_ROW(EveryBuilding, setMaxHealth, &setMaxHealth, refused);
+KIV_BUILDING_ROW(EveryBuilding, setPosition, &Building::setPosition, refused);
+KIV_BUILDING_ROW_AS(EveryBuilding, startUpgrade, &Building::startUpgrade, bool(Const<false>), refused);
+KIV_BUILDING_ROW(EveryBuilding, upgradeInstantly, &Building::upgradeInstantly, refused);
 KIV_LUA_CLASS_FUNCTION(Building, getTypeByName, &Building::getTypeByName);
 KIV_LUA_CLASS_FUNCTION(Building, getTypeName, &Building::getTypeName);
 
 // Mercenary squads.
-KIV_BUILDING_ROW(Mercenaries, getUnitCount, &MercenariesBuildingBase::getUnitCount);
-KIV_BUILDING_ROW(Mercenaries, getUnitType, &MercenariesBuildingBase::getUnitType);
+KIV_BUILDING_ROW(Mercenaries, getUnitCount, &MercenariesBuildingBase::getUnitCount, outside);
+KIV_BUILDING_ROW(Mercenaries, getUnitType, &MercenariesBuildingBase::getUnitType, outside);
 
 // Hero pads.
-KIV_BUILDING_ROW(HeroPads, getHero, &HeroPad::getHero);
-KIV_BUILDING_ROW(HeroPads, getHeroGrade, &HeroPad::getHeroGrade);
-KIV_BUILDING_ROW(HeroPads, getHeroLevel, &HeroPad::getHeroLevel);
-KIV_BUILDING_ROW(HeroPads, getHeroType, &HeroPad::getHeroType);
-KIV_BUILDING_ROW(HeroPads, getHeroesSize, &HeroPad::getHeroesSize);
-KIV_BUILDING_ROW(HeroPads, removeHero, &HeroPad::removeHero);
-KIV_BUILDING_ROW(HeroPads, setHero, &HeroPad::setHero);
-KIV_BUILDING_ROW(HeroPads, setHeroToDefence, &HeroPad::setHeroToDefence);
+KIV_BUILDING_ROW(HeroPads, getHero, &HeroPad::getHero, outside);
+KIV_BUILDING_ROW(HeroPads, getHeroGrade, &HeroPad::getHeroGrade, outside);
+KIV_BUILDING_ROW(HeroPads, getHeroLevel, &HeroPad::getHeroLevel, outside);
+KIV_BUILDING_ROW(HeroPads, getHeroType, &HeroPad::getHeroType, outside);
+KIV_BUILDING_ROW(HeroPads, getHeroesSize, &HeroPad::getHeroesSize, outside);
+KIV_BUILDING_ROW(HeroPads, removeHero, &HeroPad::removeHero, refused);
+KIV_BUILDING_ROW(HeroPads, setHero, &HeroPad::setHero, refused);
+KIV_BUILDING_ROW(HeroPads, setHeroToDefence, &HeroPad::setHeroToDefence, refused);
 
 // Configuration queries: class-level, by building type and level.
 KIV_LUA_CLASS_FUNCTION(Building, getInfo_getBuildingLimitedTime, &Building::getInfo_getBuildingLimitedTime);
@@ -239,163 +268,171 @@ KIV_LUA_CLASS_FUNCTION(CorporateHQ, getInfo_reinforcementCapacity,
                        &CorporateHQ::getInfo_reinforcementCapacity);
 
 // Resource buildings, headquarters and the corporate HQ.
-KIV_BUILDING_ROW(CorporateHQs, addReinforcement, &CorporateHQ::addReinforcement);
-KIV_BUILDING_ROW(ResourceBuildings, addResource, &BaseStorage::addResource);
-KIV_BUILDING_ROW(Mines, boost, &BaseMine::boost);
-KIV_BUILDING_ROW(Mines, canBoost, &BaseMine::canBoost);
-KIV_BUILDING_ROW(HeadquartersSet, canDecreaseLevel, &Headquarters::canDecreaseLevel);
-KIV_BUILDING_ROW(Storages, canStoreResource, &BaseStorage::canStoreResource);
-KIV_BUILDING_ROW(Mines, collectResources, &BaseMine::collectResources);
-KIV_BUILDING_ROW(Mines, fillResources, &BaseMine::fillResources);
-KIV_BUILDING_ROW(Mines, getActualRPH, &BaseMine::getActualRPH);
-KIV_BUILDING_ROW(Mines, getBoostMiningCoef, &BaseMine::getBoostMiningCoef);
-KIV_BUILDING_ROW(Mines, getBoostTimeRemained, &BaseMine::getBoostTimeRemained);
-KIV_BUILDING_ROW(Mines, getCollected, &BaseMine::getCollected);
-KIV_BUILDING_ROW(ResourceBuildings, getCapacity, &BaseStorage::getCapacity);
-KIV_BUILDING_ROW(CorporateHQs, getCapacity, &CorporateHQ::getReinforcementCapacity);
-KIV_BUILDING_ROW(Storages, getFreeSpace, &BaseStorage::getFreeSpace);
-KIV_BUILDING_ROW(ResourceBuildings, getResource, &BaseStorage::getResource);
-KIV_BUILDING_ROW(ResourceBuildings, getResourceAvailableForLoot, &BaseStorage::getResourceAvailableForLoot);
-KIV_BUILDING_ROW(Mines, getRPH, &BaseMine::getRPH);
-KIV_BUILDING_ROW(Mines, getResourceType, &BaseMine::getResourceType);
-KIV_BUILDING_ROW(Mines, isBoostAvailable, &BaseMine::isBoostAvailable);
-KIV_BUILDING_ROW(Mines, isBoosting, &BaseMine::isBoosting);
-KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitCount, &CorporateHQ::getReinforcementUnitCount);
-KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitLevel, &CorporateHQ::getReinforcementUnitLevel);
-KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitType, &CorporateHQ::getReinforcementUnitType);
-KIV_BUILDING_ROW(CorporateHQs, getReinforcementsCount, &CorporateHQ::getReinforcementsCount);
-KIV_BUILDING_ROW(CorporateHQs, getReinforcementsPlacesCount, &CorporateHQ::getReinforcementSpace);
+KIV_BUILDING_ROW(CorporateHQs, addReinforcement, &CorporateHQ::addReinforcement, refused);
+KIV_BUILDING_ROW(ResourceBuildings, addResource, &BaseStorage::addResource, refused);
+KIV_BUILDING_ROW(Mines, boost, &BaseMine::boost, refused);
+KIV_BUILDING_ROW(Mines, canBoost, &BaseMine::canBoost, outside);
+KIV_BUILDING_ROW(HeadquartersSet, canDecreaseLevel, &Headquarters::canDecreaseLevel, outside);
+KIV_BUILDING_ROW(Storages, canStoreResource, &BaseStorage::canStoreResource, outside);
+KIV_BUILDING_ROW(Mines, collectResources, &BaseMine::collectResources, refused);
+KIV_BUILDING_ROW(Mines, fillResources, &BaseMine::fillResources, refused);
+KIV_BUILDING_ROW(Mines, getActualRPH, &BaseMine::getActualRPH, outside);
+KIV_BUILDING_ROW(Mines, getBoostMiningCoef, &BaseMine::getBoostMiningCoef, outside);
+KIV_BUILDING_ROW(Mines, getBoostTimeRemained, &BaseMine::getBoostTimeRemained, outside);
+KIV_BUILDING_ROW(Mines, getCollected, &BaseMine::getCollected, outside);
+KIV_BUILDING_ROW(ResourceBuildings, getCapacity, &BaseStorage::getCapacity, outside);
+KIV_BUILDING_ROW(CorporateHQs, getCapacity, &CorporateHQ::getReinforcementCapacity, outside);
+KIV_BUILDING_ROW(Storages, getFreeSpace, &BaseStorage::getFreeSpace, outside);
+KIV_BUILDING_ROW(ResourceBuildings, getResource, &BaseStorage::getResource, outside);
+KIV_BUILDING_ROW(ResourceBuildings, getResourceAvailableForLoot, &BaseStorage::getResourceAvailableForLoot,
+                 outside);
+KIV_BUILDING_ROW(Mines, getRPH, &BaseMine::getRPH, outside);
+KIV_BUILDING_ROW(Mines, getResourceType, &BaseMine::getResourceType, outside);
+KIV_BUILDING_ROW(Mines, isBoostAvailable, &BaseMine::isBoostAvailable, outside);
+KIV_BUILDING_ROW(Mines, isBoosting, &BaseMine::isBoosting, outside);
+KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitCount, &CorporateHQ::getReinforcementUnitCount, outside);
+KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitLevel, &CorporateHQ::getReinforcementUnitLevel, outside);
+KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitType, &CorporateHQ::getReinforcementUnitType, outside);
+KIV_BUILDING_ROW(CorporateHQs, getReinforcementsCount, &CorporateHQ::getReinforcementsCount, outside);
+KIV_BUILDING_ROW(CorporateHQs, getReinforcementsPlacesCount, &CorporateHQ::getReinforcementSpace, outside);
 
 // Technology centres.
-KIV_BUILDING_ROW(TechCenters, addTechToProduction, &TechCenter::addTechToProduction);
-KIV_BUILDING_ROW(TechCenters, addTechToStore, &TechCenter::addTechToStore);
-KIV_BUILDING_ROW(TechCenters, canAddTechToProduction, &TechCenter::canAddTechToProduction);
-KIV_BUILDING_ROW(TechCenters, canAddTechToStore, &TechCenter::canAddTechToStore);
-KIV_BUILDING_ROW(TechCenters, canFinishProduction, &TechCenter::canFinishProduction);
-KIV_BUILDING_ROW(TechCenters, canFinishTechUpgrade, &TechCenter::canFinishTechUpgrade);
-KIV_BUILDING_ROW(TechCenters, canTechUpgrade, &TechCenter::canTechUpgrade);
-KIV_BUILDING_ROW(TechCenters, canUpgradeTechInstantly, &TechCenter::canUpgradeTechInstantly);
-KIV_BUILDING_ROW(TechCenters, cancelTechProduction, &TechCenter::cancelTechProduction);
-KIV_BUILDING_ROW(TechCenters, cancelTechUpgrade, &TechCenter::cancelTechUpgrade);
-KIV_BUILDING_ROW(TechCenters, finishProduction, &TechCenter::finishProduction);
-KIV_BUILDING_ROW(TechCenters, finishTechUpgrade, &TechCenter::finishTechUpgrade);
-KIV_BUILDING_ROW(TechCenters, finishTechUpgradeByOffer, &TechCenter::finishTechUpgradeByOffer);
+KIV_BUILDING_ROW(TechCenters, addTechToProduction, &TechCenter::addTechToProduction, refused);
+KIV_BUILDING_ROW(TechCenters, addTechToStore, &TechCenter::addTechToStore, refused);
+KIV_BUILDING_ROW(TechCenters, canAddTechToProduction, &TechCenter::canAddTechToProduction, outside);
+KIV_BUILDING_ROW(TechCenters, canAddTechToStore, &TechCenter::canAddTechToStore, outside);
+KIV_BUILDING_ROW(TechCenters, canFinishProduction, &TechCenter::canFinishProduction, outside);
+KIV_BUILDING_ROW(TechCenters, canFinishTechUpgrade, &TechCenter::canFinishTechUpgrade, outside);
+KIV_BUILDING_ROW(TechCenters, canTechUpgrade, &TechCenter::canTechUpgrade, outside);
+KIV_BUILDING_ROW(TechCenters, canUpgradeTechInstantly, &TechCenter::canUpgradeTechInstantly, outside);
+KIV_BUILDING_ROW(TechCenters, cancelTechProduction, &TechCenter::cancelTechProduction, refused);
+KIV_BUILDING_ROW(TechCenters, cancelTechUpgrade, &TechCenter::cancelTechUpgrade, refused);
+KIV_BUILDING_ROW(TechCenters, finishProduction, &TechCenter::finishProduction, refused);
+KIV_BUILDING_ROW(TechCenters, finishTechUpgrade, &TechCenter::finishTechUpgrade, refused);
+KIV_BUILDING_ROW(TechCenters, finishTechUpgradeByOffer, &TechCenter::finishTechUpgradeByOffer, refused);
 KIV_BUILDING_ROW(TechCenters, getNumCrystalsForFinishProduction,
-                 &TechCenter::getNumCrystalsForFinishProduction);
+                 &TechCenter::getNumCrystalsForFinishProduction, outside);
 KIV_BUILDING_ROW(TechCenters, getNumCrystalsForFinishTechUpgrade,
-                 &TechCenter::getNumCrystalsForFinishTechUpgrade);
+                 &TechCenter::getNumCrystalsForFinishTechUpgrade, outside);
 KIV_BUILDING_ROW(TechCenters, getNumCrystalsForUpgradeTechInstantly,
-                 &TechCenter::getNumCrystalsForUpgradeTechInstantly);
-KIV_BUILDING_ROW(TechCenters, getNumStoredTechGroups, &TechCenter::getNumStoredTechs);
-KIV_BUILDING_ROW(TechCenters, getProductionCurrentTechPercent, &TechCenter::getProductionCurrentTechPercent);
+                 &TechCenter::getNumCrystalsForUpgradeTechInstantly, outside);
+KIV_BUILDING_ROW(TechCenters, getNumStoredTechGroups, &TechCenter::getNumStoredTechs, outside);
+KIV_BUILDING_ROW(TechCenters, getProductionCurrentTechPercent, &TechCenter::getProductionCurrentTechPercent,
+                 outside);
 KIV_BUILDING_ROW(TechCenters, getProductionCurrentTechRemainedTime,
-                 &TechCenter::getProductionCurrentTechRemainedTime);
-KIV_BUILDING_ROW(TechCenters, getProductionCurrentTechType, &TechCenter::getProductionCurrentTechType);
-KIV_BUILDING_ROW(TechCenters, getProductionNumTechGroups, &TechCenter::getProductionNumTechGroups);
-KIV_BUILDING_ROW(TechCenters, getProductionRemainedTime, &TechCenter::getProductionRemainedTime);
+                 &TechCenter::getProductionCurrentTechRemainedTime, outside);
+KIV_BUILDING_ROW(TechCenters, getProductionCurrentTechType, &TechCenter::getProductionCurrentTechType,
+                 outside);
+KIV_BUILDING_ROW(TechCenters, getProductionNumTechGroups, &TechCenter::getProductionNumTechGroups, outside);
+KIV_BUILDING_ROW(TechCenters, getProductionRemainedTime, &TechCenter::getProductionRemainedTime, outside);
 KIV_BUILDING_ROW_AS(TechCenters, getProductionRemainedTimeForCrystalsCost,
-                    &TechCenter::getProductionRemainedTimeForCrystalsCost, float());
-KIV_BUILDING_ROW(TechCenters, getProductionTechCount, &TechCenter::getProductionTechCount);
-KIV_BUILDING_ROW(TechCenters, getProductionTechCountMax, &TechCenter::getProductionTechCountMax);
+                    &TechCenter::getProductionRemainedTimeForCrystalsCost, float(), outside);
+KIV_BUILDING_ROW(TechCenters, getProductionTechCount, &TechCenter::getProductionTechCount, outside);
+KIV_BUILDING_ROW(TechCenters, getProductionTechCountMax, &TechCenter::getProductionTechCountMax, outside);
 KIV_BUILDING_ROW(TechCenters, getProductionTechGroupRemainedTime,
-                 &TechCenter::getProductionTechGroupRemainedTime);
-KIV_BUILDING_ROW(TechCenters, getProductionTechType, &TechCenter::getProductionTechType);
-KIV_BUILDING_ROW(TechCenters, getProductionTotalTime, &TechCenter::getProductionTotalTime);
-KIV_BUILDING_ROW(TechCenters, getStoredTechCount, &TechCenter::getStoredTechCount);
-KIV_BUILDING_ROW(TechCenters, getStoredTechIndex, &TechCenter::getStoredTechIndex);
-KIV_BUILDING_ROW(TechCenters, getStoredTechType, &TechCenter::getStoredTechType);
-KIV_BUILDING_ROW(TechCenters, getStoredTechsSpaceSize, &TechCenter::getStoredTechsSpaceSize);
-KIV_BUILDING_ROW(TechCenters, getTechLevel, &TechCenter::getTechLevel);
-KIV_BUILDING_ROW(TechCenters, getTechUpgradePercent, &TechCenter::getTechUpgradePercent);
-KIV_BUILDING_ROW(TechCenters, getTechUpgradeRemainedTime, &TechCenter::getTechUpgradeRemainedTime);
-KIV_BUILDING_ROW(TechCenters, getTotalCapacity, &TechCenter::getTotalCapacity);
-KIV_BUILDING_ROW(TechCenters, getTotalFreeSpace, &TechCenter::getTotalFreeSpace);
-KIV_BUILDING_ROW(TechCenters, getUpgradingTechType, &TechCenter::getUpgradingTechType);
-KIV_BUILDING_ROW(TechCenters, hasProduction, &TechCenter::hasProduction);
-KIV_BUILDING_ROW(TechCenters, hasTechInStore, &TechCenter::hasTechInStore);
-KIV_BUILDING_ROW(TechCenters, isTechAvailable, &TechCenter::isTechAvailable);
-KIV_BUILDING_ROW(TechCenters, isTechUpgradeAvailable, &TechCenter::isTechUpgradeAvailable);
-KIV_BUILDING_ROW(TechCenters, isTechUpgrading, &TechCenter::isTechUpgrading);
-KIV_BUILDING_ROW(TechCenters, recalcProductionTime, &TechCenter::recalcProductionTime);
-KIV_BUILDING_ROW(TechCenters, removeTechFromProduction, &TechCenter::removeTechFromProduction);
-KIV_BUILDING_ROW(TechCenters, removeTechFromStore, &TechCenter::removeTechFromStore);
-KIV_BUILDING_ROW(TechCenters, speedUpTechProduction, &TechCenter::speedUpTechProduction);
-KIV_BUILDING_ROW(TechCenters, startTechUpgrade, &TechCenter::startTechUpgrade);
-KIV_BUILDING_ROW(TechCenters, upgradeTechInstantly, &TechCenter::upgradeTechInstantly);
+                 &TechCenter::getProductionTechGroupRemainedTime, outside);
+KIV_BUILDING_ROW(TechCenters, getProductionTechType, &TechCenter::getProductionTechType, outside);
+KIV_BUILDING_ROW(TechCenters, getProductionTotalTime, &TechCenter::getProductionTotalTime, outside);
+KIV_BUILDING_ROW(TechCenters, getStoredTechCount, &TechCenter::getStoredTechCount, outside);
+KIV_BUILDING_ROW(TechCenters, getStoredTechIndex, &TechCenter::getStoredTechIndex, outside);
+KIV_BUILDING_ROW(TechCenters, getStoredTechType, &TechCenter::getStoredTechType, outside);
+KIV_BUILDING_ROW(TechCenters, getStoredTechsSpaceSize, &TechCenter::getStoredTechsSpaceSize, outside);
+KIV_BUILDING_ROW(TechCenters, getTechLevel, &TechCenter::getTechLevel, outside);
+KIV_BUILDING_ROW(TechCenters, getTechUpgradePercent, &TechCenter::getTechUpgradePercent, outside);
+KIV_BUILDING_ROW(TechCenters, getTechUpgradeRemainedTime, &TechCenter::getTechUpgradeRemainedTime, outside);
+KIV_BUILDING_ROW(TechCenters, getTotalCapacity, &TechCenter::getTotalCapacity, outside);
+KIV_BUILDING_ROW(TechCenters, getTotalFreeSpace, &TechCenter::getTotalFreeSpace, outside);
+KIV_BUILDING_ROW(TechCenters, getUpgradingTechType, &TechCenter::getUpgradingTechType, outside);
+KIV_BUILDING_ROW(TechCenters, hasProduction, &TechCenter::hasProduction, outside);
+KIV_BUILDING_ROW(TechCenters, hasTechInStore, &TechCenter::hasTechInStore, outside);
+KIV_BUILDING_ROW(TechCenters, isTechAvailable, &TechCenter::isTechAvailable, outside);
+KIV_BUILDING_ROW(TechCenters, isTechUpgradeAvailable, &TechCenter::isTechUpgradeAvailable, outside);
+KIV_BUILDING_ROW(TechCenters, isTechUpgrading, &TechCenter::isTechUpgrading, outside);
+KIV_BUILDING_ROW(TechCenters, recalcProductionTime, &TechCenter::recalcProductionTime, refused);
+KIV_BUILDING_ROW(TechCenters, removeTechFromProduction, &TechCenter::removeTechFromProduction, refused);
+KIV_BUILDING_ROW(TechCenters, removeTechFromStore, &TechCenter::removeTechFromStore, refused);
+KIV_BUILDING_ROW(TechCenters, speedUpTechProduction, &TechCenter::speedUpTechProduction, refused);
+KIV_BUILDING_ROW(TechCenters, startTechUpgrade, &TechCenter::startTechUpgrade, refused);
+KIV_BUILDING_ROW(TechCenters, upgradeTechInstantly, &TechCenter::upgradeTechInstantly, refused);
 
 // The star port.
-KIV_BUILDING_ROW(StarPorts, addUnitToProduction, &StarPort::addUnitToProduction);
-KIV_BUILDING_ROW(StarPorts, canAddUnitToProduction, &StarPort::canAddUnitToProduction);
-KIV_BUILDING_ROW(StarPorts, canFinishProduction, &StarPort::canFinishProduction);
-KIV_BUILDING_ROW(StarPorts, canFinishShipUpgrade, &StarPort::canFinishShipUpgrade);
-KIV_BUILDING_ROW(StarPorts, canShipBuild, &StarPort::canShipBuild);
-KIV_BUILDING_ROW(StarPorts, canShipUpgrade, &StarPort::canShipUpgrade);
-KIV_BUILDING_ROW(StarPorts, cancelShipUpgrade, &StarPort::cancelShipUpgrade);
-KIV_BUILDING_ROW(StarPorts, cancelUnitProduction, &StarPort::cancelUnitProduction);
-KIV_BUILDING_ROW(StarPorts, dev_setUnits, &StarPort::dev_setUnits);
-KIV_BUILDING_ROW(StarPorts, finishProduction, &StarPort::finishProduction);
-KIV_BUILDING_ROW(StarPorts, finishShipUpgrade, &StarPort::finishShipUpgrade);
-KIV_BUILDING_ROW(StarPorts, getAnyShipUpgradePercent, &StarPort::getAnyShipUpgradePercent);
-KIV_BUILDING_ROW(StarPorts, getAnyShipUpgradeRemainedTime, &StarPort::getAnyShipUpgradeRemainedTime);
-KIV_BUILDING_ROW(StarPorts, getNumCrystalsForFinishProduction, &StarPort::getNumCrystalsForFinishProduction);
-KIV_BUILDING_ROW(StarPorts, getNumCrystalsForFinishShipUpgrade,
-                 &StarPort::getNumCrystalsForFinishShipUpgrade);
-KIV_BUILDING_ROW(StarPorts, getNumShips, &StarPort::getNumShips);
-KIV_BUILDING_ROW(StarPorts, getNumStoredUnitGroups, &StarPort::getNumStoredUnitGroups);
-KIV_BUILDING_ROW(StarPorts, getProductionCurrentUnitPercent, &StarPort::getProductionCurrentUnitPercent);
+KIV_BUILDING_ROW(StarPorts, addUnitToProduction, &StarPort::addUnitToProduction, refused);
+KIV_BUILDING_ROW(StarPorts, canAddUnitToProduction, &StarPort::canAddUnitToProduction, outside);
+KIV_BUILDING_ROW(StarPorts, canFinishProduction, &StarPort::canFinishProduction, outside);
+KIV_BUILDING_ROW(StarPorts, canFinishShipUpgrade, &StarPort::canFinishShipUpgrade, outside);
+KIV_BUILDING_ROW(StarPorts, canShipBuild, &StarPort::canShipBuild, outside);
+KIV_BUILDING_ROW(StarPorts, canShipUpgrade, &StarPort::canShipUpgrade, outside);
+KIV_BUILDING_ROW(StarPorts, cancelShipUpgrade, &StarPort::cancelShipUpgrade, refused);
+KIV_BUILDING_ROW(StarPorts, cancelUnitProduction, &StarPort::cancelUnitProduction, refused);
+KIV_BUILDING_ROW(StarPorts, dev_setUnits, &StarPort::dev_setUnits, refused);
+KIV_BUILDING_ROW(StarPorts, finishProduction, &StarPort::finishProduction, refused);
+KIV_BUILDING_ROW(StarPorts, finishShipUpgrade, &StarPort::finishShipUpgrade, refused);
+KIV_BUILDING_ROW(StarPorts, getAnyShipUpgradePercent, &StarPort::getAnyShipUpgradePercent, outside);
+KIV_BUILDING_ROW(StarPorts, getAnyShipUpgradeRemainedTime, &StarPort::getAnyShipUpgradeRemainedTime, outside);
+KIV_BUILDING_ROW(StarPorts, getNumCrystalsForFinishProduction, &StarPort::getNumCrystalsForFinishProduction,
+                 outside);
+KIV_BUILDING_ROW(StarPorts, getNumCrystalsForFinishShipUpgrade, &StarPort::getNumCrystalsForFinishShipUpgrade,
+                 outside);
+KIV_BUILDING_ROW(StarPorts, getNumShips, &StarPort::getNumShips, outside);
+KIV_BUILDING_ROW(StarPorts, getNumStoredUnitGroups, &StarPort::getNumStoredUnitGroups, outside);
+KIV_BUILDING_ROW(StarPorts, getProductionCurrentUnitPercent, &StarPort::getProductionCurrentUnitPercent,
+                 outside);
 KIV_BUILDING_ROW(StarPorts, getProductionCurrentUnitRemainedTime,
-                 &StarPort::getProductionCurrentUnitRemainedTime);
-KIV_BUILDING_ROW(StarPorts, getProductionCurrentUnitType, &StarPort::getProductionCurrentUnitType);
-KIV_BUILDING_ROW(StarPorts, getProductionNumUnitGroups, &StarPort::getProductionNumUnitGroups);
-KIV_BUILDING_ROW(StarPorts, getProductionRemainedTime, &StarPort::getProductionRemainedTime);
+                 &StarPort::getProductionCurrentUnitRemainedTime, outside);
+KIV_BUILDING_ROW(StarPorts, getProductionCurrentUnitType, &StarPort::getProductionCurrentUnitType, outside);
+KIV_BUILDING_ROW(StarPorts, getProductionNumUnitGroups, &StarPort::getProductionNumUnitGroups, outside);
+KIV_BUILDING_ROW(StarPorts, getProductionRemainedTime, &StarPort::getProductionRemainedTime, outside);
 KIV_BUILDING_ROW(StarPorts, getProductionRemainedTimeForCrystalsCost,
-                 &StarPort::getProductionRemainedTimeForCrystalsCost);
-KIV_BUILDING_ROW(StarPorts, getProductionTotalTime, &StarPort::getProductionTotalTime);
-KIV_BUILDING_ROW(StarPorts, getProductionUnitCount, &StarPort::getProductionUnitCount);
-KIV_BUILDING_ROW(StarPorts, getProductionUnitType, &StarPort::getProductionUnitType);
-KIV_BUILDING_ROW(StarPorts, getRemainedMercenariesProcessTime, &StarPort::getRemainedMercenariesProcessTime);
-KIV_BUILDING_ROW(StarPorts, getShipLevel, &StarPort::getShipLevel);
-KIV_BUILDING_ROW(StarPorts, getShipUpgradeRemainedTime, &StarPort::getShipUpgradeRemainedTime);
-KIV_BUILDING_ROW(StarPorts, getShipUpgradeTime, &StarPort::getShipUpgradeTime);
-KIV_BUILDING_ROW(StarPorts, getStartTime, &StarPort::getStartTime);
-KIV_BUILDING_ROW(StarPorts, getStoredUnitCount, &StarPort::getStoredUnitCount);
-KIV_BUILDING_ROW(StarPorts, getStoredUnitIndex, &StarPort::getStoredUnitIndex);
-KIV_BUILDING_ROW(StarPorts, getStoredUnitsSpaceSize, &StarPort::getStoredUnitsSpaceSize);
-KIV_BUILDING_ROW(StarPorts, getTotalCapacity, &StarPort::getTotalCapacity);
-KIV_BUILDING_ROW(StarPorts, getTotalFreeSpace, &StarPort::getTotalFreeSpace);
-KIV_BUILDING_ROW(StarPorts, getTotalMercenariesProcessTime, &StarPort::getTotalMercenariesProcessTime);
-KIV_BUILDING_ROW(StarPorts, getUpgradingShipIndex, &StarPort::getUpgradingShipIndex);
-KIV_BUILDING_ROW(StarPorts, hasProduction, &StarPort::hasProduction);
-KIV_BUILDING_ROW(StarPorts, hasUnitInStore, &StarPort::hasUnitInStore);
-KIV_BUILDING_ROW(StarPorts, isAnyShipUpgrading, &StarPort::isAnyShipUpgrading);
-KIV_BUILDING_ROW(StarPorts, isProductionInProgress, &StarPort::isProductionInProgress);
-KIV_BUILDING_ROW(StarPorts, isShipUpgrading, &StarPort::isShipUpgrading);
-KIV_BUILDING_ROW(StarPorts, removeUnitFromProduction, &StarPort::removeUnitFromProduction);
-KIV_BUILDING_ROW(StarPorts, removeUnitFromStore, &StarPort::removeUnitFromStore);
-KIV_BUILDING_ROW(StarPorts, startShipUpgrade, &StarPort::startShipUpgrade);
+                 &StarPort::getProductionRemainedTimeForCrystalsCost, outside);
+KIV_BUILDING_ROW(StarPorts, getProductionTotalTime, &StarPort::getProductionTotalTime, outside);
+KIV_BUILDING_ROW(StarPorts, getProductionUnitCount, &StarPort::getProductionUnitCount, outside);
+KIV_BUILDING_ROW(StarPorts, getProductionUnitType, &StarPort::getProductionUnitType, outside);
+KIV_BUILDING_ROW(StarPorts, getRemainedMercenariesProcessTime, &StarPort::getRemainedMercenariesProcessTime,
+                 outside);
+KIV_BUILDING_ROW(StarPorts, getShipLevel, &StarPort::getShipLevel, outside);
+KIV_BUILDING_ROW(StarPorts, getShipUpgradeRemainedTime, &StarPort::getShipUpgradeRemainedTime, outside);
+KIV_BUILDING_ROW(StarPorts, getShipUpgradeTime, &StarPort::getShipUpgradeTime, outside);
+KIV_BUILDING_ROW(StarPorts, getStartTime, &StarPort::getStartTime, outside);
+KIV_BUILDING_ROW(StarPorts, getStoredUnitCount, &StarPort::getStoredUnitCount, outside);
+KIV_BUILDING_ROW(StarPorts, getStoredUnitIndex, &StarPort::getStoredUnitIndex, outside);
+KIV_BUILDING_ROW(StarPorts, getStoredUnitsSpaceSize, &StarPort::getStoredUnitsSpaceSize, outside);
+KIV_BUILDING_ROW(StarPorts, getTotalCapacity, &StarPort::getTotalCapacity, outside);
+KIV_BUILDING_ROW(StarPorts, getTotalFreeSpace, &StarPort::getTotalFreeSpace, outside);
+KIV_BUILDING_ROW(StarPorts, getTotalMercenariesProcessTime, &StarPort::getTotalMercenariesProcessTime,
+                 outside);
+KIV_BUILDING_ROW(StarPorts, getUpgradingShipIndex, &StarPort::getUpgradingShipIndex, outside);
+KIV_BUILDING_ROW(StarPorts, hasProduction, &StarPort::hasProduction, outside);
+KIV_BUILDING_ROW(StarPorts, hasUnitInStore, &StarPort::hasUnitInStore, outside);
+KIV_BUILDING_ROW(StarPorts, isAnyShipUpgrading, &StarPort::isAnyShipUpgrading, outside);
+KIV_BUILDING_ROW(StarPorts, isProductionInProgress, &StarPort::isProductionInProgress, outside);
+KIV_BUILDING_ROW(StarPorts, isShipUpgrading, &StarPort::isShipUpgrading, outside);
+KIV_BUILDING_ROW(StarPorts, removeUnitFromProduction, &StarPort::removeUnitFromProduction, refused);
+KIV_BUILDING_ROW(StarPorts, removeUnitFromStore, &StarPort::removeUnitFromStore, refused);
+KIV_BUILDING_ROW(StarPorts, startShipUpgrade, &StarPort::startShipUpgrade, refused);
 
 // The helicopter platform.
-KIV_BUILDING_ROW(HelicopterPlatforms, getBoostLimitedTime, &HelicopterPlatform::getBoostLimitedTime);
+KIV_BUILDING_ROW(HelicopterPlatforms, getBoostLimitedTime, &HelicopterPlatform::getBoostLimitedTime, outside);
 KIV_LUA_CLASS_FUNCTION(HelicopterPlatform, getBoostTotalTime, &HelicopterPlatform::getBoostTotalTime);
 
 // Unit research.
-KIV_BUILDING_ROW(UnitResearch, canFinishUnitUpgrade, &BaseUnitResearch::canFinishUnitUpgrade);
-KIV_BUILDING_ROW(UnitResearch, canUnitUpgrade, &BaseUnitResearch::canUnitUpgrade);
-KIV_BUILDING_ROW(UnitResearch, canUpgradeUnitInstantly, &BaseUnitResearch::canUpgradeUnitInstantly);
-KIV_BUILDING_ROW(UnitResearch, cancelUnitUpgrade, &BaseUnitResearch::cancelUnitUpgrade);
-KIV_BUILDING_ROW(UnitResearch, finishUnitUpgrade, &BaseUnitResearch::finishUnitUpgrade);
+KIV_BUILDING_ROW(UnitResearch, canFinishUnitUpgrade, &BaseUnitResearch::canFinishUnitUpgrade, outside);
+KIV_BUILDING_ROW(UnitResearch, canUnitUpgrade, &BaseUnitResearch::canUnitUpgrade, outside);
+KIV_BUILDING_ROW(UnitResearch, canUpgradeUnitInstantly, &BaseUnitResearch::canUpgradeUnitInstantly, outside);
+KIV_BUILDING_ROW(UnitResearch, cancelUnitUpgrade, &BaseUnitResearch::cancelUnitUpgrade, refused);
+KIV_BUILDING_ROW(UnitResearch, finishUnitUpgrade, &BaseUnitResearch::finishUnitUpgrade, refused);
 KIV_BUILDING_ROW(UnitResearch, getNumCrystalsForFinishUnitUpgrade,
-                 &BaseUnitResearch::getNumCrystalsForFinishUnitUpgrade);
+                 &BaseUnitResearch::getNumCrystalsForFinishUnitUpgrade, outside);
 KIV_BUILDING_ROW(UnitResearch, getNumCrystalsForUpgradeUnitInstantly,
-                 &BaseUnitResearch::getNumCrystalsForUpgradeUnitInstantly);
-KIV_BUILDING_ROW(UnitResearch, getUnitLevel, &BaseUnitResearch::getUnitLevel);
-KIV_BUILDING_ROW(UnitResearch, getUnitUpgradePercent, &BaseUnitResearch::getUnitUpgradePercent);
-KIV_BUILDING_ROW(UnitResearch, getUnitUpgradeRemainedTime, &BaseUnitResearch::getUnitUpgradeRemainedTime);
-KIV_BUILDING_ROW(UnitResearchAndBase, getUpgradingUnitType, &BaseUnitResearch::getUpgradingUnitType);
-KIV_BUILDING_ROW(UnitResearch, isUnitAvailable, &BaseUnitResearch::isUnitAvailable);
-KIV_BUILDING_ROW(UnitResearch, isUnitUpgrading, &BaseUnitResearch::isUnitUpgrading);
-KIV_BUILDING_ROW(UnitResearch, startUnitUpgrade, &BaseUnitResearch::startUnitUpgrade);
-KIV_BUILDING_ROW(UnitResearch, upgradeUnitInstantly, &BaseUnitResearch::upgradeUnitInstantly);
+                 &BaseUnitResearch::getNumCrystalsForUpgradeUnitInstantly, outside);
+KIV_BUILDING_ROW(UnitResearch, getUnitLevel, &BaseUnitResearch::getUnitLevel, outside);
+KIV_BUILDING_ROW(UnitResearch, getUnitUpgradePercent, &BaseUnitResearch::getUnitUpgradePercent, outside);
+KIV_BUILDING_ROW(UnitResearch, getUnitUpgradeRemainedTime, &BaseUnitResearch::getUnitUpgradeRemainedTime,
+                 outside);
+KIV_BUILDING_ROW(UnitResearchAndBase, getUpgradingUnitType, &BaseUnitResearch::getUpgradingUnitType, outside);
+KIV_BUILDING_ROW(UnitResearch, isUnitAvailable, &BaseUnitResearch::isUnitAvailable, outside);
+KIV_BUILDING_ROW(UnitResearch, isUnitUpgrading, &BaseUnitResearch::isUnitUpgrading, outside);
+KIV_BUILDING_ROW(UnitResearch, startUnitUpgrade, &BaseUnitResearch::startUnitUpgrade, refused);
+KIV_BUILDING_ROW(UnitResearch, upgradeUnitInstantly, &BaseUnitResearch::upgradeUnitInstantly, refused);
 
 } // namespace
 } // namespace gameAPI

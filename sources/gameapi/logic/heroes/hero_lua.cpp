@@ -5,45 +5,45 @@
 using gameAPI::Hero;
 
 // clang-format off
-KIV_LUA_METHOD(Hero, getType, &Hero::getType);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getType, &Hero::getType, outside);
 KIV_LUA_CLASS_FUNCTION(Hero, getTypeName, &Hero::getTypeName);
 KIV_LUA_CLASS_FUNCTION(Hero, getAbilityTypeName, &Hero::getAbilityTypeName);
-KIV_LUA_METHOD(Hero, getHeroAbility, &Hero::getHeroAbility);
-KIV_LUA_METHOD(Hero, getGrade, &Hero::getGrade);
-KIV_LUA_METHOD(Hero, getLevel, &Hero::getLevel);
-KIV_LUA_METHOD(Hero, getMaxLevel, &Hero::getMaxLevel);
-KIV_LUA_METHOD(Hero, getAttackSlotNumber, &Hero::getAttackSlotNumber);
-KIV_LUA_METHOD(Hero, isEnabledForAttack, &Hero::isEnabledForAttack);
-KIV_LUA_METHOD(Hero, isEnabledForDefense, &Hero::isEnabledForDefense);
-KIV_LUA_METHOD(Hero, isNeedShowNewLevel, &Hero::isNeedShowNewLevel);
-KIV_LUA_METHOD(Hero, isLevelUpAvailable, &Hero::isLevelUpAvailable);
-KIV_LUA_METHOD(Hero, isUpgradeAvailable, &Hero::isUpgradeAvailable);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getHeroAbility, &Hero::getHeroAbility, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getGrade, &Hero::getGrade, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getLevel, &Hero::getLevel, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getMaxLevel, &Hero::getMaxLevel, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getAttackSlotNumber, &Hero::getAttackSlotNumber, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, isEnabledForAttack, &Hero::isEnabledForAttack, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, isEnabledForDefense, &Hero::isEnabledForDefense, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, isNeedShowNewLevel, &Hero::isNeedShowNewLevel, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, isLevelUpAvailable, &Hero::isLevelUpAvailable, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, isUpgradeAvailable, &Hero::isUpgradeAvailable, outside);
 
 // Level-up.
-KIV_LUA_METHOD(Hero, canLevelUp, &Hero::canLevelUp);
-KIV_LUA_METHOD(Hero, canLevelUpInstantly, &Hero::canLevelUpInstantly);
-KIV_LUA_METHOD(Hero, canFinishLevelUp, &Hero::canFinishLevelUp);
-KIV_LUA_METHOD(Hero, isLevelUpInProgress, &Hero::isLevelUpInProgress);
-KIV_LUA_METHOD(Hero, hasDrone, &Hero::hasDrone);
-KIV_LUA_METHOD(Hero, getLevelUpRemainedTime, &Hero::getLevelUpRemainedTime);
-KIV_LUA_METHOD(Hero, getLevelUpTotalTime, &Hero::getLevelUpTotalTime);
-KIV_LUA_METHOD(Hero, getNumCrystalsForFinishLevelUp, &Hero::getNumCrystalsForFinishLevelUp);
-KIV_LUA_METHOD(Hero, getNumCrystalsForLevelUpInstantly, &Hero::getNumCrystalsForLevelUpInstantly);
-KIV_LUA_METHOD(Hero, startLevelUp, &Hero::startLevelUp);
-KIV_LUA_METHOD(Hero, cancelLevelUp, &Hero::cancelLevelUp);
-KIV_LUA_METHOD(Hero, finishLevelUp, &Hero::finishLevelUp);
-KIV_LUA_METHOD(Hero, levelUpInstantly, &Hero::levelUpInstantly);
-KIV_LUA_METHOD(Hero, newLevelShowed, &Hero::newLevelShowed);
+KIV_LUA_METHOD_IN_BATTLE(Hero, canLevelUp, &Hero::canLevelUp, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, canLevelUpInstantly, &Hero::canLevelUpInstantly, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, canFinishLevelUp, &Hero::canFinishLevelUp, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, isLevelUpInProgress, &Hero::isLevelUpInProgress, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, hasDrone, &Hero::hasDrone, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getLevelUpRemainedTime, &Hero::getLevelUpRemainedTime, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getLevelUpTotalTime, &Hero::getLevelUpTotalTime, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getNumCrystalsForFinishLevelUp, &Hero::getNumCrystalsForFinishLevelUp, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getNumCrystalsForLevelUpInstantly, &Hero::getNumCrystalsForLevelUpInstantly, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, startLevelUp, &Hero::startLevelUp, refused);
+KIV_LUA_METHOD_IN_BATTLE(Hero, cancelLevelUp, &Hero::cancelLevelUp, refused);
+KIV_LUA_METHOD_IN_BATTLE(Hero, finishLevelUp, &Hero::finishLevelUp, refused);
+KIV_LUA_METHOD_IN_BATTLE(Hero, levelUpInstantly, &Hero::levelUpInstantly, refused);
+KIV_LUA_METHOD_IN_BATTLE(Hero, newLevelShowed, &Hero::newLevelShowed, outside);
 
 // Grade, repair and the attack slot.
-KIV_LUA_METHOD(Hero, canUpgrade, &Hero::canUpgrade);
-KIV_LUA_METHOD(Hero, upgrade, &Hero::upgrade);
-KIV_LUA_METHOD(Hero, isRepairInProgress, &Hero::isRepairInProgress);
-KIV_LUA_METHOD(Hero, canFinishRepair, &Hero::canFinishRepair);
-KIV_LUA_METHOD(Hero, getFinishRepairTimestamp, &Hero::getFinishRepairTimestamp);
-KIV_LUA_METHOD(Hero, getRepairRemainedTime, &Hero::getRepairRemainedTime);
-KIV_LUA_METHOD(Hero, getRepairTotalTime, &Hero::getRepairTotalTime);
-KIV_LUA_METHOD(Hero, getNumCrystalsForFinishRepair, &Hero::getNumCrystalsForFinishRepair);
-KIV_LUA_METHOD(Hero, finishRepair, &Hero::finishRepair);
-KIV_LUA_METHOD(Hero, setToAttack, &Hero::setToAttack);
+KIV_LUA_METHOD_IN_BATTLE(Hero, canUpgrade, &Hero::canUpgrade, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, upgrade, &Hero::upgrade, refused);
+KIV_LUA_METHOD_IN_BATTLE(Hero, isRepairInProgress, &Hero::isRepairInProgress, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, canFinishRepair, &Hero::canFinishRepair, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getFinishRepairTimestamp, &Hero::getFinishRepairTimestamp, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getRepairRemainedTime, &Hero::getRepairRemainedTime, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getRepairTotalTime, &Hero::getRepairTotalTime, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, getNumCrystalsForFinishRepair, &Hero::getNumCrystalsForFinishRepair, outside);
+KIV_LUA_METHOD_IN_BATTLE(Hero, finishRepair, &Hero::finishRepair, refused);
+KIV_LUA_METHOD_IN_BATTLE(Hero, setToAttack, &Hero::setToAttack, refused);
 // clang-format on

@@ -6,3 +6,8 @@
 #include "sources/gameapi/logic/heroes/hero.h"
 
 KIV_LUA_CLASS(gameAPI::Hero, "Hero");
+
+// A hero is a battle's: each of its rows says what it does in a battle.
+template <> struct luaKiv::BattleRows<gameAPI::Hero> {
+    static bool refuses(const gameAPI::Hero& hero) { return hero.isInBattle(); }
+};

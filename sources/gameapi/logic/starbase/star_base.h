@@ -170,6 +170,7 @@ public:
     PlayerInfo* getPlayerInfo() { return &mPlayerInfo; }
     Shield* getShield() { return &mShield; }
     AttackInfo* getAttackInfo() { return &mAttackInfo; }
+    const AttackInfo* getAttackInfo() const { return &mAttackInfo; }
     GuestInfo* getGuestInfo() { return &mGuestInfo; }
     SinglePlayer* getSinglePlayer() { return &mSinglePlayer; }
     PremiumAdvisor* getPremiumAdvisor() { return &mPremiumAdvisor; }

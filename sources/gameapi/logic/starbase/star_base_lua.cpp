@@ -75,68 +75,70 @@ namespace sbl = star_base_lua;
 KIV_LUA_REGISTER_CLASS(StarBase);
 
 // Identity, mode and the player.
-KIV_LUA_METHOD(StarBase, getMode, &StarBase::getMode);
-KIV_LUA_METHOD(StarBase, getState, &StarBase::getState);
-KIV_LUA_METHOD(StarBase, getPlayerId, &StarBase::getPlayerId);
-KIV_LUA_METHOD(StarBase, getPlayerName, &sbl::getPlayerName);
-KIV_LUA_METHOD(StarBase, getPlayerInfoPtr, &sbl::getPlayerInfoPtr);
-KIV_LUA_METHOD(StarBase, getCrystals, &StarBase::getCrystals);
-KIV_LUA_METHOD(StarBase, getExp, &StarBase::getExp);
-KIV_LUA_METHOD(StarBase, getExpForRankUp, &StarBase::getExpForRankUp);
-KIV_LUA_METHOD(StarBase, getRank, &StarBase::getRank);
-KIV_LUA_METHOD(StarBase, getTrophies, &StarBase::getTrophies);
-KIV_LUA_METHOD(StarBase, getNumMissionsNeedToCompleteForMultiplayer,
-               &StarBase::getNumMissionsNeedToCompleteForMultiplayer);
-KIV_LUA_METHOD(StarBase, setCurrentDeviceBGMode, &StarBase::setCurrentDeviceBGMode);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getMode, &StarBase::getMode, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getState, &StarBase::getState, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getPlayerId, &StarBase::getPlayerId, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getPlayerName, &sbl::getPlayerName, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getPlayerInfoPtr, &sbl::getPlayerInfoPtr, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getCrystals, &StarBase::getCrystals, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getExp, &StarBase::getExp, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getExpForRankUp, &StarBase::getExpForRankUp, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getRank, &StarBase::getRank, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getTrophies, &StarBase::getTrophies, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getNumMissionsNeedToCompleteForMultiplayer,
+                         &StarBase::getNumMissionsNeedToCompleteForMultiplayer, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, setCurrentDeviceBGMode, &StarBase::setCurrentDeviceBGMode, outside);
 
 // The objects the base owns.
-KIV_LUA_METHOD(StarBase, getAttackInfoPtr, &sbl::getAttackInfoPtr);
-KIV_LUA_METHOD(StarBase, getCorporationInfo, &sbl::getCorporationInfo);
-KIV_LUA_METHOD(StarBase, getSurfacesPtr, &sbl::getSurfacesPtr);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getAttackInfoPtr, &sbl::getAttackInfoPtr, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getCorporationInfo, &sbl::getCorporationInfo, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getSurfacesPtr, &sbl::getSurfacesPtr, outside);
 
 // Resources and crystals.
-KIV_LUA_METHOD(StarBase, addCrystals, &StarBase::addCrystals);
-KIV_LUA_METHOD(StarBase, addResource, &StarBase::addResource);
-KIV_LUA_METHOD(StarBase, getResource, &StarBase::getResource);
-KIV_LUA_METHOD(StarBase, getResourceCapacity, &StarBase::getResourceCapacity);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, addCrystals, &StarBase::addCrystals, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, addResource, &StarBase::addResource, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getResource, &StarBase::getResource, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getResourceCapacity, &StarBase::getResourceCapacity, outside);
 
 // Buildings, decorations and garbage.
-KIV_LUA_METHOD(StarBase, getBuildingOfType, &StarBase::getBuildingOfType);
-KIV_LUA_METHOD(StarBase, getBuildingsCount, &StarBase::getBuildingsCount);
-KIV_LUA_METHOD(StarBase, getCorporateHQ, &sbl::getCorporateHQ);
-KIV_LUA_METHOD(StarBase, getSpaceTowersCount, &StarBase::getSpaceTowersCount);
-KIV_LUA_METHOD(StarBase, getStarportAtIndex, &sbl::getStarportAtIndex);
-KIV_LUA_METHOD(StarBase, getStarportsCount, &StarBase::getStarportsCount);
-KIV_LUA_METHOD(StarBase, getUnitResearchBuildingOfType, &sbl::getUnitResearchBuildingOfType);
-KIV_LUA_METHOD(StarBase, getDecoration, &StarBase::getDecoration);
-KIV_LUA_METHOD(StarBase, getDecorationsCount, &sbl::getDecorationsCount);
-KIV_LUA_METHOD(StarBase, getGarbageByIndex, &StarBase::getGarbageByIndex);
-KIV_LUA_METHOD(StarBase, getGarbageCount, &StarBase::getGarbageCount);
-KIV_LUA_METHOD(StarBase, createDecoration, &StarBase::createDecoration);
-KIV_LUA_METHOD(StarBase, tutor_createDecoration, &StarBase::tutor_createDecoration);
-KIV_LUA_METHOD(StarBase, createGarbage, &StarBase::createGarbage);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getBuildingOfType, &StarBase::getBuildingOfType, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getBuildingsCount, &StarBase::getBuildingsCount, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getCorporateHQ, &sbl::getCorporateHQ, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getSpaceTowersCount, &StarBase::getSpaceTowersCount, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getStarportAtIndex, &sbl::getStarportAtIndex, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getStarportsCount, &StarBase::getStarportsCount, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getUnitResearchBuildingOfType, &sbl::getUnitResearchBuildingOfType,
+                         outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getDecoration, &StarBase::getDecoration, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getDecorationsCount, &sbl::getDecorationsCount, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getGarbageByIndex, &StarBase::getGarbageByIndex, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getGarbageCount, &StarBase::getGarbageCount, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, createDecoration, &StarBase::createDecoration, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, tutor_createDecoration, &StarBase::tutor_createDecoration, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, createGarbage, &StarBase::createGarbage, refused);
 
 // Costs and durations.
-KIV_LUA_METHOD(StarBase, getBuildingUpgradeCost, &StarBase::getBuildingUpgradeCost);
-KIV_LUA_METHOD(StarBase, getBuildingUpgradeTime, &StarBase::getBuildingUpgradeTime);
-KIV_LUA_METHOD(StarBase, getUnitProductionTime, &StarBase::getUnitProductionTime);
-KIV_LUA_METHOD(StarBase, getUnitProductionTimeForCrystalsCost,
-               &StarBase::getUnitProductionTimeForCrystalsCost);
-KIV_LUA_METHOD(StarBase, getStarPortShipUpgradeTime, &StarBase::getStarPortShipUpgradeTime);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getBuildingUpgradeCost, &StarBase::getBuildingUpgradeCost, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getBuildingUpgradeTime, &StarBase::getBuildingUpgradeTime, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getUnitProductionTime, &StarBase::getUnitProductionTime, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getUnitProductionTimeForCrystalsCost,
+                         &StarBase::getUnitProductionTimeForCrystalsCost, outside);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, getStarPortShipUpgradeTime, &StarBase::getStarPortShipUpgradeTime,
+                         outside);
 
 // The developer's and the editor's direct edits; a removed object is destroyed, and a script's
 // value of it reads as gone.
-KIV_LUA_METHOD(StarBase, dev_buildingCreate, &StarBase::dev_buildingCreate);
-KIV_LUA_METHOD(StarBase, dev_buildingRemove, &StarBase::dev_buildingRemove);
-KIV_LUA_METHOD(StarBase, dev_decorationCreate, &StarBase::dev_decorationCreate);
-KIV_LUA_METHOD(StarBase, dev_decorationRemove, &StarBase::dev_decorationRemove);
-KIV_LUA_METHOD(StarBase, dev_garbageCreate, &StarBase::dev_garbageCreate);
-KIV_LUA_METHOD(StarBase, dev_garbageRemove, &StarBase::dev_garbageRemove);
-KIV_LUA_METHOD(StarBase, dev_setResource, &StarBase::dev_setResource);
-KIV_LUA_METHOD(StarBase, dev_setCrystals, &StarBase::dev_setCrystals);
-KIV_LUA_METHOD(StarBase, dev_setAntimatter, &StarBase::dev_setAntimatter);
-KIV_LUA_METHOD(StarBase, dev_dropEpicState, &StarBase::dev_dropEpicState);
-KIV_LUA_METHOD(StarBase, dev_saveChanges, &StarBase::dev_saveChanges);
-KIV_LUA_METHOD(StarBase, dev_getTotalEpicAttack, &StarBase::dev_getTotalEpicAttack);
-KIV_LUA_METHOD(StarBase, editorBuildingRemove, &StarBase::editorBuildingRemove);
-KIV_LUA_METHOD(StarBase, editorDecorationRemove, &StarBase::editorDecorationRemove);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_buildingCreate, &StarBase::dev_buildingCreate, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_buildingRemove, &StarBase::dev_buildingRemove, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_decorationCreate, &StarBase::dev_decorationCreate, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_decorationRemove, &StarBase::dev_decorationRemove, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_garbageCreate, &StarBase::dev_garbageCreate, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_garbageRemove, &StarBase::dev_garbageRemove, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_setResource, &StarBase::dev_setResource, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_setCrystals, &StarBase::dev_setCrystals, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_setAntimatter, &StarBase::dev_setAntimatter, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_dropEpicState, &StarBase::dev_dropEpicState, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_saveChanges, &StarBase::dev_saveChanges, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, dev_getTotalEpicAttack, &StarBase::dev_getTotalEpicAttack, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, editorBuildingRemove, &StarBase::editorBuildingRemove, refused);
+KIV_LUA_METHOD_IN_BATTLE(StarBase, editorDecorationRemove, &StarBase::editorDecorationRemove, refused);

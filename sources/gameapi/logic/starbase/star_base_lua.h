@@ -3,6 +3,7 @@
 #pragma once
 
 #include "native/lua/binding.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 
 KIV_LUA_CLASS(gameAPI::StarBase, "StarBase");
@@ -10,3 +11,8 @@ KIV_LUA_CLASS(gameAPI::StarBase, "StarBase");
 namespace gameAPI {
 luaKiv::ObjectHandle attachForScripts(StarBase* base);
 } // namespace gameAPI
+
+// The star base is a battle's: each of its rows says what it does in a battle.
+template <> struct luaKiv::BattleRows<gameAPI::StarBase> {
+    static bool refuses(const gameAPI::StarBase& base) { return base.getAttackInfo()->isBattleHeld(); }
+};
