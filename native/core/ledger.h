@@ -31,7 +31,7 @@ enum class Kept : uint8_t {
     profileDocuments, // the profile's documents
     scripts,          // what scripts load (plist_loadFromFile)
     // Each on its own share.
-    luaHeap,  // every Lua state's heap together
+    luaHeap,  // every Lua state's heap together: each block Lua's allocator holds, as Lua counts it
     textures, // the textures' bytes as uploaded, and their CPU copies while they live
     sounds,   // the sounds' decoded PCM: OpenAL's copy while a buffer lives, the loader's while kept
 };
@@ -103,6 +103,9 @@ const char* nameOf(Kept kind);
 // taking nothing, when either would pass.
 bool take(Kept kind, uint64_t bytes);
 bool fits(Kept kind, uint64_t bytes); // whether take would succeed now
+// Takes bytes of a kind outside the documents even past its share: for what must not be refused
+// where it is made (a Lua block outside a protected call, lua_heap.h).
+void takeAlways(Kept kind, uint64_t bytes);
 void giveBack(Kept kind, uint64_t bytes);
 // Logs the one line of a refused charge of bytes.
 void reportRefusal(Kept kind, const char* what, uint64_t bytes);

@@ -15,6 +15,7 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/texture.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/script_libraries.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/common/config.h"
@@ -680,6 +681,7 @@ TEST_F(ProgramStartTest, ScriptPrintPositionsLeaveTheProgramsOwnLinesTheirRoom) 
              "function CallGetters()\n"
              "    for _, f in ipairs(Getters) do pcall(f, {}, {}, {}) end\n"
              "end";
+    luaKiv::scriptLibraries::openTestLibraries(luaKiv::getLuaState()); // debug.getinfo
     ASSERT_EQ(runLua(chunk), "");
     ASSERT_EQ(luaText("#Getters"), std::to_string(kBindings));
     test::gLogNow = test::kLogSecond;
