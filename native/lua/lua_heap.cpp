@@ -111,12 +111,11 @@ int collect(lua_State* L) {
     return 0;
 }
 
-// A pause within kPause and a step of at least kStepMul; a script's own stricter ones stay.
+// A pause within kPause and whole cycles, whatever the script set.
 void boundCollector(lua_State* L) {
     const int pause = lua_gc(L, LUA_GCSETPAUSE, kPause);
     if (pause < kPause) lua_gc(L, LUA_GCSETPAUSE, pause);
-    const int step = lua_gc(L, LUA_GCSETSTEPMUL, kStepMul);
-    if (step > kStepMul) lua_gc(L, LUA_GCSETSTEPMUL, step);
+    lua_gc(L, LUA_GCSETSTEPMUL, kStepMul);
 }
 
 Heap* heapOf(lua_State* L) {

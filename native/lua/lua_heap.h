@@ -17,11 +17,13 @@ struct lua_State;
 
 namespace luaKiv::heap {
 
-// The collector's settings of a state: a cycle starts at 150% of what the last one kept and does
-// 400% of the work a step allocates, so that a live set of half the share finishes its cycle
-// before the share (Lua's own 200% would start it at the share itself).
+// The collector's settings of a state: a cycle starts once the heap is 150% of what the last one
+// kept, and runs whole at that step. Lua's own incremental steps fall behind large allocations
+// (a step's work is fixed, whatever a block's size), and its 200% would start a cycle of a live
+// set of half the share only at the share itself: with these a live set of half the share and
+// blocks of up to a quarter of it are never refused.
 constexpr int kPause = 150;
-constexpr int kStepMul = 400;
+constexpr int kStepMul = 0; // Lua's "no limit": the cycle in one step
 
 lua_State* newState(); // a state on the ledger's allocator, the collector set as above; null on failure
 // Whether a raise in L's main thread would be caught now: what the allocator refuses on.
