@@ -164,11 +164,6 @@ lua_State* newState() {
     return L;
 }
 
-bool raiseIsCaught(lua_State* L) {
-    const Heap* heap = heapOf(L);
-    return heap && caught(*heap);
-}
-
 void recover(lua_State* L) {
     Heap* heap = L ? heapOf(L) : nullptr;
     if (!heap || heap->refused == heap->recovered || caught(*heap)) return;

@@ -26,8 +26,6 @@ constexpr int kPause = 150;
 constexpr int kStepMul = 0; // Lua's "no limit": the cycle in one step
 
 lua_State* newState(); // a state on the ledger's allocator, the collector set as above; null on failure
-// Whether a raise in L's main thread would be caught now: what the allocator refuses on.
-bool raiseIsCaught(lua_State* L);
 // After a host call into L returned: when a block was refused since the last time and no call
 // runs, restarts the collector and collects in full (a finaliser's error logged), and says it.
 void recover(lua_State* L);
