@@ -40,6 +40,11 @@ constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 constexpr uint64_t kMiB = ledger::kMiB;
 constexpr uint64_t kBlock = 32 * kMiB;
+#ifdef KIV_SANITIZER_HEAP
+constexpr uint64_t kQuarantine = 256 * kMiB; // freed blocks the sanitizer holds back
+#else
+constexpr uint64_t kQuarantine = 0;
+#endif
 
 uint64_t heapCharged() {
     return ledger::charged(ledger::Kept::luaHeap);
@@ -175,7 +180,7 @@ TEST_F(ScriptHeapTest, StringsKeptFrameAfterFrameStopAtTheShareAndThePageGoesOn)
     const int kept = std::stoi(luaText("Heap.refused.kept"));
     EXPECT_GE(uint64_t(kept + 3) * kBlock, share) << kept;
     // The resident memory held to the share and what the program held before, not gigabytes.
-    EXPECT_LT(residentBytes(), residentBefore + share + 64 * kMiB);
+    EXPECT_LT(residentBytes(), residentBefore + share + 64 * kMiB + kQuarantine);
     // The page's frames go on, its own update among them; a second of refusals says one line.
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(runLua("Heap.refused = nil"), ""); // refused again each frame
@@ -243,11 +248,6 @@ TEST_F(ScriptHeapTest, RefusedLongResultsLeaveTheResidentMemoryFlat) {
     EXPECT_EQ(luaText("Refused"), std::to_string(kCalls));
     // A lost result each call would hold 1.6 GB.
     EXPECT_LT(test::heapInUse(), heap + 16 * kMiB);
-#ifdef KIV_SANITIZER_HEAP
-    constexpr uint64_t kQuarantine = 256 * kMiB; // freed blocks the sanitizer holds back
-#else
-    constexpr uint64_t kQuarantine = 0;
-#endif
     EXPECT_LT(residentBytes(), resident + 32 * kMiB + kQuarantine);
     ASSERT_EQ(runLua("Long = nil LongRoot = nil Refused = nil"), "");
     ASSERT_TRUE(pageFrames(3));
