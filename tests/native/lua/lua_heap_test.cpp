@@ -163,6 +163,13 @@ TEST_F(LuaHeapTest, AResultRefusedAtItsPushLeavesNothing) {
     EXPECT_EQ(Tracked::alive, 0);
     // 2,000 lost copies would hold 128 MiB.
     EXPECT_LT(test::heapInUse(), heap + 8 * kMiB);
+    // A binding's warning builds its traceback under a call of its own: refused there, the report
+    // and the log go on.
+    test::LogCapture lines;
+    ASSERT_TRUE(run("for i = 1, 200 do pcall(test_longText, {}) end")) << mLastError;
+    EXPECT_TRUE(lines.contains("function must return a int")) << lines.text();
+    ledger::_setShare(ledger::Kept::luaHeap, 0);
+    ASSERT_TRUE(run("assert(#test_longText(100) == 100)")) << mLastError;
 }
 
 } // namespace
