@@ -258,8 +258,10 @@ int main(int argc, char** argv) {
         {"three arguments with a vec2 table, bound over hand-written", "boundVec2Call", "bareVec2Call", 1.5},
         {"object result, bound over hand-written", "boundObjectResult", "bareObjectResult", 1.5},
         {"callLuaObjProc per object over a hand-written call", "objProcPerFrame", "bareObjProcPerFrame", 1.5},
+        // Any count hook costs Lua 5.1's interpreter a decrement at every instruction, some 10% of
+        // a loop of additions; the hook's own looks at the clock add about 1% more.
         {"a plain Lua loop under the host's count hook over the same loop without it", "hookedLoop",
-         "unhookedLoop", 1.05}};
+         "unhookedLoop", 1.2}};
     bool met = true;
     for (const auto& pair : pairs)
         met =

@@ -21,7 +21,7 @@ namespace callClock {
 // The processor time one outermost call may take: the sample's longest call (a page's start)
 // takes a few milliseconds in the optimised build.
 constexpr int64_t kBoundNanoseconds = 2'000'000'000;
-// Instructions between two of the hook's looks at the clock (about 30 microseconds of a loop).
+// Instructions between two of the hook's looks at the clock (some 30 microseconds of a plain loop).
 constexpr int kHookInstructions = 10000;
 // The watchdog steps in once a call has run this long past the bound without ending.
 constexpr int64_t kWatchdogGraceNanoseconds = 250'000'000;
