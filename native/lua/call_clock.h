@@ -18,8 +18,8 @@ struct lua_State;
 
 namespace callClock {
 
-// The processor time one outermost call may take: the sample's longest call (a page's start)
-// takes a few milliseconds in the optimised build.
+// The processor time one outermost call may take: the sample's longest call, played round after
+// round, takes 3.2 ms in the optimised build and 9.9 ms under the sanitizers.
 constexpr int64_t kBoundNanoseconds = 2'000'000'000;
 // Instructions between two of the hook's looks at the clock (some 30 microseconds of a plain loop).
 constexpr int kHookInstructions = 10000;
