@@ -225,6 +225,40 @@ int resumingCall(lua_State* L) {
     return lua_gettop(L);
 }
 
+// The function coroutine.wrap gives, as Lua's: it resumes the thread in upvalue 2 through
+// coroutine.resume (upvalue 1), so that the thread is known while it runs, and raises the error
+// that ended the thread where it was called.
+int resumeWrapped(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (!lua_toboolean(L, 1)) {
+        lua_settop(L, 2);
+        if (lua_isstring(L, 2)) {
+            luaL_where(L, 1);
+            lua_insert(L, 2);
+            lua_concat(L, 2);
+        }
+        lua_error(L);
+    }
+    lua_remove(L, 1);
+    return lua_gettop(L);
+}
+
+// coroutine.wrap, as Lua's, over coroutine.resume in upvalue 1.
+int wrapCoroutine(lua_State* L) {
+    lua_State* thread = lua_newthread(L);
+    luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
+    lua_pushvalue(L, 1);
+    lua_xmove(L, thread, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, -2);
+    lua_pushcclosure(L, resumeWrapped, 2);
+    return 1;
+}
+
 // A hook setter around the function in upvalue 1: a thread left without a hook gets the host's.
 int hookSettingCall(lua_State* L) {
     lua_State* target = lua_isthread(L, 1) ? lua_tothread(L, 1) : L;
@@ -378,6 +412,13 @@ void install(lua_State* L) {
     wrap(L, "_G", "xpcall", catchingCall);
     wrap(L, "_G", "load", catchingCall);
     wrap(L, "coroutine", "resume", resumingCall);
+    lua_getglobal(L, "coroutine");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "resume");
+        lua_pushcclosure(L, wrapCoroutine, 1);
+        lua_setfield(L, -2, "wrap");
+    }
+    lua_pop(L, 1);
     keepHookAfter(L, "debug", "sethook");
     gMainThread = pthread_self();
     if (pthread_getcpuclockid(gMainThread, &gMainClock) != 0) gMainClock = CLOCK_THREAD_CPUTIME_ID;

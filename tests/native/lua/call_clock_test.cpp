@@ -94,6 +94,10 @@ TEST_F(CallClock, ASpinIsEndedPastEveryCatchAThreadAndAClearedHook) {
         {"in a finaliser of a collection step", "local kept = finalised(function() while true do end end)\n"
                                                 "kept = nil\n"
                                                 "while true do pcall(collectgarbage, 'collect') end"},
+        {"in a finaliser of a collection step in a wrapped coroutine",
+         "local kept = finalised(function() while true do end end)\n"
+         "kept = nil\n"
+         "while true do pcall(coroutine.wrap(function() collectgarbage('collect') end)) end"},
     };
     lua_State* L = luaKiv::getLuaState();
     for (const auto& c : cases) {
@@ -125,6 +129,26 @@ TEST_F(CallClock, CallsUnderTheBoundRunToTheirEnd) {
     gStep = 30'000'000; // 30 ms a look: about 70 looks take the bound
     EXPECT_FALSE(run("local n = 0 for i = 1, 1000000 do n = n + 1 end done = n"));
     EXPECT_NE(mLastError.find(callClock::endedMessage()), std::string::npos);
+}
+
+// A coroutine.wrap function behaves as Lua's: it hands values both ways, and raises the error that
+// ended its thread where it was called, with that position.
+TEST_F(CallClock, AWrappedCoroutineBehavesAsLuas) {
+    EXPECT_TRUE(
+        run("local f = coroutine.wrap(function(a, b) local c = coroutine.yield(a + b) return c * 2 end)\n"
+            "assert(f(1, 2) == 3)\n"
+            "assert(f(5) == 10)\n"
+            "local ok, e = pcall(f)\n"
+            "assert(not ok and e == 'cannot resume dead coroutine', e)\n"
+            "local g = coroutine.wrap(function() error('boom') end)\n"
+            "ok, e = pcall(g)\n"
+            "assert(not ok and e:find(':6: boom$') and not e:find(':%d+:.*:%d+:'), e)\n"
+            "local t = {}\n"
+            "ok, e = pcall(coroutine.wrap(function() error(t) end))\n"
+            "assert(not ok and e == t)\n"
+            "ok, e = pcall(coroutine.wrap, print)\n"
+            "assert(not ok and e:find('Lua function expected'), e)"))
+        << mLastError;
 }
 
 // Coroutines copy the host's hook from the thread that makes them, and a quick call keeps its
