@@ -74,10 +74,15 @@ constexpr int kMaxRunning = 256;
 lua_State* gRunning[kMaxRunning];
 std::atomic<int> gRunningCount{0};
 
-std::thread gWatchdog;
-std::mutex gWatchLock;
-std::condition_variable gWatchWake;
-bool gWatchStop = false;
+// The watchdog and what it waits on, made by install and freed by uninstall: a program that ends
+// with its state open ends the thread with the process, and no destructor runs under it.
+struct Watchdog {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+Watchdog* gWatchdog = nullptr;
 
 int64_t readClock() {
     if (int64_t(*clock)() = gClock.get()) return clock();
@@ -320,14 +325,14 @@ void onWatchdogSignal(int) {
     }
 }
 
-void watch() {
+void watch(Watchdog* watchdog) {
     uint64_t seen = 0;
     int64_t start = 0;
     bool intervening = false;
-    std::unique_lock<std::mutex> lock(gWatchLock);
-    while (!gWatchStop) {
-        gWatchWake.wait_for(lock, intervening ? kInterveningPeriod : kWatchPeriod);
-        if (gWatchStop) break;
+    std::unique_lock<std::mutex> lock(watchdog->lock);
+    while (!watchdog->stop) {
+        watchdog->wake.wait_for(lock, intervening ? kInterveningPeriod : kWatchPeriod);
+        if (watchdog->stop) break;
         const uint64_t serial = gCallSerial.load(std::memory_order_relaxed);
         if (!gCallOpen.load(std::memory_order_relaxed)) {
             seen = 0;
@@ -428,18 +433,20 @@ void install(lua_State* L) {
         KIV_LOG_WARNING("the script call watchdog has no signal: a call without its hook is not ended\n");
         return;
     }
-    gWatchStop = false;
-    gWatchdog = std::thread(watch);
+    gWatchdog = new Watchdog;
+    gWatchdog->thread = std::thread(watch, gWatchdog);
 }
 
 void uninstall() {
-    if (gWatchdog.joinable()) {
+    if (gWatchdog) {
         {
-            std::lock_guard<std::mutex> lock(gWatchLock);
-            gWatchStop = true;
+            std::lock_guard<std::mutex> lock(gWatchdog->lock);
+            gWatchdog->stop = true;
         }
-        gWatchWake.notify_all();
-        gWatchdog.join();
+        gWatchdog->wake.notify_all();
+        gWatchdog->thread.join();
+        delete gWatchdog;
+        gWatchdog = nullptr;
     }
     gMain.store(nullptr);
     gMessageRef = LUA_NOREF;
