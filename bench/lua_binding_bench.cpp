@@ -2,7 +2,8 @@
 // work (self check, arguments, the call, the result) from the same Lua loop on the same object:
 // a one-argument method, a three-argument method with a vec2 table, an object result. Besides: the
 // full registration of the engine's and the game's script API into a fresh state, and
-// callLuaObjProc once per object per frame against a hand-written protected call.
+// callLuaObjProc once per object per frame against a hand-written protected call, and a loop of
+// plain Lua under the host's count hook (the call's time bound) against the same loop without it.
 #include "native/core/file.h"
 #include "native/lua/binding.h"
 #include "native/lua/luakiv.h"
@@ -109,6 +110,32 @@ void bareObjectResult(benchmark::State& state) {
     runLoop(state, "bareSelfLoop");
 }
 
+// The host's hook as the state's start set it, for the hooked loop to put back.
+struct {
+    lua_Hook hook = nullptr;
+    int mask = 0, count = 0;
+} gHostHook;
+
+void luaLoop(benchmark::State& state, bool hooked) {
+    lua_State* L = luaKiv::getLuaState();
+    lua_sethook(L, hooked ? gHostHook.hook : nullptr, hooked ? gHostHook.mask : 0, gHostHook.count);
+    lua_getglobal(L, "plainLoop");
+    const int loop = lua_gettop(L);
+    for (auto _ : state) {
+        lua_pushvalue(L, loop);
+        lua_call(L, 0, 0);
+    }
+    lua_settop(L, 0);
+    lua_sethook(L, gHostHook.hook, gHostHook.mask, gHostHook.count);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100000);
+}
+void hookedLoop(benchmark::State& state) {
+    luaLoop(state, true);
+}
+void unhookedLoop(benchmark::State& state) {
+    luaLoop(state, false);
+}
+
 // Every object's update(dt) once, as the frame tick calls it.
 void objProcPerFrame(benchmark::State& state) {
     for (auto _ : state)
@@ -173,6 +200,8 @@ BENCHMARK(boundObjectResult)->MinTime(0.3);
 BENCHMARK(bareObjectResult)->MinTime(0.3);
 BENCHMARK(objProcPerFrame)->MinTime(0.3);
 BENCHMARK(bareObjProcPerFrame)->MinTime(0.3);
+BENCHMARK(hookedLoop)->MinTime(0.3);
+BENCHMARK(unhookedLoop)->MinTime(0.3);
 
 } // namespace
 
@@ -201,6 +230,7 @@ int main(int argc, char** argv) {
         "function barePlaceLoop() local c = counter for i = 1, 1000 do c:barePlace(0.5, at, i) end end\n"
         "function boundSelfLoop() local c = counter for i = 1, 1000 do c:self() end end\n"
         "function bareSelfLoop() local c = counter for i = 1, 1000 do c:bareSelf() end end\n"
+        "function plainLoop() local n = 0 for i = 1, 100000 do n = n + i end return n end\n"
         "objects = {}\n"
         "for i = 1, 200 do objects[i] = {t = 0, update = function(self, dt) self.t = self.t + dt end} end\n";
     if (luaL_dostring(L, loops) != 0) {
@@ -214,6 +244,7 @@ int main(int argc, char** argv) {
         lua_pop(L, 1);
     }
     lua_settop(L, 0);
+    gHostHook = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)};
 
     bench::RecordingReporter reporter;
     bench::runPasses(reporter, 5);
@@ -226,8 +257,11 @@ int main(int argc, char** argv) {
         {"one-argument method, bound over hand-written", "boundMethodCall", "bareFunctionCall", 0.8},
         {"three arguments with a vec2 table, bound over hand-written", "boundVec2Call", "bareVec2Call", 1.5},
         {"object result, bound over hand-written", "boundObjectResult", "bareObjectResult", 1.5},
-        {"callLuaObjProc per object over a hand-written call", "objProcPerFrame", "bareObjProcPerFrame",
-         1.5}};
+        {"callLuaObjProc per object over a hand-written call", "objProcPerFrame", "bareObjProcPerFrame", 1.5},
+        // Any count hook costs Lua 5.1's interpreter a decrement at every instruction, some 10% of
+        // a loop of additions; the hook's own looks at the clock add about 1% more.
+        {"a plain Lua loop under the host's count hook over the same loop without it", "hookedLoop",
+         "unhookedLoop", 1.2}};
     bool met = true;
     for (const auto& pair : pairs)
         met =

@@ -8,6 +8,7 @@
 #include "native/core/script_call_probe.h"
 #include "native/core/seams.h"
 #include "native/lua/lua_heap.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/registrator.h"
 #include "native/lua/script_libraries.h"
@@ -449,6 +450,7 @@ void create(ErrorCallback onError) {
     keepCallDepthIn(L, "_G", "pcall");
     keepCallDepthIn(L, "_G", "xpcall");
     keepCallDepthIn(L, "coroutine", "resume");
+    callClock::install(L); // before any script: every coroutine copies the hook
     // This build of bit32 returns its table instead of setting the global.
     lua_pushcfunction(L, luaopen_bit32);
     lua_pushstring(L, "bit32");
@@ -502,7 +504,11 @@ void destroy() {
         return;
     }
     installTracebackProvider(false);
-    lua_close(gLuaState); // the finalisers it runs are script calls too
+    {
+        const callClock::Entry close(true);
+        lua_close(gLuaState); // the finalisers it runs are script calls too
+    }
+    callClock::uninstall();
     gLuaState = nullptr;
     setScriptCallProbe(nullptr);
     gErrorHandlerRef = LUA_NOREF;
@@ -709,7 +715,11 @@ void pushErrorHandler(lua_State* L) {
 int luaProtectedCallAt(lua_State* L, int handler, int numArgs, int numResults) {
     // What the script ends meanwhile is freed when the outermost call returns.
     const CallScope scope;
-    const int status = lua_pcall(L, numArgs, numResults, handler);
+    int status;
+    {
+        const callClock::Entry entry;
+        status = lua_pcall(L, numArgs, numResults, handler);
+    }
     scope.restore(); // an error longjmps past the scopes of the bound calls it unwound
     heap::recover(L);
     if (status != 0) {
@@ -797,6 +807,7 @@ void pushInheritedField(lua_State* L, int object, const char* name) {
     lua_pushvalue(L, object);
     lua_pushstring(L, name);
     const CallScope scope; // an __index function is a script call
+    const callClock::Entry entry;
     const int status = lua_pcall(L, 2, 1, 0);
     scope.restore();
     if (status != 0) {
@@ -1006,9 +1017,9 @@ int pushInheritedRawField(lua_State* L, int table, const char* name, size_t leng
 // `top` to be dropped, when the call needs the full frame; nothing of the call has run then.
 bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
     // A hook runs before the function's first instruction, and ldblib's pushes a string: the
-    // collector may run there.
+    // collector may run there. The host's count hook allocates nothing.
     if (L != gLuaState || !gReadsPrototypes || !call.function || call.readResult ||
-        (call.pushArgs && !call.quietArgs) || lua_gethookmask(L) != 0)
+        (call.pushArgs && !call.quietArgs) || (lua_gethookmask(L) != 0 && !callClock::isHostHook(L)))
         return false;
     const int handler = top + 1;
     lua_rawgeti(L, LUA_REGISTRYINDEX, gErrorHandlerRef);
@@ -1053,6 +1064,7 @@ int attemptScriptCall(lua_State* L, ScriptCall& call) {
     // gets the body through lua_cpcall, whose closure is made inside its own protected call.
     call.status = -1;
     const CallScope scope;
+    const callClock::Entry entry;
     int status;
     lua_rawgeti(L, LUA_REGISTRYINDEX, gCallBodyRef);
     if (lua_tocfunction(L, -1) == runScriptCallBody) {
