@@ -8,6 +8,7 @@
 #include "native/core/script_call_probe.h"
 #include "native/core/seams.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/pattern_match.h"
 #include "native/lua/registrator.h"
 #include "native/lua/state_objects.h"
 #include "native/lua/traceback.h"
@@ -438,6 +439,7 @@ void create(ErrorCallback onError) {
     lua_pushliteral(L, "__index");
     gIndexKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     luaL_openlibs(L);
+    pattern::install(L); // the string library's matcher, bounded in time and stack
     gFullFrameCalls = 0;
     // The call without the full frame reads with Lua 5.1.5's offsets themselves.
     gReadsPrototypes = checkPrototypeLayout(L, gLayout) && sameLayout(gLayout, kLua515Layout);
