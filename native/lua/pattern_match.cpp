@@ -154,7 +154,8 @@ const char* matchBalance(MatchState* ms, const char* s, const char* p) {
     const char close = *(p + 1);
     int depth = 1;
     const char* start = s;
-    while (++s < ms->srcEnd) {
+    const char* end = (ms->srcEnd - s > ms->steps) ? s + ms->steps + 1 : ms->srcEnd;
+    while (++s < end) {
         if (*s == close) {
             if (--depth == 0) {
                 spend(ms, s - start);
@@ -172,8 +173,10 @@ const char* match(MatchState* ms, const char* s, const char* p);
 
 // The longest run first, then one shorter at a time.
 const char* maxExpand(MatchState* ms, const char* s, const char* p, const char* ep) {
+    // The scan stops one past what the budget has left, so that spending it raises.
+    const ptrdiff_t limit = ms->steps + 1;
     ptrdiff_t i = 0;
-    while (s + i < ms->srcEnd && singleMatch(uchar(*(s + i)), p, ep))
+    while (i < limit && s + i < ms->srcEnd && singleMatch(uchar(*(s + i)), p, ep))
         i++;
     spend(ms, i);
     for (; i >= 0; --i) {
