@@ -543,7 +543,10 @@ void install(lua_State* L, long stepBudget) {
     lua_getfield(L, -1, "gfind");
     const bool hasGfind = !lua_isnil(L, -1);
     lua_pop(L, 1);
-    if (hasGfind) setFunction(L, "gfind", strGmatch, stepBudget);
+    if (hasGfind) { // the same function as gmatch, as in 5.1
+        lua_getfield(L, -1, "gmatch");
+        lua_setfield(L, -2, "gfind");
+    }
     lua_pop(L, 1);
 }
 

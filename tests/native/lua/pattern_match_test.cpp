@@ -257,6 +257,7 @@ const Row kRows[] = {
     {"string.gmatch(nil, 'x')", true},
     {"string.gmatch('x')", true},
     {"string.gfind and iterate(string.gfind('a b', '%a'))", false},
+    {"string.gfind == string.gmatch", false},
     // gsub: string replacements
     {"string.gsub('hello world', 'o', '0')", false},
     {"string.gsub('hello world', '(o)', '[%1]')", false},
