@@ -12,8 +12,9 @@ namespace luaKiv::pattern {
 // How deep the matcher's recursion goes: one level per capture, quantified item and '?'.
 constexpr int kMaxMatchDepth = 200;
 // The matching steps of one call: a step is one pattern item tried at one subject position, one
-// byte a repetition or a balance scans, or 32 bytes a back-reference compares. About 0.1 s of an
-// optimised build's time; the longest the program's scripts take is far below it.
+// byte a repetition or a balance scans, or 32 bytes a back-reference compares. Spent, it is 0.1 to
+// 0.2 s of an optimised build's time (0.2 s under the sanitizers); a one-item gsub takes two steps
+// a byte, so about 10 MB of subject. The sample's scripts use no pattern, the tests' stay far below.
 constexpr long kMatchStepBudget = 20'000'000;
 
 // Replaces find, match, gmatch, gsub and gfind (5.1's old name of gmatch) in L's string table,
