@@ -10,6 +10,7 @@
 #include "native/lua/lua_heap.h"
 #include "native/lua/call_clock.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/pattern_match.h"
 #include "native/lua/registrator.h"
 #include "native/lua/script_libraries.h"
 #include "native/lua/state_objects.h"
@@ -441,6 +442,7 @@ void create(ErrorCallback onError) {
     lua_pushliteral(L, "__index");
     gIndexKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     scriptLibraries::open(L); // the standard libraries less what reaches past the program
+    pattern::install(L);      // the string library's matcher, bounded in time and stack
     gFullFrameCalls = 0;
     // The call without the full frame reads with Lua 5.1.5's offsets themselves.
     gReadsPrototypes = checkPrototypeLayout(L, gLayout) && sameLayout(gLayout, kLua515Layout);

@@ -117,11 +117,12 @@ constexpr Offered kOfferedRows[] = {
     {"package", "path", "string"},
     {"package", "preload", "table"},
     {"package", "seeall", "function"},
-    // string.find, match, gmatch and gsub, also as the strings' methods.
+    // string.find, match, gmatch (gfind) and gsub are the host's, also as the strings' methods.
     {"string", "byte", "function"},
     {"string", "char", "function"},
     {"string", "find", "function"},
     {"string", "format", "function"},
+    {"string", "gfind", "function"}, // gmatch under its old name
     {"string", "gmatch", "function"},
     {"string", "gsub", "function"},
     {"string", "len", "function"},
@@ -264,8 +265,8 @@ void open(lua_State* L) {
     keepOnly(L, "os", {"clock", "date", "difftime", "time"});
     // No hook, registry, metatable or upvalue of the host's: the traceback alone.
     keepOnly(L, "debug", {"traceback"});
-    // No compiled chunks: gfind is gmatch under its old name, which the host's matcher replaces.
-    removeFields(L, "string", {"dump", "gfind"});
+    // No compiled chunks.
+    removeFields(L, "string", {"dump"});
     lua_pushcfunction(L, scriptLoad);
     lua_setglobal(L, "load");
     lua_pushcfunction(L, scriptLoadString);
