@@ -2,7 +2,9 @@
 // work (self check, arguments, the call, the result) from the same Lua loop on the same object:
 // a one-argument method, a three-argument method with a vec2 table, an object result. Besides: the
 // full registration of the engine's and the game's script API into a fresh state, and
-// callLuaObjProc once per object per frame against a hand-written protected call.
+// callLuaObjProc once per object per frame against a hand-written protected call, a loop of plain
+// Lua under the host's count hook (the call's time bound) against the same loop without it, and the
+// host's pattern functions against Lua's own (a plain state's string library) on typical patterns.
 #include "native/core/file.h"
 #include "native/lua/binding.h"
 #include "native/lua/luakiv.h"
@@ -77,6 +79,21 @@ constexpr int kCallsPerRun = 1000;
 constexpr int kObjects = 200; // scripted map objects updated per frame
 BenchCounter gCounter;
 std::vector<luaKiv::LuaRef> gObjects;
+lua_State* gLuaPatterns = nullptr; // a plain state: Lua's own string library
+
+// A line of a config or a chat text: trim and split, collapse spaces, words, a balance, a number,
+// a plain find; 100 times a call.
+const char* kPatternLoop = "local line = '  key_12 = value with spaces, 3.25 and (nested (parens)) end  '\n"
+                           "function patternLoop()\n"
+                           "    for i = 1, 100 do\n"
+                           "        local k, v = line:match('^%s*([%w_]+)%s*=%s*(.-)%s*$')\n"
+                           "        local t = line:gsub('%s+', ' ')\n"
+                           "        for w in line:gmatch('%a+') do end\n"
+                           "        local a, b = line:find('%b()')\n"
+                           "        local n = string.match(line, '%d+%.%d+')\n"
+                           "        local p = line:find('with', 1, true)\n"
+                           "    end\n"
+                           "end\n";
 
 void runLoop(benchmark::State& state, const char* function) {
     lua_State* L = luaKiv::getLuaState();
@@ -107,6 +124,48 @@ void boundObjectResult(benchmark::State& state) {
 }
 void bareObjectResult(benchmark::State& state) {
     runLoop(state, "bareSelfLoop");
+}
+
+// The host's hook as the state's start set it, for the hooked loop to put back.
+struct {
+    lua_Hook hook = nullptr;
+    int mask = 0, count = 0;
+} gHostHook;
+
+void luaLoop(benchmark::State& state, bool hooked) {
+    lua_State* L = luaKiv::getLuaState();
+    lua_sethook(L, hooked ? gHostHook.hook : nullptr, hooked ? gHostHook.mask : 0, gHostHook.count);
+    lua_getglobal(L, "plainLoop");
+    const int loop = lua_gettop(L);
+    for (auto _ : state) {
+        lua_pushvalue(L, loop);
+        lua_call(L, 0, 0);
+    }
+    lua_settop(L, 0);
+    lua_sethook(L, gHostHook.hook, gHostHook.mask, gHostHook.count);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100000);
+}
+void hookedLoop(benchmark::State& state) {
+    luaLoop(state, true);
+}
+void unhookedLoop(benchmark::State& state) {
+    luaLoop(state, false);
+}
+
+void runPatternLoop(benchmark::State& state, lua_State* L) {
+    lua_getglobal(L, "patternLoop");
+    const int loop = lua_gettop(L);
+    for (auto _ : state) {
+        lua_pushvalue(L, loop);
+        lua_call(L, 0, 0);
+    }
+    lua_settop(L, 0);
+}
+void hostPatterns(benchmark::State& state) {
+    runPatternLoop(state, luaKiv::getLuaState());
+}
+void luaPatterns(benchmark::State& state) {
+    runPatternLoop(state, gLuaPatterns);
 }
 
 // Every object's update(dt) once, as the frame tick calls it.
@@ -173,6 +232,10 @@ BENCHMARK(boundObjectResult)->MinTime(0.3);
 BENCHMARK(bareObjectResult)->MinTime(0.3);
 BENCHMARK(objProcPerFrame)->MinTime(0.3);
 BENCHMARK(bareObjProcPerFrame)->MinTime(0.3);
+BENCHMARK(hookedLoop)->MinTime(0.3);
+BENCHMARK(unhookedLoop)->MinTime(0.3);
+BENCHMARK(hostPatterns)->MinTime(0.3);
+BENCHMARK(luaPatterns)->MinTime(0.3);
 
 } // namespace
 
@@ -201,8 +264,15 @@ int main(int argc, char** argv) {
         "function barePlaceLoop() local c = counter for i = 1, 1000 do c:barePlace(0.5, at, i) end end\n"
         "function boundSelfLoop() local c = counter for i = 1, 1000 do c:self() end end\n"
         "function bareSelfLoop() local c = counter for i = 1, 1000 do c:bareSelf() end end\n"
+        "function plainLoop() local n = 0 for i = 1, 100000 do n = n + i end return n end\n"
         "objects = {}\n"
         "for i = 1, 200 do objects[i] = {t = 0, update = function(self, dt) self.t = self.t + dt end} end\n";
+    gLuaPatterns = luaL_newstate();
+    luaL_openlibs(gLuaPatterns);
+    if (luaL_dostring(L, kPatternLoop) != 0 || luaL_dostring(gLuaPatterns, kPatternLoop) != 0) {
+        printf("pattern loop failed\n");
+        return 1;
+    }
     if (luaL_dostring(L, loops) != 0) {
         printf("script error: %s\n", lua_tostring(L, -1));
         return 1;
@@ -214,6 +284,7 @@ int main(int argc, char** argv) {
         lua_pop(L, 1);
     }
     lua_settop(L, 0);
+    gHostHook = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)};
 
     bench::RecordingReporter reporter;
     bench::runPasses(reporter, 5);
@@ -226,8 +297,12 @@ int main(int argc, char** argv) {
         {"one-argument method, bound over hand-written", "boundMethodCall", "bareFunctionCall", 0.8},
         {"three arguments with a vec2 table, bound over hand-written", "boundVec2Call", "bareVec2Call", 1.5},
         {"object result, bound over hand-written", "boundObjectResult", "bareObjectResult", 1.5},
-        {"callLuaObjProc per object over a hand-written call", "objProcPerFrame", "bareObjProcPerFrame",
-         1.5}};
+        {"callLuaObjProc per object over a hand-written call", "objProcPerFrame", "bareObjProcPerFrame", 1.5},
+        // Any count hook costs Lua 5.1's interpreter a decrement at every instruction, some 10% of
+        // a loop of additions; the hook's own looks at the clock add about 1% more.
+        {"a plain Lua loop under the host's count hook over the same loop without it", "hookedLoop",
+         "unhookedLoop", 1.2},
+        {"pattern functions, the host's over Lua's", "hostPatterns", "luaPatterns", 1.3}};
     bool met = true;
     for (const auto& pair : pairs)
         met =
@@ -238,6 +313,7 @@ int main(int argc, char** argv) {
            luaKiv::Registrator::enums().getCount(), starts.size());
     met = bench::checkAtMost("script host start, ms", starts, 5.0) && met;
     benchmark::Shutdown();
+    lua_close(gLuaPatterns);
     for (luaKiv::LuaRef& object : gObjects)
         luaKiv::unref(object);
     luaKiv::destroy();

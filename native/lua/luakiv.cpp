@@ -7,8 +7,12 @@
 #include "native/core/call_gate.h"
 #include "native/core/script_call_probe.h"
 #include "native/core/seams.h"
+#include "native/lua/lua_heap.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/pattern_match.h"
 #include "native/lua/registrator.h"
+#include "native/lua/script_libraries.h"
 #include "native/lua/state_objects.h"
 #include "native/lua/traceback.h"
 #include "native/tools/compression.h"
@@ -423,7 +427,7 @@ void create(ErrorCallback onError) {
         if (gLuaState) return; // a call into it runs: it stays
     }
     gErrorCallback = onError;
-    gLuaState = luaL_newstate();
+    gLuaState = heap::newState(); // on the memory ledger
     ++gStateGeneration;
     if (!KIV_ASSERT(gLuaState != 0)) {
         KIV_LOG_ERROR("Fail to create Lua state! Couldn't initialize LUA library!\n");
@@ -437,7 +441,8 @@ void create(ErrorCallback onError) {
     gCallBodyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushliteral(L, "__index");
     gIndexKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    luaL_openlibs(L);
+    scriptLibraries::open(L); // the standard libraries less what reaches past the program
+    pattern::install(L);      // the string library's matcher, bounded in time and stack
     gFullFrameCalls = 0;
     // The call without the full frame reads with Lua 5.1.5's offsets themselves.
     gReadsPrototypes = checkPrototypeLayout(L, gLayout) && sameLayout(gLayout, kLua515Layout);
@@ -447,6 +452,7 @@ void create(ErrorCallback onError) {
     keepCallDepthIn(L, "_G", "pcall");
     keepCallDepthIn(L, "_G", "xpcall");
     keepCallDepthIn(L, "coroutine", "resume");
+    callClock::install(L); // before any script: every coroutine copies the hook
     // This build of bit32 returns its table instead of setting the global.
     lua_pushcfunction(L, luaopen_bit32);
     lua_pushstring(L, "bit32");
@@ -500,7 +506,11 @@ void destroy() {
         return;
     }
     installTracebackProvider(false);
-    lua_close(gLuaState); // the finalisers it runs are script calls too
+    {
+        const callClock::Entry close(true);
+        lua_close(gLuaState); // the finalisers it runs are script calls too
+    }
+    callClock::uninstall();
     gLuaState = nullptr;
     setScriptCallProbe(nullptr);
     gErrorHandlerRef = LUA_NOREF;
@@ -611,10 +621,10 @@ bool loadScript_with_data(lua_State* L, const char* data, uint32_t length, const
             if (unpacked) kiv_free(unpacked);
             return false;
         }
-        status = luaL_loadbuffer(L, static_cast<const char*>(unpacked), unpackedSize, chunkName);
+        status = scriptLibraries::loadSource(L, static_cast<const char*>(unpacked), unpackedSize, chunkName);
         kiv_free(unpacked);
     } else {
-        status = luaL_loadbuffer(L, data, length, chunkName);
+        status = scriptLibraries::loadSource(L, data, length, chunkName);
     }
     if (status == LUA_ERRSYNTAX) {
         const char* message = errorText(L);
@@ -707,8 +717,13 @@ void pushErrorHandler(lua_State* L) {
 int luaProtectedCallAt(lua_State* L, int handler, int numArgs, int numResults) {
     // What the script ends meanwhile is freed when the outermost call returns.
     const CallScope scope;
-    const int status = lua_pcall(L, numArgs, numResults, handler);
+    int status;
+    {
+        const callClock::Entry entry;
+        status = lua_pcall(L, numArgs, numResults, handler);
+    }
     scope.restore(); // an error longjmps past the scopes of the bound calls it unwound
+    heap::recover(L);
     if (status != 0) {
         for (int i = 0; i < numResults; ++i) {
             lua_pushnil(L);
@@ -794,6 +809,7 @@ void pushInheritedField(lua_State* L, int object, const char* name) {
     lua_pushvalue(L, object);
     lua_pushstring(L, name);
     const CallScope scope; // an __index function is a script call
+    const callClock::Entry entry;
     const int status = lua_pcall(L, 2, 1, 0);
     scope.restore();
     if (status != 0) {
@@ -1003,9 +1019,9 @@ int pushInheritedRawField(lua_State* L, int table, const char* name, size_t leng
 // `top` to be dropped, when the call needs the full frame; nothing of the call has run then.
 bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
     // A hook runs before the function's first instruction, and ldblib's pushes a string: the
-    // collector may run there.
+    // collector may run there. The host's count hook allocates nothing.
     if (L != gLuaState || !gReadsPrototypes || !call.function || call.readResult ||
-        (call.pushArgs && !call.quietArgs) || lua_gethookmask(L) != 0)
+        (call.pushArgs && !call.quietArgs) || (lua_gethookmask(L) != 0 && !callClock::isHostHook(L)))
         return false;
     const int handler = top + 1;
     lua_rawgeti(L, LUA_REGISTRYINDEX, gErrorHandlerRef);
@@ -1050,6 +1066,7 @@ int attemptScriptCall(lua_State* L, ScriptCall& call) {
     // gets the body through lua_cpcall, whose closure is made inside its own protected call.
     call.status = -1;
     const CallScope scope;
+    const callClock::Entry entry;
     int status;
     lua_rawgeti(L, LUA_REGISTRYINDEX, gCallBodyRef);
     if (lua_tocfunction(L, -1) == runScriptCallBody) {
@@ -1060,6 +1077,7 @@ int attemptScriptCall(lua_State* L, ScriptCall& call) {
         status = lua_cpcall(L, runScriptCallBody, &call);
     }
     scope.restore();
+    heap::recover(L);
     if (status != 0) {
         // Raised while the call was made ready or its result read, outside the script's own call.
         logCallFailure(call, errorText(L));

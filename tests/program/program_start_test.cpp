@@ -15,6 +15,7 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/texture.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/script_libraries.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/common/config.h"
@@ -680,6 +681,7 @@ TEST_F(ProgramStartTest, ScriptPrintPositionsLeaveTheProgramsOwnLinesTheirRoom) 
              "function CallGetters()\n"
              "    for _, f in ipairs(Getters) do pcall(f, {}, {}, {}) end\n"
              "end";
+    luaKiv::scriptLibraries::openTestLibraries(luaKiv::getLuaState()); // debug.getinfo
     ASSERT_EQ(runLua(chunk), "");
     ASSERT_EQ(luaText("#Getters"), std::to_string(kBindings));
     test::gLogNow = test::kLogSecond;
@@ -805,6 +807,34 @@ TEST_F(ProgramStartTest, AScriptsPrintFloodKeepsTheLogWithinItsSizeAndItsBytesAS
         << end.substr(report);
     EXPECT_NE(end.find(" more like this from other script positions)", report), std::string::npos)
         << end.substr(report);
+}
+
+// A page's frame that runs a pattern past the matcher's step budget, or one nesting past its depth,
+// ends that call with the matcher's error in the log, and the page's later frames run.
+TEST_F(ProgramStartTest, APatternPastTheMatchersBoundsEndsItsFrameCallAndThePageGoesOn) {
+    test::LogCapture lines;
+    ASSERT_EQ(
+        runLua("Frames = 0\n"
+               "local update = HUD.onUpdate\n"
+               "function HUD.onUpdate(dt)\n"
+               "    Frames = Frames + 1\n"
+               "    if Frames == 1 then string.find(string.rep('a', 40), string.rep('a-', 10) .. 'b') end\n"
+               "    if Frames == 2 then ('a'):rep(300000):find(('a?'):rep(150000)) end\n"
+               "    if Frames >= 3 then HUD.onUpdate = update end\n"
+               "    update(dt)\n"
+               "end\n"),
+        "");
+    ASSERT_TRUE(runUntil([] { return luaText("Frames >= 3") == "true"; })) << luaText("Frames");
+    ASSERT_EQ(runLua("Frames = 0\n"
+                     "local update = HUD.onUpdate\n"
+                     "function HUD.onUpdate(dt) Frames = Frames + 1 HUD.onUpdate = update update(dt) end\n"),
+              "");
+    ASSERT_TRUE(runUntil([] { return luaText("Frames >= 1") == "true"; })) << "no later frame";
+    // Each call failed once: the host's line for the failed frame call.
+    EXPECT_EQ(lines.countOf("onUpdate [string \"Frames = 0...\"]:5: pattern too costly (more than"), 1u)
+        << lines.text();
+    EXPECT_EQ(lines.countOf("onUpdate [string \"Frames = 0...\"]:6: pattern too complex"), 1u)
+        << lines.text();
 }
 
 // An attack whose load took longer than the config allows opens the game page again instead of

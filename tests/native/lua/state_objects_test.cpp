@@ -1,6 +1,7 @@
 // What a state's scripts were handed ends with the state: sprites, documents and sounds made and
 // dropped leave nothing after the close, each class is held to its cap within a state, and what an
 // owner outside the state holds lives on with it.
+#include "native/core/plist/elem.h"
 #include "native/core/vary.h"
 #include "native/game/gamesound/gamesoundtemplate.h"
 #include "native/game/gamesprite/gamesprite.h"
@@ -11,6 +12,7 @@
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
 #include "native/lua/script_gamesprite.h"
+#include "native/lua/script_sprite.h"
 #include "native/lua/state_objects.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/cap_row.h"

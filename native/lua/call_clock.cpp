@@ -1,0 +1,478 @@
+#include "native/lua/call_clock.h"
+
+#include "native/core/log.h"
+#include "native/core/seams.h"
+#include "native/lua/lua_aux.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+namespace callClock {
+
+namespace detail {
+int gEntryDepth = 0;
+} // namespace detail
+
+namespace {
+
+// Lua 5.1.5's thread (lstate.h) up to its hook, field for field: the watchdog's signal lets hooks
+// fire again on a thread where Lua keeps them off (a finaliser, a hook's own handler).
+namespace lua515 {
+struct Thread {
+    void* next;
+    uint8_t tt, marked, status;
+    void *top, *base, *l_G, *ci, *savedpc, *stack_last, *stack, *end_ci, *base_ci;
+    int stacksize, size_ci;
+    unsigned short nCcalls, baseCcalls;
+    uint8_t hookmask, allowhook;
+    int basehookcount, hookcount;
+    lua_Hook hook;
+};
+} // namespace lua515
+
+constexpr const char* kMessage = "the script call ran past its time bound and is ended";
+// The watchdog's signal: a real-time one nothing else in the program takes.
+const int kSignal = SIGRTMIN + 4;
+// How often the watchdog looks while a call runs, and how often once it has stepped in.
+constexpr auto kWatchPeriod = std::chrono::milliseconds(100);
+constexpr auto kInterveningPeriod = std::chrono::milliseconds(1);
+
+seams::Slot<int64_t (*)()> gClock({"callClock::setClock", seams::kNone, seams::kStart,
+                                   "a test clock: the default is the main thread's processor time"});
+
+std::atomic<lua_State*> gMain{nullptr}; // the state's main thread, until its close frees it
+int gMessageRef = LUA_NOREF;
+bool gAllowHookKnown = false; // the layout's allowhook reads as Lua keeps it
+clockid_t gMainClock = CLOCK_THREAD_CPUTIME_ID;
+pthread_t gMainThread;
+uint64_t gEnded = 0;
+
+// The call now: its serial, whether it runs, whether its bound is spent. The watchdog reads the
+// first two; its signal sets the third on the main thread.
+std::atomic<uint64_t> gCallSerial{0};
+std::atomic<bool> gCallOpen{false};
+std::atomic<bool> gSpent{false};
+std::atomic<uint64_t> gSignalSerial{0}; // the call the watchdog's signal is for
+bool gEndCounted = false;
+bool gClosing = false; // the outermost entry is the state's close, which reports itself
+// While the state closes, each finaliser is a call of its own: the one at the bottom of the main
+// thread's stack when the hook or a catch last looked, and whether its end was said.
+const void* gFinaliser = nullptr;
+bool gFinaliserSaid = false;
+uint64_t gSeenSerial = 0; // the call the hook last read the clock in
+int64_t gStart = 0;       // when the hook first read the clock in it
+
+// The coroutines resumed through coroutine.resume and running now, innermost last.
+constexpr int kMaxRunning = 256;
+lua_State* gRunning[kMaxRunning];
+std::atomic<int> gRunningCount{0};
+
+// The watchdog and what it waits on, made by install and freed by uninstall: a program that ends
+// with its state open ends the thread with the process, and no destructor runs under it.
+struct Watchdog {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+Watchdog* gWatchdog = nullptr;
+
+int64_t readClock() {
+    if (int64_t(*clock)() = gClock.get()) return clock();
+    timespec now{};
+    clock_gettime(gMainClock, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+uint8_t* allowHookOf(lua_State* L) {
+    return reinterpret_cast<uint8_t*>(L) + offsetof(lua515::Thread, allowhook);
+}
+
+// Lets the hook fire in what runs next on the thread, as Lua does when a hook returns.
+void allowHooks(lua_State* L) {
+    if (gAllowHookKnown) *allowHookOf(L) = 1;
+}
+
+void countHook(lua_State* L, lua_Debug*);
+
+// The function at the bottom of the thread's stack, or null. Pushes and pops it: no allocation.
+const void* bottomFunction(lua_State* L) {
+    lua_Debug ar;
+    if (!lua_getstack(L, 0, &ar)) return nullptr;
+    int known = 0, above = 1; // level `known` exists; find one that does not
+    while (lua_getstack(L, above, &ar)) {
+        known = above;
+        above *= 2;
+    }
+    while (above - known > 1) {
+        const int middle = known + (above - known) / 2;
+        if (lua_getstack(L, middle, &ar))
+            known = middle;
+        else
+            above = middle;
+    }
+    lua_getstack(L, known, &ar);
+    if (!lua_getinfo(L, "f", &ar)) return nullptr;
+    const void* function = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    return function;
+}
+
+// At the close: a finaliser other than the one looked at last begins its own bound.
+void noteFinaliser() {
+    lua_State* main = gMain.load(std::memory_order_relaxed);
+    if (!gClosing || !main) return;
+    const void* bottom = bottomFunction(main);
+    if (bottom == gFinaliser) return;
+    const bool first = gFinaliser == nullptr; // the close's first look keeps what was spent
+    gFinaliser = bottom;
+    if (first) return;
+    gFinaliserSaid = false;
+    gEndCounted = false;
+    gSpent.store(false, std::memory_order_relaxed);
+    gCallSerial.store(gCallSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// The call's end is counted once, and at the close said once for each finaliser, which nothing
+// else reports.
+void countEnd() {
+    if (!gEndCounted) {
+        gEndCounted = true;
+        ++gEnded;
+    }
+    if (gClosing && !gFinaliserSaid) {
+        gFinaliserSaid = true;
+        KIV_LOG_ERROR("a finaliser ran past the time bound of a script call while the state closed and "
+                      "was ended\n");
+    }
+}
+
+void setHook(lua_State* L, int count) {
+    lua_sethook(L, countHook, LUA_MASKCOUNT, count);
+}
+
+[[noreturn]] void raiseEnded(lua_State* L) {
+    setHook(L, 1);
+    allowHooks(L); // an xpcall handler or a finaliser run from here is ended too
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gMessageRef);
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+// Allocates nothing: reads the clock, and past the bound raises the kept message.
+void countHook(lua_State* L, lua_Debug*) {
+    if (!gCallOpen.load(std::memory_order_relaxed)) {
+        if (lua_gethookcount(L) != kHookInstructions) setHook(L, kHookInstructions);
+        return;
+    }
+    noteFinaliser();
+    if (!gSpent.load(std::memory_order_relaxed)) {
+        const int64_t now = readClock();
+        const uint64_t serial = gCallSerial.load(std::memory_order_relaxed);
+        if (gSeenSerial != serial) {
+            gSeenSerial = serial;
+            gStart = now;
+        } else if (now - gStart >= kBoundNanoseconds) {
+            gSpent.store(true, std::memory_order_relaxed);
+        }
+        if (!gSpent.load(std::memory_order_relaxed)) {
+            if (lua_gethookcount(L) != kHookInstructions) setHook(L, kHookInstructions);
+            return;
+        }
+    }
+    countEnd();
+    raiseEnded(L);
+}
+
+// Once the bound is spent, what a catch returns is raised again.
+void raiseIfSpent(lua_State* L) {
+    if (!gCallOpen.load(std::memory_order_relaxed)) return;
+    noteFinaliser();
+    if (gSpent.load(std::memory_order_relaxed)) {
+        countEnd();
+        raiseEnded(L);
+    }
+}
+
+// pcall, xpcall and load around the function in upvalue 1.
+int catchingCall(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    raiseIfSpent(L);
+    return lua_gettop(L);
+}
+
+// coroutine.resume around the function in upvalue 1: the coroutine is known to the watchdog's
+// signal while it runs.
+int resumingCall(lua_State* L) {
+    lua_State* co = lua_tothread(L, 1);
+    const int running = gRunningCount.load(std::memory_order_relaxed);
+    // Lua's resume raises past this frame only at an argument check, made here first.
+    const bool tracked = co && co != L && running < kMaxRunning && lua_checkstack(co, lua_gettop(L));
+    if (tracked) {
+        gRunning[running] = co;
+        std::atomic_signal_fence(std::memory_order_release);
+        gRunningCount.store(running + 1, std::memory_order_relaxed);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (tracked) gRunningCount.store(running, std::memory_order_relaxed);
+    raiseIfSpent(L);
+    return lua_gettop(L);
+}
+
+// The function coroutine.wrap gives, as Lua's: it resumes the thread in upvalue 2 through
+// coroutine.resume (upvalue 1), so that the thread is known while it runs, and raises the error
+// that ended the thread where it was called.
+int resumeWrapped(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (!lua_toboolean(L, 1)) {
+        lua_settop(L, 2);
+        if (lua_isstring(L, 2)) {
+            luaL_where(L, 1);
+            lua_insert(L, 2);
+            lua_concat(L, 2);
+        }
+        lua_error(L);
+    }
+    lua_remove(L, 1);
+    return lua_gettop(L);
+}
+
+// coroutine.wrap, as Lua's, over coroutine.resume in upvalue 1.
+int wrapCoroutine(lua_State* L) {
+    lua_State* thread = lua_newthread(L);
+    luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
+    lua_pushvalue(L, 1);
+    lua_xmove(L, thread, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, -2);
+    lua_pushcclosure(L, resumeWrapped, 2);
+    return 1;
+}
+
+// A hook setter around the function in upvalue 1: a thread left without a hook gets the host's.
+int hookSettingCall(lua_State* L) {
+    lua_State* target = lua_isthread(L, 1) ? lua_tothread(L, 1) : L;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (lua_gethookmask(target) == 0) setHook(target, gSpent.load() ? 1 : kHookInstructions);
+    return lua_gettop(L);
+}
+
+void wrap(lua_State* L, const char* table, const char* name, lua_CFunction around) {
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, name);
+        if (lua_isfunction(L, -1)) {
+            lua_pushcclosure(L, around, 1);
+            lua_setfield(L, -2, name);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+// The layout check: allowhook reads 0 while a hook runs and 1 otherwise, and the fields around it
+// read as the API tells them.
+uint8_t gAllowHookInHook = 2;
+void probeHook(lua_State* L, lua_Debug*) {
+    gAllowHookInHook = *allowHookOf(L);
+}
+int checkLayout(lua_State* L) {
+    const auto* thread = reinterpret_cast<const lua515::Thread*>(L);
+    bool sound = *allowHookOf(L) == 1;
+    lua_sethook(L, probeHook, LUA_MASKCOUNT, 1);
+    sound = sound && thread->hook == lua_gethook(L) && thread->hookmask == lua_gethookmask(L) &&
+            thread->basehookcount == lua_gethookcount(L);
+    gAllowHookInHook = 2;
+    if (luaL_loadstring(L, "local a = 1 return a") == 0) lua_call(L, 0, 0);
+    *static_cast<bool*>(lua_touserdata(L, 1)) = sound && gAllowHookInHook == 0 && *allowHookOf(L) == 1;
+    lua_sethook(L, nullptr, 0, 0);
+    return 0;
+}
+
+// On the main thread, at the watchdog's word: the hook goes back on the threads that may run the
+// call, with hooks allowed there, and the call's bound is spent. Only stores.
+void onWatchdogSignal(int) {
+    lua_State* main = gMain.load(std::memory_order_relaxed);
+    if (!main || !gCallOpen.load(std::memory_order_relaxed) ||
+        gSignalSerial.load(std::memory_order_relaxed) != gCallSerial.load(std::memory_order_relaxed))
+        return;
+    gSpent.store(true, std::memory_order_relaxed);
+    setHook(main, 1);
+    allowHooks(main);
+    const int running = gRunningCount.load(std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_acquire);
+    for (int i = 0; i < running; ++i) {
+        setHook(gRunning[i], 1);
+        allowHooks(gRunning[i]);
+    }
+}
+
+void watch(Watchdog* watchdog) {
+    uint64_t seen = 0;
+    int64_t start = 0;
+    bool intervening = false;
+    std::unique_lock<std::mutex> lock(watchdog->lock);
+    while (!watchdog->stop) {
+        watchdog->wake.wait_for(lock, intervening ? kInterveningPeriod : kWatchPeriod);
+        if (watchdog->stop) break;
+        const uint64_t serial = gCallSerial.load(std::memory_order_relaxed);
+        if (!gCallOpen.load(std::memory_order_relaxed)) {
+            seen = 0;
+            intervening = false;
+            continue;
+        }
+        const int64_t now = readClock();
+        if (serial != seen) {
+            seen = serial;
+            start = now;
+            intervening = false;
+        } else if (now - start >= kBoundNanoseconds + kWatchdogGraceNanoseconds) {
+            gSignalSerial.store(serial, std::memory_order_relaxed);
+            pthread_kill(gMainThread, kSignal);
+            intervening = true;
+        }
+    }
+}
+
+// The close runs the finalisers newest first: this one, made before any script, runs last, and
+// from then on the state's memory goes, so the signal touches none of it.
+int closeSentinel(lua_State*) {
+    gMain.store(nullptr, std::memory_order_relaxed);
+    gRunningCount.store(0, std::memory_order_relaxed);
+    return 0;
+}
+
+} // namespace
+
+namespace detail {
+
+void beginCall(bool closes) {
+    gClosing = closes;
+    gFinaliser = nullptr;
+    gFinaliserSaid = false;
+    gCallSerial.store(gCallSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    gSpent.store(false, std::memory_order_relaxed);
+    gEndCounted = false;
+    gRunningCount.store(0, std::memory_order_relaxed);
+    gCallOpen.store(true, std::memory_order_relaxed);
+    // A thread left without a hook (a test's lua_sethook) gets the host's back.
+    lua_State* main = gMain.load(std::memory_order_relaxed);
+    if (main && lua_gethookmask(main) == 0) setHook(main, kHookInstructions);
+}
+
+void endCall() {
+    gCallOpen.store(false, std::memory_order_relaxed);
+    gClosing = false;
+    gRunningCount.store(0, std::memory_order_relaxed);
+    if (!gSpent.load(std::memory_order_relaxed)) return;
+    gSpent.store(false, std::memory_order_relaxed);
+    lua_State* main = gMain.load(std::memory_order_relaxed);
+    if (main && isHostHook(main)) setHook(main, kHookInstructions);
+}
+
+} // namespace detail
+
+void install(lua_State* L) {
+    static bool sHandled = false;
+    if (!sHandled) {
+        struct sigaction action {};
+        action.sa_handler = onWatchdogSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sHandled = sigaction(kSignal, &action, nullptr) == 0;
+    }
+    uninstall();
+    bool sound = false;
+    gAllowHookKnown = lua_cpcall(L, checkLayout, &sound) == 0 && sound;
+    if (!gAllowHookKnown)
+        KIV_LOG_WARNING("Lua threads do not read as Lua 5.1.5 lays them out: a finaliser that spins is not "
+                        "ended\n");
+    lua_pushstring(L, kMessage);
+    gMessageRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, closeSentinel);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    luaL_ref(L, LUA_REGISTRYINDEX);
+    wrap(L, "_G", "pcall", catchingCall);
+    wrap(L, "_G", "xpcall", catchingCall);
+    wrap(L, "_G", "load", catchingCall);
+    wrap(L, "coroutine", "resume", resumingCall);
+    lua_getglobal(L, "coroutine");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "resume");
+        lua_pushcclosure(L, wrapCoroutine, 1);
+        lua_setfield(L, -2, "wrap");
+    }
+    lua_pop(L, 1);
+    keepHookAfter(L, "debug", "sethook");
+    gMainThread = pthread_self();
+    if (pthread_getcpuclockid(gMainThread, &gMainClock) != 0) gMainClock = CLOCK_THREAD_CPUTIME_ID;
+    gMain = L;
+    setHook(L, kHookInstructions);
+    if (!sHandled) {
+        KIV_LOG_WARNING("the script call watchdog has no signal: a call without its hook is not ended\n");
+        return;
+    }
+    gWatchdog = new Watchdog;
+    gWatchdog->thread = std::thread(watch, gWatchdog);
+}
+
+void uninstall() {
+    if (gWatchdog) {
+        {
+            std::lock_guard<std::mutex> lock(gWatchdog->lock);
+            gWatchdog->stop = true;
+        }
+        gWatchdog->wake.notify_all();
+        gWatchdog->thread.join();
+        delete gWatchdog;
+        gWatchdog = nullptr;
+    }
+    gMain.store(nullptr);
+    gMessageRef = LUA_NOREF;
+    gCallOpen.store(false);
+    gSpent.store(false);
+    gRunningCount.store(0);
+}
+
+void keepHookAfter(lua_State* L, const char* table, const char* name) {
+    wrap(L, table, name, hookSettingCall);
+}
+
+bool isHostHook(lua_State* L) {
+    return lua_gethook(L) == countHook && lua_gethookmask(L) == LUA_MASKCOUNT;
+}
+
+uint64_t getEndedCalls() {
+    return gEnded;
+}
+
+const char* endedMessage() {
+    return kMessage;
+}
+
+void setClock(int64_t (*clock)()) {
+    gClock = clock;
+}
+
+} // namespace callClock

@@ -1,0 +1,74 @@
+// The time bound of one outermost script call. The host's count hook, set on the main thread
+// before any script runs (a new coroutine copies it from the thread that makes it), looks at the
+// main thread's processor time every kHookInstructions instructions; a call past kBoundNanoseconds
+// is ended: from then on the hook raises the message kept in the registry at every instruction of
+// any thread it fires in, and the catches a script has (pcall, xpcall, coroutine.resume, load with
+// a reader) raise it again as they return, so nothing but the host's own protected call sees the
+// call end. Where no hook can fire (a finaliser, a hook handler or a thread whose hook was
+// cleared), a watchdog thread that sees the call still running past the bound signals the main
+// thread, which puts the hook back on the threads it knows to run (the main thread, the
+// coroutines resumed through coroutine.resume or a coroutine.wrap function, which resumes through
+// it) and lets it fire there. What a C function does
+// between two instructions is not bounded here (string.rep, table.concat, a table.sort's own
+// work): the Lua heap's share holds those. Main thread only, except the watchdog.
+#pragma once
+
+#include <cstdint>
+
+struct lua_State;
+
+namespace callClock {
+
+// The processor time one outermost call may take: the sample's longest call, played round after
+// round, takes 3.2 ms in the optimised build and 9.9 ms under the sanitizers.
+constexpr int64_t kBoundNanoseconds = 2'000'000'000;
+// Instructions between two of the hook's looks at the clock (some 30 microseconds of a plain loop).
+constexpr int kHookInstructions = 10000;
+// The watchdog steps in once a call has run this long past the bound without ending.
+constexpr int64_t kWatchdogGraceNanoseconds = 250'000'000;
+
+// Sets the hook on L (the state's main thread), keeps the message, wraps pcall, xpcall,
+// coroutine.resume, load and debug.sethook where they exist, makes coroutine.wrap resume through
+// coroutine.resume, and starts the watchdog. Called by
+// create before any script runs.
+void install(lua_State* L);
+// Stops the watchdog and forgets the state: destroy, after lua_close.
+void uninstall();
+
+namespace detail {
+extern int gEntryDepth;      // the host's entries on the stack
+void beginCall(bool closes); // the outermost entry begins
+void endCall();              // the outermost entry ends
+} // namespace detail
+
+// An entry of the host into the state: each protected call it makes, and the close (`closes`:
+// it reports an ended finaliser itself, as nothing else does). The outermost one is a call the
+// bound holds.
+class Entry {
+public:
+    explicit Entry(bool closes = false) {
+        if (detail::gEntryDepth++ == 0) detail::beginCall(closes);
+    }
+    ~Entry() {
+        if (--detail::gEntryDepth == 0) detail::endCall();
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+};
+
+// True when the thread's hook is the host's count hook alone.
+bool isHostHook(lua_State* L);
+// Replaces table[name], a C function that sets a thread's hook (debug.sethook, or a test's), with
+// one that puts the host's count hook back on a thread it left without any hook.
+void keepHookAfter(lua_State* L, const char* table, const char* name);
+
+// Outermost calls ended at their bound since the program started.
+uint64_t getEndedCalls();
+// The message an ended call raises.
+const char* endedMessage();
+
+// Tests: the clock the bound is read on, in nanoseconds (any thread may read it); nullptr, the
+// main thread's processor time.
+void setClock(int64_t (*clock)());
+
+} // namespace callClock

@@ -1,0 +1,553 @@
+// A backtracking matcher over Lua 5.1's pattern language. The pattern is read up to its first zero
+// byte as 5.1 reads it, and the subject's terminator stands for the frontier's "past the end".
+// Everything here is plain data: a Lua error longjmps out of any depth of the match.
+#include "native/lua/pattern_match.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+
+namespace luaKiv::pattern {
+namespace {
+
+constexpr char kEscape = '%';
+constexpr const char* kSpecials = "^$*+?.([%-";
+constexpr int kMaxCaptures = 32; // Lua 5.1's LUA_MAXCAPTURES
+constexpr ptrdiff_t kUnfinished = -1;
+constexpr ptrdiff_t kPosition = -2;
+constexpr int kBytesPerStep = 32; // what a back-reference compares for one step
+
+struct Capture {
+    const char* init;
+    ptrdiff_t len; // kUnfinished, kPosition or the length
+};
+
+struct MatchState {
+    lua_State* L;
+    const char* srcInit;
+    const char* srcEnd;
+    long steps;  // left of the call's budget
+    long budget; // for the message
+    int depth;   // the recursion's current depth
+    int level;   // captures open or closed
+    Capture capture[kMaxCaptures];
+};
+
+unsigned char uchar(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+void spend(MatchState* ms, long steps) {
+    ms->steps -= steps;
+    if (ms->steps < 0)
+        luaL_error(ms->L, "pattern too costly (more than %d matching steps)", static_cast<int>(ms->budget));
+}
+
+int captureIndex(MatchState* ms, int l) {
+    l -= '1';
+    if (l < 0 || l >= ms->level || ms->capture[l].len == kUnfinished)
+        return luaL_error(ms->L, "invalid capture index");
+    return l;
+}
+
+int captureToClose(MatchState* ms) {
+    for (int level = ms->level - 1; level >= 0; --level)
+        if (ms->capture[level].len == kUnfinished) return level;
+    return luaL_error(ms->L, "invalid pattern capture");
+}
+
+// The end of the single-character class at p.
+const char* classEnd(MatchState* ms, const char* p) {
+    switch (*p++) {
+    case kEscape:
+        if (*p == '\0') luaL_error(ms->L, "malformed pattern (ends with '%%')");
+        return p + 1;
+    case '[':
+        if (*p == '^') p++;
+        do {
+            if (*p == '\0') luaL_error(ms->L, "malformed pattern (missing ']')");
+            if (*(p++) == kEscape && *p != '\0') p++; // an escaped ']' stays inside
+        } while (*p != ']');
+        return p + 1;
+    default:
+        return p;
+    }
+}
+
+bool matchClass(int c, int cl) {
+    bool res;
+    switch (tolower(cl)) {
+    case 'a':
+        res = isalpha(c);
+        break;
+    case 'c':
+        res = iscntrl(c);
+        break;
+    case 'd':
+        res = isdigit(c);
+        break;
+    case 'l':
+        res = islower(c);
+        break;
+    case 'p':
+        res = ispunct(c);
+        break;
+    case 's':
+        res = isspace(c);
+        break;
+    case 'u':
+        res = isupper(c);
+        break;
+    case 'w':
+        res = isalnum(c);
+        break;
+    case 'x':
+        res = isxdigit(c);
+        break;
+    case 'z':
+        res = (c == 0);
+        break;
+    default:
+        return cl == c;
+    }
+    return islower(cl) ? res : !res;
+}
+
+// p at the set's '[', last at its ']'.
+bool matchSet(int c, const char* p, const char* last) {
+    bool found = true;
+    if (*(p + 1) == '^') {
+        found = false;
+        p++;
+    }
+    while (++p < last) {
+        if (*p == kEscape) {
+            p++;
+            if (matchClass(c, uchar(*p))) return found;
+        } else if (*(p + 1) == '-' && p + 2 < last) {
+            p += 2;
+            if (uchar(*(p - 2)) <= c && c <= uchar(*p)) return found;
+        } else if (uchar(*p) == c) {
+            return found;
+        }
+    }
+    return !found;
+}
+
+bool singleMatch(int c, const char* p, const char* ep) {
+    switch (*p) {
+    case '.':
+        return true;
+    case kEscape:
+        return matchClass(c, uchar(*(p + 1)));
+    case '[':
+        return matchSet(c, p, ep - 1);
+    default:
+        return uchar(*p) == c;
+    }
+}
+
+const char* matchBalance(MatchState* ms, const char* s, const char* p) {
+    if (*p == '\0' || *(p + 1) == '\0') luaL_error(ms->L, "unbalanced pattern");
+    if (s >= ms->srcEnd || *s != *p) return nullptr;
+    const char open = *p;
+    const char close = *(p + 1);
+    int depth = 1;
+    const char* start = s;
+    const char* end = (ms->srcEnd - s > ms->steps) ? s + ms->steps + 1 : ms->srcEnd;
+    while (++s < end) {
+        if (*s == close) {
+            if (--depth == 0) {
+                spend(ms, s - start);
+                return s + 1;
+            }
+        } else if (*s == open) {
+            depth++;
+        }
+    }
+    spend(ms, s - start);
+    return nullptr;
+}
+
+const char* match(MatchState* ms, const char* s, const char* p);
+
+// The longest run first, then one shorter at a time.
+const char* maxExpand(MatchState* ms, const char* s, const char* p, const char* ep) {
+    // The scan stops one past what the budget has left, so that spending it raises.
+    const ptrdiff_t limit = ms->steps + 1;
+    ptrdiff_t i = 0;
+    while (i < limit && s + i < ms->srcEnd && singleMatch(uchar(*(s + i)), p, ep))
+        i++;
+    spend(ms, i);
+    for (; i >= 0; --i) {
+        const char* res = match(ms, s + i, ep + 1);
+        if (res) return res;
+    }
+    return nullptr;
+}
+
+// The shortest run first, then one longer at a time.
+const char* minExpand(MatchState* ms, const char* s, const char* p, const char* ep) {
+    for (;;) {
+        const char* res = match(ms, s, ep + 1);
+        if (res) return res;
+        if (s < ms->srcEnd && singleMatch(uchar(*s), p, ep))
+            s++;
+        else
+            return nullptr;
+    }
+}
+
+const char* startCapture(MatchState* ms, const char* s, const char* p, ptrdiff_t what) {
+    const int level = ms->level;
+    if (level >= kMaxCaptures) luaL_error(ms->L, "too many captures");
+    ms->capture[level].init = s;
+    ms->capture[level].len = what;
+    ms->level = level + 1;
+    const char* res = match(ms, s, p);
+    if (!res) ms->level--;
+    return res;
+}
+
+const char* endCapture(MatchState* ms, const char* s, const char* p) {
+    const int l = captureToClose(ms);
+    ms->capture[l].len = s - ms->capture[l].init;
+    const char* res = match(ms, s, p);
+    if (!res) ms->capture[l].len = kUnfinished;
+    return res;
+}
+
+// A back-reference: a position capture (its length negative, read unsigned) never matches.
+const char* matchCapture(MatchState* ms, const char* s, int l) {
+    l = captureIndex(ms, l);
+    const size_t len = static_cast<size_t>(ms->capture[l].len);
+    if (static_cast<size_t>(ms->srcEnd - s) >= len) {
+        spend(ms, static_cast<long>(len / kBytesPerStep));
+        if (memcmp(ms->capture[l].init, s, len) == 0) return s + len;
+    }
+    return nullptr;
+}
+
+// The rest of the pattern from p against the subject from s: where the match ends, or null. Each
+// level that can backtrack recurses; a plain item continues in the loop.
+const char* match(MatchState* ms, const char* s, const char* p) {
+    if (++ms->depth > kMaxMatchDepth) luaL_error(ms->L, "pattern too complex");
+    const char* res = nullptr;
+    for (;;) {
+        spend(ms, 1);
+        switch (*p) {
+        case '(':
+            if (*(p + 1) == ')')
+                res = startCapture(ms, s, p + 2, kPosition);
+            else
+                res = startCapture(ms, s, p + 1, kUnfinished);
+            break;
+        case ')':
+            res = endCapture(ms, s, p + 1);
+            break;
+        case '\0':
+            res = s;
+            break;
+        case '$':
+            if (*(p + 1) == '\0') {
+                res = (s == ms->srcEnd) ? s : nullptr;
+                break;
+            }
+            goto item;
+        case kEscape:
+            if (*(p + 1) == 'b') {
+                s = matchBalance(ms, s, p + 2);
+                if (!s) break;
+                p += 4;
+                continue;
+            }
+            if (*(p + 1) == 'f') {
+                p += 2;
+                if (*p != '[') luaL_error(ms->L, "missing '[' after '%%f' in pattern");
+                const char* ep = classEnd(ms, p);
+                const char previous = (s == ms->srcInit) ? '\0' : *(s - 1);
+                const char current = (s < ms->srcEnd) ? *s : '\0';
+                if (matchSet(uchar(previous), p, ep - 1) || !matchSet(uchar(current), p, ep - 1)) break;
+                p = ep;
+                continue;
+            }
+            if (isdigit(uchar(*(p + 1)))) {
+                s = matchCapture(ms, s, uchar(*(p + 1)));
+                if (!s) break;
+                p += 2;
+                continue;
+            }
+            goto item;
+        default:
+        item : {
+            const char* ep = classEnd(ms, p);
+            const bool m = s < ms->srcEnd && singleMatch(uchar(*s), p, ep);
+            switch (*ep) {
+            case '?':
+                if (m && (res = match(ms, s + 1, ep + 1)) != nullptr) break;
+                p = ep + 1;
+                continue;
+            case '*':
+                res = maxExpand(ms, s, p, ep);
+                break;
+            case '+':
+                res = m ? maxExpand(ms, s + 1, p, ep) : nullptr;
+                break;
+            case '-':
+                res = minExpand(ms, s, p, ep);
+                break;
+            default:
+                if (!m) break;
+                s++;
+                p = ep;
+                continue;
+            }
+        }
+        }
+        break;
+    }
+    ms->depth--;
+    return res;
+}
+
+void pushOneCapture(MatchState* ms, int i, const char* s, const char* e) {
+    if (i >= ms->level) {
+        if (i == 0)
+            lua_pushlstring(ms->L, s, e - s); // the whole match
+        else
+            luaL_error(ms->L, "invalid capture index");
+        return;
+    }
+    const ptrdiff_t l = ms->capture[i].len;
+    if (l == kUnfinished) luaL_error(ms->L, "unfinished capture");
+    if (l == kPosition)
+        lua_pushinteger(ms->L, ms->capture[i].init - ms->srcInit + 1);
+    else
+        lua_pushlstring(ms->L, ms->capture[i].init, l);
+}
+
+// The captures, or the whole match when there are none and s is given.
+int pushCaptures(MatchState* ms, const char* s, const char* e) {
+    const int levels = (ms->level == 0 && s) ? 1 : ms->level;
+    luaL_checkstack(ms->L, levels, "too many captures");
+    for (int i = 0; i < levels; i++)
+        pushOneCapture(ms, i, s, e);
+    return levels;
+}
+
+void startMatch(MatchState* ms, lua_State* L, const char* s, size_t len, long budget) {
+    ms->L = L;
+    ms->srcInit = s;
+    ms->srcEnd = s + len;
+    ms->steps = budget;
+    ms->budget = budget;
+}
+
+// A relative position: negative counts back from the end.
+ptrdiff_t relativePosition(ptrdiff_t pos, size_t len) {
+    if (pos < 0) pos += static_cast<ptrdiff_t>(len) + 1;
+    return pos >= 0 ? pos : 0;
+}
+
+long budgetOf(lua_State* L) {
+    return static_cast<long>(lua_tointeger(L, lua_upvalueindex(1)));
+}
+
+int findOrMatch(lua_State* L, bool find) {
+    size_t l1, l2;
+    const char* s = luaL_checklstring(L, 1, &l1);
+    const char* p = luaL_checklstring(L, 2, &l2);
+    ptrdiff_t init = relativePosition(luaL_optinteger(L, 3, 1), l1) - 1;
+    if (init < 0)
+        init = 0;
+    else if (static_cast<size_t>(init) > l1)
+        init = static_cast<ptrdiff_t>(l1);
+    if (find && (lua_toboolean(L, 4) || strpbrk(p, kSpecials) == nullptr)) {
+        const void* at = memmem(s + init, l1 - init, p, l2);
+        if (at) {
+            const char* s2 = static_cast<const char*>(at);
+            lua_pushinteger(L, s2 - s + 1);
+            lua_pushinteger(L, s2 - s + l2);
+            return 2;
+        }
+    } else {
+        MatchState ms;
+        const bool anchor = (*p == '^');
+        if (anchor) p++;
+        const char* s1 = s + init;
+        startMatch(&ms, L, s, l1, budgetOf(L));
+        do {
+            ms.level = 0;
+            ms.depth = 0;
+            const char* res = match(&ms, s1, p);
+            if (res) {
+                if (find) {
+                    lua_pushinteger(L, s1 - s + 1);
+                    lua_pushinteger(L, res - s);
+                    return pushCaptures(&ms, nullptr, nullptr) + 2;
+                }
+                return pushCaptures(&ms, s1, res);
+            }
+        } while (s1++ < ms.srcEnd && !anchor);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int strFind(lua_State* L) {
+    return findOrMatch(L, true);
+}
+
+int strMatch(lua_State* L) {
+    return findOrMatch(L, false);
+}
+
+// Upvalues: the subject, the pattern, where the next search starts, the budget. A '^' is an
+// ordinary character here, as in 5.1.
+int gmatchStep(lua_State* L) {
+    size_t ls;
+    const char* s = lua_tolstring(L, lua_upvalueindex(1), &ls);
+    const char* p = lua_tostring(L, lua_upvalueindex(2));
+    MatchState ms;
+    startMatch(&ms, L, s, ls, static_cast<long>(lua_tointeger(L, lua_upvalueindex(4))));
+    for (const char* src = s + static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(3))); src <= ms.srcEnd;
+         src++) {
+        ms.level = 0;
+        ms.depth = 0;
+        const char* e = match(&ms, src, p);
+        if (e) {
+            lua_Integer next = e - s;
+            if (e == src) next++; // an empty match moves on by one
+            lua_pushinteger(L, next);
+            lua_replace(L, lua_upvalueindex(3));
+            return pushCaptures(&ms, src, e);
+        }
+    }
+    return 0;
+}
+
+int strGmatch(lua_State* L) {
+    luaL_checkstring(L, 1);
+    luaL_checkstring(L, 2);
+    lua_settop(L, 2);
+    lua_pushinteger(L, 0);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushcclosure(L, gmatchStep, 4);
+    return 1;
+}
+
+// A replacement string: %0-%9 insert captures, '%' before anything else inserts that byte (a '%'
+// at the end inserts the string's terminating zero, as 5.1 does).
+void addString(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
+    size_t l;
+    const char* news = lua_tolstring(ms->L, 3, &l);
+    for (size_t i = 0; i < l; i++) {
+        if (news[i] != kEscape) {
+            luaL_addchar(b, news[i]);
+            continue;
+        }
+        i++;
+        if (!isdigit(uchar(news[i]))) {
+            luaL_addchar(b, news[i]);
+        } else if (news[i] == '0') {
+            luaL_addlstring(b, s, e - s);
+        } else {
+            pushOneCapture(ms, news[i] - '1', s, e);
+            luaL_addvalue(b);
+        }
+    }
+}
+
+void addValue(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
+    lua_State* L = ms->L;
+    switch (lua_type(L, 3)) {
+    case LUA_TNUMBER:
+    case LUA_TSTRING:
+        addString(ms, b, s, e);
+        return;
+    case LUA_TFUNCTION: {
+        lua_pushvalue(L, 3);
+        const int n = pushCaptures(ms, s, e);
+        lua_call(L, n, 1);
+        break;
+    }
+    case LUA_TTABLE:
+        pushOneCapture(ms, 0, s, e);
+        lua_gettable(L, 3);
+        break;
+    }
+    if (!lua_toboolean(L, -1)) { // nil or false keeps the match
+        lua_pop(L, 1);
+        lua_pushlstring(L, s, e - s);
+    } else if (!lua_isstring(L, -1)) {
+        luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
+    }
+    luaL_addvalue(b);
+}
+
+int strGsub(lua_State* L) {
+    size_t srcl;
+    const char* src = luaL_checklstring(L, 1, &srcl);
+    const char* p = luaL_checkstring(L, 2);
+    const int tr = lua_type(L, 3);
+    const int maxN = luaL_optint(L, 4, static_cast<int>(srcl + 1));
+    const bool anchor = (*p == '^');
+    if (anchor) p++;
+    luaL_argcheck(L, tr == LUA_TNUMBER || tr == LUA_TSTRING || tr == LUA_TFUNCTION || tr == LUA_TTABLE, 3,
+                  "string/function/table expected");
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    MatchState ms;
+    startMatch(&ms, L, src, srcl, budgetOf(L));
+    int n = 0;
+    while (n < maxN) {
+        ms.level = 0;
+        ms.depth = 0;
+        const char* e = match(&ms, src, p);
+        if (e) {
+            n++;
+            addValue(&ms, &b, src, e);
+        }
+        if (e && e > src)
+            src = e;
+        else if (src < ms.srcEnd)
+            luaL_addchar(&b, *src++);
+        else
+            break;
+        if (anchor) break;
+    }
+    luaL_addlstring(&b, src, ms.srcEnd - src);
+    luaL_pushresult(&b);
+    lua_pushinteger(L, n);
+    return 2;
+}
+
+void setFunction(lua_State* L, const char* name, lua_CFunction f, long budget) {
+    lua_pushinteger(L, static_cast<lua_Integer>(budget));
+    lua_pushcclosure(L, f, 1);
+    lua_setfield(L, -2, name);
+}
+
+} // namespace
+
+void install(lua_State* L, long stepBudget) {
+    lua_getglobal(L, "string");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    setFunction(L, "find", strFind, stepBudget);
+    setFunction(L, "match", strMatch, stepBudget);
+    setFunction(L, "gmatch", strGmatch, stepBudget);
+    setFunction(L, "gsub", strGsub, stepBudget);
+    lua_getfield(L, -1, "gfind");
+    const bool hasGfind = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (hasGfind) { // the same function as gmatch, as in 5.1
+        lua_getfield(L, -1, "gmatch");
+        lua_setfield(L, -2, "gfind");
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace luaKiv::pattern

@@ -1,0 +1,24 @@
+// The host's own string.find, string.match, string.gmatch and string.gsub: Lua 5.1's pattern
+// language with its results and messages, in bounded time and C stack. A match nests at most
+// kMaxMatchDepth items deep ("pattern too complex" past it, as Lua 5.2's matcher) and one call takes
+// at most a budget of matching steps ("pattern too costly" past it); a gmatch budget holds for each
+// step of its iterator. Plain finds (the plain flag, or a pattern without specials) are linear.
+#pragma once
+
+#include "native/lua/lua_aux.h"
+
+namespace luaKiv::pattern {
+
+// How deep the matcher's recursion goes: one level per capture, quantified item and '?'.
+constexpr int kMaxMatchDepth = 200;
+// The matching steps of one call: a step is one pattern item tried at one subject position, one
+// byte a repetition or a balance scans, or 32 bytes a back-reference compares. Spent, it is 0.1 to
+// 0.2 s of an optimised build's time (0.2 s under the sanitizers); a one-item gsub takes two steps
+// a byte, so about 10 MB of subject. The sample's scripts use no pattern, the tests' stay far below.
+constexpr long kMatchStepBudget = 20'000'000;
+
+// Replaces find, match, gmatch, gsub and gfind (5.1's old name of gmatch) in L's string table,
+// which is also the string values' __index. A smaller budget is for tests.
+void install(lua_State* L, long stepBudget = kMatchStepBudget);
+
+} // namespace luaKiv::pattern

@@ -1,0 +1,222 @@
+// The time bound of one outermost script call, on a test clock that moves on at every look: the
+// hook's, the watchdog's and the catches'.
+#include "native/lua/call_clock.h"
+#include "tests/native/lua/lua_fixture.h"
+
+#include <atomic>
+#include <ctime>
+
+namespace {
+
+using test::LuaFixture;
+
+std::atomic<int64_t> gNow{0};
+std::atomic<int64_t> gStep{0};
+std::atomic<int> gReads{0};
+
+int64_t steppingClock() {
+    gReads.fetch_add(1);
+    return gNow.fetch_add(gStep.load());
+}
+
+// A thread's processor time, for the row on the real clock.
+int64_t threadNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// clearHook(): a script's clearing of its thread's hook, through the C API as a debug library
+// would. finalised(f): a userdata whose finaliser is f.
+int clearHook(lua_State* L) {
+    lua_sethook(L, nullptr, 0, 0);
+    return 0;
+}
+int finalised(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, 1);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+class CallClock : public LuaFixture {
+protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        gNow = 0;
+        gStep = 300'000'000; // 0.3 s a look: a spin is past the bound within a few looks
+        callClock::setClock(&steppingClock);
+        createState();
+        lua_State* L = luaKiv::getLuaState();
+        lua_register(L, "clearHook", clearHook);
+        lua_register(L, "finalised", finalised);
+        // The debug library of a test, with the hook setter the host keeps its hook after.
+        lua_pushcfunction(L, luaopen_debug);
+        lua_call(L, 0, 0);
+        lua_settop(L, 0);
+        callClock::keepHookAfter(L, "debug", "sethook");
+    }
+    void TearDown() override {
+        LuaFixture::TearDown();
+        callClock::setClock(nullptr);
+    }
+};
+
+// Each spin is ended with the message at the host's protected call, whatever catch, thread or
+// hook of the script's lies between; the state then runs the next call to its end.
+TEST_F(CallClock, ASpinIsEndedPastEveryCatchAThreadAndAClearedHook) {
+    const struct {
+        const char* what;
+        const char* code;
+    } cases[] = {
+        {"a loop", "while true do end"},
+        {"a loop under pcall in a loop", "while true do pcall(function() while true do end end) end"},
+        {"under xpcall in a loop", "local function spin() while true do end end\n"
+                                   "while true do xpcall(spin, function(e) return e end) end"},
+        {"under xpcall whose handler spins",
+         "local function spin() while true do end end\n"
+         "while true do xpcall(spin, function() while true do end end) end"},
+        {"in a coroutine resumed in a loop",
+         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
+        {"in a wrapped coroutine under pcall",
+         "while true do pcall(coroutine.wrap(function() while true do end end)) end"},
+        {"in load's reader, in a loop", "while true do load(function() while true do end end) end"},
+        {"after debug.sethook()", "debug.sethook() while true do end"},
+        {"after debug.sethook() in a coroutine",
+         "local co = coroutine.create(function() debug.sethook() while true do end end)\n"
+         "while true do pcall(coroutine.resume, co) end"},
+        {"under a script's own line hook",
+         "local lines = 0 debug.sethook(function() lines = lines + 1 end, 'l') while true do end"},
+        {"after the hook was cleared through the C API", "clearHook() while true do end"},
+        {"in a finaliser of a collection step", "local kept = finalised(function() while true do end end)\n"
+                                                "kept = nil\n"
+                                                "while true do pcall(collectgarbage, 'collect') end"},
+        {"in a finaliser of a collection step in a wrapped coroutine",
+         "local kept = finalised(function() while true do end end)\n"
+         "kept = nil\n"
+         "while true do pcall(coroutine.wrap(function() collectgarbage('collect') end)) end"},
+    };
+    lua_State* L = luaKiv::getLuaState();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t ended = callClock::getEndedCalls();
+        EXPECT_FALSE(run(c.code));
+        EXPECT_NE(mLastError.find(callClock::endedMessage()), std::string::npos) << mLastError;
+        EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
+        EXPECT_TRUE(run("local n = 0 for i = 1, 1000 do n = n + i end done = n"));
+        EXPECT_EQ(eval("done"), "500500");
+        EXPECT_TRUE(callClock::isHostHook(L));
+        EXPECT_EQ(lua_gethookcount(L), callClock::kHookInstructions);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+}
+
+// A call under its bound runs to its end however many looks it takes; the next call starts anew.
+TEST_F(CallClock, CallsUnderTheBoundRunToTheirEnd) {
+    gStep = 1'000'000; // 1 ms a look
+    const int64_t before = gReads.load();
+    const uint64_t ended = callClock::getEndedCalls();
+    for (int i = 0; i < 3; ++i) {
+        // About 100 looks each: 0.1 s, and 0.3 s in all, under the bound.
+        ASSERT_TRUE(run("local n = 0 for i = 1, 500000 do n = n + 1 end done = n"));
+        EXPECT_EQ(eval("done"), "500000");
+    }
+    EXPECT_GE(gReads.load() - before, 300);
+    EXPECT_EQ(callClock::getEndedCalls(), ended);
+    gStep = 30'000'000; // 30 ms a look: about 70 looks take the bound
+    EXPECT_FALSE(run("local n = 0 for i = 1, 1000000 do n = n + 1 end done = n"));
+    EXPECT_NE(mLastError.find(callClock::endedMessage()), std::string::npos);
+}
+
+// A coroutine.wrap function behaves as Lua's: it hands values both ways, and raises the error that
+// ended its thread where it was called, with that position.
+TEST_F(CallClock, AWrappedCoroutineBehavesAsLuas) {
+    EXPECT_TRUE(
+        run("local f = coroutine.wrap(function(a, b) local c = coroutine.yield(a + b) return c * 2 end)\n"
+            "assert(f(1, 2) == 3)\n"
+            "assert(f(5) == 10)\n"
+            "local ok, e = pcall(f)\n"
+            "assert(not ok and e == 'cannot resume dead coroutine', e)\n"
+            "local g = coroutine.wrap(function() error('boom') end)\n"
+            "ok, e = pcall(g)\n"
+            "assert(not ok and e:find(':6: boom$') and not e:find(':%d+:.*:%d+:'), e)\n"
+            "local t = {}\n"
+            "ok, e = pcall(coroutine.wrap(function() error(t) end))\n"
+            "assert(not ok and e == t)\n"
+            "ok, e = pcall(coroutine.wrap, print)\n"
+            "assert(not ok and e:find('Lua function expected'), e)"))
+        << mLastError;
+}
+
+// Coroutines copy the host's hook from the thread that makes them, and a quick call keeps its
+// path with the host's hook set.
+TEST_F(CallClock, CoroutinesCopyTheHookAndQuickCallsStayQuick) {
+    lua_State* L = luaKiv::getLuaState();
+    ASSERT_TRUE(
+        run("co = coroutine.create(function() end)\n"
+            "inner = nil\n"
+            "coroutine.resume(coroutine.create(function() inner = coroutine.create(function() end) end))\n"
+            "function quick(x) last = x end"));
+    for (const char* name : {"co", "inner"}) {
+        SCOPED_TRACE(name);
+        lua_getglobal(L, name);
+        ASSERT_TRUE(lua_isthread(L, -1));
+        EXPECT_TRUE(callClock::isHostHook(lua_tothread(L, -1)));
+        lua_pop(L, 1);
+    }
+    luaKiv::callLuaProc(nullptr, "quick", 1); // keeps the name
+    const uint64_t fullFrames = luaKiv::getFullFrameCalls();
+    luaKiv::callLuaProc(nullptr, "quick", 2);
+    EXPECT_EQ(luaKiv::getFullFrameCalls(), fullFrames);
+    EXPECT_EQ(eval("last"), "2");
+    // Another hook takes the full frame.
+    ASSERT_TRUE(run("debug.sethook(function() end, 'c')"));
+    luaKiv::callLuaProc(nullptr, "quick", 3);
+    EXPECT_EQ(luaKiv::getFullFrameCalls(), fullFrames + 1);
+    ASSERT_TRUE(run("debug.sethook()"));
+    EXPECT_TRUE(callClock::isHostHook(L));
+}
+
+// A finaliser that spins while the state closes is ended there with one line, and the close
+// goes on to the end: the finalisers after it run.
+TEST_F(CallClock, AFinaliserThatSpinsAtTheCloseIsEnded) {
+    ASSERT_TRUE(run("first = finalised(function() print('@@first') end)\n"
+                    "spinning = finalised(function() while true do end end)"));
+    const uint64_t ended = callClock::getEndedCalls();
+    test::LogCapture log;
+    luaKiv::destroy();
+    EXPECT_EQ(luaKiv::getLuaState(), nullptr);
+    EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
+    EXPECT_EQ(log.countOf("ran past the time bound"), 1) << log.text();
+    EXPECT_EQ(log.countOf("@@first"), 1) << log.text();
+    createState(); // a new state runs
+    EXPECT_TRUE(run("x = 1"));
+}
+
+// On the real clock: a spin ends once the bound of processor time is spent, not much later.
+TEST(CallClockRealTime, ASpinEndsAtTheBoundOfProcessorTime) {
+    test::TempDir dirs;
+    file::Setup setup{};
+    for (int i = 0; i < file::numStorageTypes; ++i)
+        setup.roots[i] = i == 4 ? "" : dirs.path().c_str();
+    setup.mainArchivePath = "";
+    setup.patchArchivePath = "";
+    file::init(setup);
+    luaKiv::create(nullptr);
+    lua_State* L = luaKiv::getLuaState();
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(luaL_loadstring(L, "while true do end"), 0);
+    const int64_t start = threadNanoseconds();
+    EXPECT_NE(luaKiv::luaProtectedCall(L, 0, 0), 0);
+    const int64_t spent = threadNanoseconds() - start;
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find(callClock::endedMessage()), std::string::npos);
+    EXPECT_GE(spent, callClock::kBoundNanoseconds);
+    EXPECT_LT(spent, callClock::kBoundNanoseconds + callClock::kWatchdogGraceNanoseconds);
+    luaKiv::destroy();
+    file::shutdown();
+}
+
+} // namespace
