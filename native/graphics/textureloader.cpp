@@ -303,7 +303,8 @@ void TextureLoader::loadFromCache() {
     }
     CachedImage image{};
     mError = readCachedImage(record, size, image);
-    if (mError == leOK && !chargePixels(image.size, image.format, unsigned(image.width), unsigned(image.height)))
+    if (mError == leOK &&
+        !chargePixels(image.size, image.format, unsigned(image.width), unsigned(image.height)))
         mError = leNotEnoughMemory;
     if (mError == leOK) {
         uint8_t* texels = allocateOwned(image.size);

@@ -2,8 +2,8 @@
 // class is chosen by the file's extension; files are looked up with the platform's preferred
 // extension and the ".webp" and ".png" fallbacks, and optionally as "@2x" or "@05x" variants.
 // Idle loaders are pooled; decoded WebP images go to the texture cache. A loader's own copy of the
-// pixels is charged to the memory ledger's textures share, from its header on, while it lives. Loading runs on the main
-// thread and on the resource loader's worker: the pool and the settings are locked, a loader
+// pixels is charged to the memory ledger's textures share, from its header on, while it lives. Loading runs
+// on the main thread and on the resource loader's worker: the pool and the settings are locked, a loader
 // itself is used by one thread from its creation to its release.
 #pragma once
 

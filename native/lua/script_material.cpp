@@ -60,8 +60,7 @@ bool createWithSizeAndColor(const char* name, glm::vec2 size, unsigned color) {
         !Texture::hasRoomFor(Texture::tfRGBA8888, width, height,
                              Texture::imageSize(Texture::tfRGBA8888, width, height)))
         return false;
-    Texture* texture =
-        Texture::create(Texture::tfRGBA8888, width, height, uint32_t(color), nullptr);
+    Texture* texture = Texture::create(Texture::tfRGBA8888, width, height, uint32_t(color), nullptr);
     if (texture && texture->getError() != Texture::teOK) safeRelease(texture);
     if (!texture) {
         KIV_REPORT_MSG(false, "tex");

@@ -90,8 +90,8 @@ int decode(const uint8_t* data, uint32_t size, TextureLoader* loader, Decoded* o
         } else if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
                    bytes > UINT32_MAX || png_get_rowbytes(png, info) != size_t(width) * channels) {
             result = TextureLoader::leInvalidData;
-        } else if (!loader->chargePixels(bytes, channels == 4 ? Texture::tfRGBA8888 : Texture::tfRGB888, width,
-                                         height)) {
+        } else if (!loader->chargePixels(bytes, channels == 4 ? Texture::tfRGBA8888 : Texture::tfRGB888,
+                                         width, height)) {
             result = TextureLoader::leNotEnoughMemory;
         } else {
             pixels = static_cast<uint8_t*>(kiv_malloc(uint32_t(bytes)));

@@ -72,7 +72,7 @@ public:
     unsigned getBitsPerSample() const { return mBitsPerSample; }
     unsigned getDataOffset() const { return mDataOffset; }
     unsigned getDeclaredDataSize() const { return mDataSize; }
-    unsigned getChunkSize() const { return mChunkSize; } // a stream's decoded chunk
+    unsigned getChunkSize() const { return mChunkSize; }  // a stream's decoded chunk
     uint64_t getChargedBytes() const { return mCharged; } // of the sounds' share
     // The bytes the device's copy of the samples takes: the PCM of a whole sound, a stream's
     // buffers of a chunk each.

@@ -10,10 +10,10 @@
 
 namespace texture_ledger_test {
 
+using ledger::Kept;
 using test::Bytes;
 using test::DXRenderFixture;
 using test::GLRenderFixture;
-using ledger::Kept;
 
 uint64_t held() {
     return ledger::charged(Kept::textures);
@@ -73,15 +73,18 @@ struct LoaderCase {
 std::vector<LoaderCase> loaderCases() {
     const Bytes dds32 = test::makeDds(64, 32, "", 32, 64 * 32 * 4);
     return {
-        {"png rgba", test::makeRgbaPng(100, 60, pixels(100, 60, 4)), TextureLoader::ltPNG, TextureLoader::mmCopy,
-         100 * 60 * 4, 128 * 64 * 4, 0},
-        {"png rgb", rgbPng(100, 60), TextureLoader::ltPNG, TextureLoader::mmTake, 100 * 60 * 3, 128 * 64 * 4, 0},
+        {"png rgba", test::makeRgbaPng(100, 60, pixels(100, 60, 4)), TextureLoader::ltPNG,
+         TextureLoader::mmCopy, 100 * 60 * 4, 128 * 64 * 4, 0},
+        {"png rgb", rgbPng(100, 60), TextureLoader::ltPNG, TextureLoader::mmTake, 100 * 60 * 3, 128 * 64 * 4,
+         0},
         {"webp rgba", test::makeWebp(100, 60, pixels(100, 60, 4), true), TextureLoader::ltWEBP,
          TextureLoader::mmCopy, 100 * 60 * 4, 128 * 64 * 4, 0},
         {"webp rgb", test::makeWebp(100, 60, pixels(100, 60, 3), false), TextureLoader::ltWEBP,
          TextureLoader::mmTake, 100 * 60 * 3, 128 * 64 * 4, 0},
-        {"dds 32-bit copied", dds32, TextureLoader::ltDDS, TextureLoader::mmCopy, 64 * 32 * 4, 64 * 32 * 4, 0},
-        {"dds 32-bit taken", dds32, TextureLoader::ltDDS, TextureLoader::mmTake, dds32.size(), 64 * 32 * 4, 0},
+        {"dds 32-bit copied", dds32, TextureLoader::ltDDS, TextureLoader::mmCopy, 64 * 32 * 4, 64 * 32 * 4,
+         0},
+        {"dds 32-bit taken", dds32, TextureLoader::ltDDS, TextureLoader::mmTake, dds32.size(), 64 * 32 * 4,
+         0},
         {"dds dxt5 as stored", test::makeDds(64, 64, "DXT5", 0, 64 * 64), TextureLoader::ltDDS,
          TextureLoader::mmCopy, 64 * 64, 64 * 64, 0},
         {"pvr etc1", test::makePvr3(6), TextureLoader::ltPVR, TextureLoader::mmCopy, 0, 0,
@@ -125,12 +128,14 @@ TEST_F(LedgerDX, EachLoaderChargesItsPixelsAndTheTextureItsUpload) {
         EXPECT_EQ(loader->getError(), TextureLoader::leNotEnoughMemory);
         EXPECT_EQ(held(), before);
         EXPECT_EQ(log.countOf("refused"), 1u) << log.text();
-        EXPECT_TRUE(log.contains("a texture's pixels and their upload of " + std::to_string(c.copy + c.upload)))
+        EXPECT_TRUE(
+            log.contains("a texture's pixels and their upload of " + std::to_string(c.copy + c.upload)))
             << log.text();
         loader->release();
         ledger::_setShare(Kept::textures, 0);
     }
-    EXPECT_EQ(TextureLoader::loadFromMemory(nullptr, 0, TextureLoader::ltASTC, TextureLoader::mmCopy), nullptr)
+    EXPECT_EQ(TextureLoader::loadFromMemory(nullptr, 0, TextureLoader::ltASTC, TextureLoader::mmCopy),
+              nullptr)
         << "no ASTC loader: nothing is decoded";
 }
 
@@ -225,7 +230,8 @@ TEST_F(LedgerDX, AFillPastTheShareIsRefusedBeforeTheRegistryMakesAnything) {
     EXPECT_EQ(Texture::getTexturesCount(), count);
     EXPECT_EQ(held(), before);
     EXPECT_EQ(log.countOf("refused"), 1u) << log.text();
-    EXPECT_TRUE(log.contains("memory: a texture of 33554432 bytes would pass what the program keeps (textures"))
+    EXPECT_TRUE(
+        log.contains("memory: a texture of 33554432 bytes would pass what the program keeps (textures"))
         << log.text();
     EXPECT_FALSE(Texture::hasRoomFor(Texture::tfRGBA8888, 2048, 2048, 16 * ledger::kMiB));
     EXPECT_TRUE(Texture::hasRoomFor(Texture::tfRGBA8888, 4096, 4096, 0)) << "left to the make's own error";
@@ -245,7 +251,8 @@ TEST_F(LedgerGL, AnUploadPastTheShareIsRefusedAtTheBackEnd) {
     ledger::_setShare(Kept::textures, held() + 1000);
     test::LogCapture log;
     const Bytes texels(32 * 32 * 4, 1);
-    Texture* texture = Texture::create(Texture::tfRGBA8888, 32, 32, texels.data(), unsigned(texels.size()), "raw");
+    Texture* texture =
+        Texture::create(Texture::tfRGBA8888, 32, 32, texels.data(), unsigned(texels.size()), "raw");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getError(), Texture::teNotEnoughMemory);
     EXPECT_EQ(texture->getChargedBytes(), 0u);
