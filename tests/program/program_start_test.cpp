@@ -876,6 +876,14 @@ TEST_F(ProgramStartTest, FullSizeMaterialsStopAtTheTexturesShareAndThePagePlaysO
                 made, (long long)(peakBefore >> 20), (long long)(peak >> 20));
     RecordProperty("VmHWMBeforeMiB", int(peakBefore >> 20));
     RecordProperty("VmHWMAfterMiB", int(peak >> 20));
+    // What the materials made resident is what the share held (their uploads and a fill at a
+    // time); the sanitizers' quarantine keeps the freed fills resident on top.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int64_t kQuarantine = 256 << 20;
+#else
+    constexpr int64_t kQuarantine = 0;
+#endif
+    EXPECT_LE(peak - peakBefore, int64_t(share - before) + kQuarantine);
 
     ASSERT_EQ(runLua("HUD.onUpdate = Big.update\n"
                      "for _, name in ipairs(Big.made) do Material_release(name) end\n"
