@@ -91,6 +91,11 @@ bool fits(Kept kind, uint64_t bytes) {
     return bytes <= all && charged() <= all - bytes;
 }
 
+void takeAlways(Kept kind, uint64_t bytes) {
+    if (isDocument(kind)) return;
+    gKindCharged[int(kind)].fetch_add(bytes, std::memory_order_relaxed);
+}
+
 void giveBack(Kept kind, uint64_t bytes) {
     subtract(gKindCharged[int(kind)], bytes);
     if (isDocument(kind)) subtract(gCharged, bytes);

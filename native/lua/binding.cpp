@@ -196,6 +196,37 @@ void reportEndedPush(const char* className, const void* object) {
 #endif
 }
 
+namespace {
+struct HeldPush {
+    const void* value;
+    int (*push)(lua_State* L, const void* value);
+};
+// The registry's slot of a held push's value: once made it stays (false between pushes), so
+// reading and clearing it allocate nothing.
+char gHeldKey;
+
+int pushHeldBody(lua_State* L) {
+    const HeldPush& held = *static_cast<const HeldPush*>(lua_touserdata(L, 1));
+    held.push(L, held.value);
+    lua_pushlightuserdata(L, &gHeldKey);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+} // namespace
+
+int detail::pushHeld(lua_State* L, const void* value, int (*push)(lua_State* L, const void* value)) {
+    HeldPush held{value, push};
+    const int status = lua_cpcall(L, pushHeldBody, &held);
+    if (status != 0) return status;
+    lua_pushlightuserdata(L, &gHeldKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &gHeldKey);
+    lua_pushboolean(L, 0);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
 void registerLuaEnum(const EnumEntry& entry) {
     lua_State* L = getLuaState();
     if (!L) return;

@@ -295,11 +295,14 @@ template <class T> constexpr size_t valueOffset() {
 template <class T> struct ToLua<T, std::enable_if_t<BoundClass<T>>> {
     static int push(lua_State* L, const T& value) {
         static_assert(alignof(T) <= alignof(double), "userdata alignment");
+        // What may raise comes before the copy: from it on nothing allocates, so the copy is the
+        // userdata's and its __gc ends it.
+        luaL_getmetatable(L, LuaClass<T>::kMetatable);
         char* block = static_cast<char*>(lua_newuserdata(L, valueOffset<T>() + sizeof(T)));
         auto* container = new (block) LuaValueTypeContainer<T>();
         container->type = classInfo<T>();
         container->object = new (block + valueOffset<T>()) T(value);
-        luaL_getmetatable(L, LuaClass<T>::kMetatable);
+        lua_insert(L, -2);
         lua_setmetatable(L, -2);
         return 1;
     }
@@ -386,6 +389,14 @@ template <auto V> struct ArgKind<Const<V>> {
     static Value read(lua_State*, int) { return V; }
 };
 
+// Pushes *value with push (one value) under a protected call; 0 with the value on top, else the
+// error on top. The push may raise without skipping the caller's destructors.
+int pushHeld(lua_State* L, const void* value, int (*push)(lua_State* L, const void* value));
+template <class T> int pushResult(lua_State* L, const void* value) {
+    static_assert(sizeof(ToLua<T>) > 0);
+    return toLua(L, *static_cast<const T*>(value));
+}
+
 // Calls a native function of signature R(A...) as the Lua signature LR(LA...) says: reads the
 // Lua arguments from index `first` on, the last one first, converts each to its native parameter,
 // calls and pushes the result (none when LR is void).
@@ -424,14 +435,32 @@ template <class LR, class... LA, class R, class... A> struct Call<LR(LA...), R(A
             // Every bound call counts as a script call: what the native code ends meanwhile (its
             // own object included) is freed only after the call and its result are through. It is
             // also a call into the model: the notifications it raises reach scripts once it has
-            // returned. Made after the argument checks; pushing a result raises only when memory
-            // runs out.
-            const NotifyHold hold;
+            // returned. Made after the argument checks; pushing a result raises when memory runs
+            // out, or when a finaliser the push's collection step runs fails.
             if constexpr (std::is_void_v<LR>) {
+                const NotifyHold hold;
                 fn(static_cast<A>(std::get<I>(args))...);
                 return 0;
-            } else {
+            } else if constexpr (std::is_trivially_destructible_v<LR> &&
+                                 std::is_trivially_destructible_v<R>) {
+                const NotifyHold hold;
                 return toLua(L, static_cast<LR>(fn(static_cast<A>(std::get<I>(args))...)));
+            } else {
+                // A raise would skip the result's destructor: the result is pushed under a
+                // protected call of its own and its error raised again once it and the hold are
+                // gone.
+                int status;
+                {
+                    const NotifyHold hold;
+                    decltype(auto) native = fn(static_cast<A>(std::get<I>(args))...);
+                    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(native)>, LR>) {
+                        status = pushHeld(L, &native, &pushResult<LR>);
+                    } else {
+                        const LR result = static_cast<LR>(native);
+                        status = pushHeld(L, &result, &pushResult<LR>);
+                    }
+                }
+                return status == 0 ? 1 : lua_error(L);
             }
         }
         (std::index_sequence_for<LA...>{});

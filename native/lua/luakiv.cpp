@@ -7,8 +7,10 @@
 #include "native/core/call_gate.h"
 #include "native/core/script_call_probe.h"
 #include "native/core/seams.h"
+#include "native/lua/lua_heap.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/registrator.h"
+#include "native/lua/script_libraries.h"
 #include "native/lua/state_objects.h"
 #include "native/lua/traceback.h"
 #include "native/tools/compression.h"
@@ -423,7 +425,7 @@ void create(ErrorCallback onError) {
         if (gLuaState) return; // a call into it runs: it stays
     }
     gErrorCallback = onError;
-    gLuaState = luaL_newstate();
+    gLuaState = heap::newState(); // on the memory ledger
     ++gStateGeneration;
     if (!KIV_ASSERT(gLuaState != 0)) {
         KIV_LOG_ERROR("Fail to create Lua state! Couldn't initialize LUA library!\n");
@@ -437,7 +439,7 @@ void create(ErrorCallback onError) {
     gCallBodyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushliteral(L, "__index");
     gIndexKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    luaL_openlibs(L);
+    scriptLibraries::open(L); // the standard libraries less what reaches past the program
     gFullFrameCalls = 0;
     // The call without the full frame reads with Lua 5.1.5's offsets themselves.
     gReadsPrototypes = checkPrototypeLayout(L, gLayout) && sameLayout(gLayout, kLua515Layout);
@@ -611,10 +613,10 @@ bool loadScript_with_data(lua_State* L, const char* data, uint32_t length, const
             if (unpacked) kiv_free(unpacked);
             return false;
         }
-        status = luaL_loadbuffer(L, static_cast<const char*>(unpacked), unpackedSize, chunkName);
+        status = scriptLibraries::loadSource(L, static_cast<const char*>(unpacked), unpackedSize, chunkName);
         kiv_free(unpacked);
     } else {
-        status = luaL_loadbuffer(L, data, length, chunkName);
+        status = scriptLibraries::loadSource(L, data, length, chunkName);
     }
     if (status == LUA_ERRSYNTAX) {
         const char* message = errorText(L);
@@ -709,6 +711,7 @@ int luaProtectedCallAt(lua_State* L, int handler, int numArgs, int numResults) {
     const CallScope scope;
     const int status = lua_pcall(L, numArgs, numResults, handler);
     scope.restore(); // an error longjmps past the scopes of the bound calls it unwound
+    heap::recover(L);
     if (status != 0) {
         for (int i = 0; i < numResults; ++i) {
             lua_pushnil(L);
@@ -1060,6 +1063,7 @@ int attemptScriptCall(lua_State* L, ScriptCall& call) {
         status = lua_cpcall(L, runScriptCallBody, &call);
     }
     scope.restore();
+    heap::recover(L);
     if (status != 0) {
         // Raised while the call was made ready or its result read, outside the script's own call.
         logCallFailure(call, errorText(L));

@@ -130,20 +130,35 @@ void luaTraceback(lua_State* L, lua_State* L1, const char* message, int firstLev
     lua_concat(L, lua_gettop(L) - top);
 }
 
-void debugPrintLuaTraceback(TracebackText* out) {
-    lua_State* L = getLuaState();
-    if (!L) return;
-    // A call stack the log would hold is not built: the printed one is a report of its own site.
-    const KivLogReport logged(out ? nullptr : __FILE__, __LINE__);
-    if (!out && !logged.admitted()) return;
-    luaTraceback(L, L, nullptr, 1);
+namespace {
+
+// Builds the traceback from the level below the protected call that runs it (level 0 is this
+// body, 1 the native code that asked) and hands it on.
+int printTraceback(lua_State* L) {
+    TracebackText* out = static_cast<TracebackText*>(lua_touserdata(L, 1));
+    luaTraceback(L, L, nullptr, 2);
     if (lua_type(L, -1) == LUA_TSTRING) {
         if (out)
             out->assignTruncated(lua_tostring(L, -1));
         else
             KIV_LOG_WARNING("Callstack:\n%s\n", lua_tostring(L, -1));
     }
-    lua_pop(L, 1);
+    return 0;
+}
+
+} // namespace
+
+void debugPrintLuaTraceback(TracebackText* out) {
+    lua_State* L = getLuaState();
+    if (!L) return;
+    // A call stack the log would hold is not built: the printed one is a report of its own site.
+    const KivLogReport logged(out ? nullptr : __FILE__, __LINE__);
+    if (!out && !logged.admitted()) return;
+    // Built under a protected call of its own: its strings may be refused (a spent Lua heap), and
+    // a raise must not unwind the native code that reports, its log lock or its report.
+    const int top = lua_gettop(L);
+    lua_cpcall(L, printTraceback, out);
+    lua_settop(L, top);
 }
 
 void warnWithTraceback(const char* file, const char* function, int line, const char* format, ...) {

@@ -21,6 +21,7 @@
 #include "native/media/sound/soundbuffer.h"
 #include "native/media/sound/soundloader.h"
 #include "native/media/sound/soundmanager.h"
+#include "native/lua/script_libraries.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/common/config.h"
@@ -688,6 +689,7 @@ TEST_F(ProgramStartTest, ScriptPrintPositionsLeaveTheProgramsOwnLinesTheirRoom) 
              "function CallGetters()\n"
              "    for _, f in ipairs(Getters) do pcall(f, {}, {}, {}) end\n"
              "end";
+    luaKiv::scriptLibraries::openTestLibraries(luaKiv::getLuaState()); // debug.getinfo
     ASSERT_EQ(runLua(chunk), "");
     ASSERT_EQ(luaText("#Getters"), std::to_string(kBindings));
     test::gLogNow = test::kLogSecond;

@@ -121,6 +121,7 @@ protected:
         gTwin.id = 77;
         made = 0;
         createState();
+        openTestDebug();
         L = luaKiv::getLuaState();
         luaKiv::toLua(L, &gProbe);
         lua_setglobal(L, "p");

@@ -97,6 +97,7 @@ protected:
         gFirst.value = 1;
         gSecond.value = 2;
         createState();
+        openTestDebug();
         L = luaKiv::getLuaState();
     }
     void pushOther() { luaKiv::toLua(L, &gOther); }

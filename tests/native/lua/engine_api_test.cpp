@@ -154,6 +154,7 @@ TEST_F(EngineApiTest, ClassesAreRegisteredUnderBothNames) {
         {"UIPTouchWall", false},
         {"chat_AbstractMessageResponse", true},
     };
+    openTestDebug();
     ASSERT_EQ(std::size(classes), 27u);
     for (const NameCase& c : classes) {
         const std::string name = c.name;

@@ -5,6 +5,7 @@
 #include "native/core/file.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/script_libraries.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,6 +47,10 @@ protected:
         luaKiv::create(&collectError);
         ASSERT_NE(luaKiv::getLuaState(), nullptr);
     }
+
+    // The whole debug library, which scripts do not get: for tests that reach the registry,
+    // metatables and hooks from Lua.
+    static void openTestDebug() { luaKiv::scriptLibraries::openTestLibraries(luaKiv::getLuaState()); }
 
     void writeData(const std::string& name, const std::string& bytes) { writeFile("data/" + name, bytes); }
     void writeFile(const std::string& name, const std::string& bytes) {

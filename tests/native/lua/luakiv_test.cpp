@@ -448,6 +448,7 @@ void quietHook(lua_State*, lua_Debug*) {}
 // hook runs there); every other call takes it.
 TEST_F(LuaFixture, CallsMadeAgainFindTheirFunctionAndOnlyQuietOnesSkipTheFrame) {
     createState();
+    openTestDebug();
     ASSERT_TRUE(run(
         "function hear(text) heard = heard .. text .. ';' end\n"
         "own = {hit = function(self, x) hear('own ' .. x) end,\n"
@@ -684,6 +685,7 @@ TEST_F(LuaFixture, ProtectedCallLeavesNilsUnderTheErrorText) {
 // its slot must not cost the next failures their traceback.
 TEST_F(LuaFixture, FailuresKeepTheirTracebackAfterAScriptRewritesTheRegistry) {
     createState();
+    openTestDebug();
     ASSERT_TRUE(run("function fails() error('bad') end\n"
                     "local registry = debug.getregistry()\n"
                     "for k, v in pairs(registry) do\n"

@@ -11,14 +11,14 @@ namespace registry_count_test {
 namespace {
 
 // The engine's registrations, and those of the test files of this program (binding_test.cpp,
-// binding_probe_test.cpp). A new registration changes its row.
+// binding_probe_test.cpp, lua_heap_test.cpp). A new registration changes its row.
 struct Expected {
     const char* registry;
     int engine;
     int tests;
 };
 constexpr Expected kExpected[] = {
-    {"funcs", 97, 6},
+    {"funcs", 97, 8},
     {"classes", 15, 8},
     {"enums", 59, 0},
 };

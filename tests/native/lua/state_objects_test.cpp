@@ -11,6 +11,8 @@
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
 #include "native/lua/script_gamesprite.h"
+#include "native/lua/script_sprite.h"
+#include "native/core/plist/elem.h"
 #include "native/lua/state_objects.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/cap_row.h"

@@ -4,6 +4,7 @@
 #include "native/core/call_gate.h"
 #include "native/core/plist/plist.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/script_libraries.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "tests/support/star_base_support.h"
 
@@ -159,6 +160,7 @@ TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
     static int sDelivered[3];
     sBase = b;
     lua_State* L = luaKiv::getLuaState();
+    luaKiv::scriptLibraries::openTestLibraries(L); // debug.sethook
     // Three held notifications counting their deliveries; the second raises a Lua error.
     lua_register(L, "holdThreeRaising", [](lua_State* L) -> int {
         const luaKiv::NotifyHold hold;

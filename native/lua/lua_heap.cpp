@@ -1,0 +1,205 @@
+#include "native/lua/lua_heap.h"
+
+#include "native/core/call_gate.h"
+#include "native/core/ledger.h"
+#include "native/core/log.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+
+namespace luaKiv::heap {
+namespace {
+
+// Lua 5.1.5's state (lstate.h) up to the main thread's catch point: null while no raise is caught.
+namespace lua515 {
+struct TValue {
+    void* value;
+    int tt;
+};
+struct State {
+    void* next;
+    uint8_t tt, marked, status;
+    void *top, *base, *l_G, *ci, *savedpc, *stack_last, *stack, *end_ci, *base_ci;
+    int stacksize, size_ci;
+    unsigned short nCcalls, baseCcalls;
+    uint8_t hookmask, allowhook;
+    int basehookcount, hookcount;
+    void* hook;
+    TValue l_gt, env;
+    void *openupval, *gclist;
+    void* errorJmp;
+};
+} // namespace lua515
+
+// What one state's allocator knows. A slot is taken by newState and given up by the state's last
+// free (its own block, the first it took).
+struct Heap {
+    bool used = false;
+    lua_State* main = nullptr;    // set once the state stands: until then nothing is refused
+    bool readsCatchPoint = false; // the layout's catch point was found sound: else the call stack
+    bool collecting = false;      // recover's own collection: nothing refused
+    uint64_t held = 0;
+    uint64_t refused = 0, recovered = 0;
+    int collectRef = LUA_NOREF;
+};
+constexpr int kHeaps = 4;
+Heap gHeaps[kHeaps];
+uint64_t gRefusals = 0;
+uint64_t gUnsaid = 0; // refusals not said yet
+std::chrono::steady_clock::time_point gLastLine{};
+
+void* const& catchPointOf(lua_State* L) {
+    return *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(L) +
+                                           offsetof(lua515::State, errorJmp));
+}
+
+bool caught(const Heap& heap) {
+    if (!heap.main) return false;
+    if (heap.readsCatchPoint) return catchPointOf(heap.main) != nullptr;
+    lua_Debug ar;
+    return lua_getstack(heap.main, 0, &ar) != 0;
+}
+
+void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
+    Heap& heap = *static_cast<Heap*>(ud);
+    if (!block) oldSize = 0;
+    if (newSize == 0) {
+        std::free(block);
+        ledger::giveBack(ledger::Kept::luaHeap, oldSize);
+        heap.held -= oldSize;
+        if (heap.held == 0) heap = Heap{}; // the state's own block: the state is gone
+        return nullptr;
+    }
+    if (newSize <= oldSize) {
+        // A shrink never fails: the block stays as it is when realloc cannot move it.
+        void* moved = std::realloc(block, newSize);
+        ledger::giveBack(ledger::Kept::luaHeap, oldSize - newSize);
+        heap.held -= oldSize - newSize;
+        return moved ? moved : block;
+    }
+    const size_t grows = newSize - oldSize;
+    if (!ledger::take(ledger::Kept::luaHeap, grows)) {
+        if (!heap.collecting && caught(heap)) {
+            ++heap.refused;
+            ++gRefusals;
+            return nullptr; // Lua raises its memory error, which the protected call catches
+        }
+        ledger::takeAlways(ledger::Kept::luaHeap, grows); // a raise here would end the process
+    }
+    void* moved = std::realloc(block, newSize);
+    if (!moved) {
+        ledger::giveBack(ledger::Kept::luaHeap, grows);
+        return nullptr;
+    }
+    heap.held += grows;
+    return moved;
+}
+
+int readCatchPoint(lua_State* L) {
+    *static_cast<bool*>(lua_touserdata(L, 1)) = catchPointOf(L) != nullptr;
+    return 0;
+}
+
+int collect(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+// A pause within kPause and whole cycles, whatever the script set.
+void boundCollector(lua_State* L) {
+    const int pause = lua_gc(L, LUA_GCSETPAUSE, kPause);
+    if (pause < kPause) lua_gc(L, LUA_GCSETPAUSE, pause);
+    lua_gc(L, LUA_GCSETSTEPMUL, kStepMul);
+}
+
+Heap* heapOf(lua_State* L) {
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) != &allocate) return nullptr;
+    return static_cast<Heap*>(ud);
+}
+
+} // namespace
+
+lua_State* newState() {
+    Heap* heap = nullptr;
+    for (Heap& each : gHeaps)
+        if (!each.used) {
+            heap = &each;
+            break;
+        }
+    if (!heap) {
+        KIV_LOG_ERROR("memory: no room for another Lua state's heap\n");
+        return nullptr;
+    }
+    heap->used = true;
+    lua_State* L = lua_newstate(&allocate, heap);
+    if (!L) {
+        *heap = Heap{};
+        return nullptr;
+    }
+    // Its catch point reads null here and set under a protected call, or the call stack tells.
+    bool inside = false;
+    heap->readsCatchPoint = catchPointOf(L) == nullptr && lua_cpcall(L, readCatchPoint, &inside) == 0 &&
+                            inside && catchPointOf(L) == nullptr;
+    if (!heap->readsCatchPoint)
+        KIV_LOG_WARNING("Lua's state does not read as Lua 5.1.5 lays it out: its call stack tells a "
+                        "protected call\n");
+    lua_pushcfunction(L, collect);
+    heap->collectRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    // The texts Lua raises when a block is refused or a handler fails are kept, so raising them
+    // makes no string.
+    lua_pushliteral(L, "not enough memory");
+    luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "error in error handling");
+    luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_gc(L, LUA_GCSETPAUSE, kPause);
+    lua_gc(L, LUA_GCSETSTEPMUL, kStepMul);
+    heap->main = L;
+    return L;
+}
+
+void recover(lua_State* L) {
+    Heap* heap = L ? heapOf(L) : nullptr;
+    if (!heap || heap->refused == heap->recovered || caught(*heap)) return;
+    lua_Debug ar;
+    if (lua_getstack(L, 0, &ar)) return; // the outermost call recovers
+    const uint64_t refused = heap->refused - heap->recovered;
+    heap->recovered = heap->refused;
+    gUnsaid += refused;
+    const uint64_t before = heap->held;
+    lua_gc(L, LUA_GCRESTART, 0);
+    boundCollector(L);
+    // The finalisers it runs are script calls; their errors are caught here.
+    heap->collecting = true;
+    const int top = lua_gettop(L);
+    const CallScope scope;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, heap->collectRef);
+    int status = lua_tocfunction(L, -1) == collect ? lua_pcall(L, 0, 0, 0) : -1;
+    scope.restore();
+    heap->collecting = false;
+    if (status > 0)
+        KIV_LOG_ERROR("memory: a finaliser failed in the Lua heap's collection: %s\n",
+                      lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "<no error string>");
+    lua_settop(L, top);
+    const auto now = std::chrono::steady_clock::now();
+    if (gLastLine != std::chrono::steady_clock::time_point{} && now - gLastLine < std::chrono::seconds(1))
+        return;
+    gLastLine = now;
+    KIV_LOG_ERROR("memory: the Lua heap's share is spent: %llu blocks refused (%llu of %llu bytes held); "
+                  "%llu bytes held after a full collection\n",
+                  (unsigned long long)gUnsaid, (unsigned long long)before,
+                  (unsigned long long)ledger::shareOf(ledger::Kept::luaHeap), (unsigned long long)heap->held);
+    gUnsaid = 0;
+}
+
+uint64_t getRefusals() {
+    return gRefusals;
+}
+
+} // namespace luaKiv::heap

@@ -1,0 +1,176 @@
+#include "native/core/ledger.h"
+#include "native/lua/binding.h"
+#include "native/lua/lua_heap.h"
+#include "tests/native/lua/lua_fixture.h"
+#include "tests/support/heap_bytes.h"
+
+#include <string>
+
+namespace lua_heap_test {
+
+// A result with a destructor, counting the copies alive.
+struct Tracked {
+    static inline int alive = 0;
+    std::string text;
+    explicit Tracked(size_t length) : text(length, 't') { ++alive; }
+    Tracked(const Tracked& other) : text(other.text) { ++alive; }
+    ~Tracked() { --alive; }
+};
+
+Tracked trackedText(int length) {
+    return Tracked(size_t(length));
+}
+std::string longText(int length) {
+    return std::string(size_t(length), 's');
+}
+
+} // namespace lua_heap_test
+
+template <> struct luaKiv::ToLua<lua_heap_test::Tracked> {
+    static int push(lua_State* L, const lua_heap_test::Tracked& tracked) {
+        lua_pushlstring(L, tracked.text.data(), tracked.text.size());
+        return 1;
+    }
+};
+template <> struct luaKiv::LuaKind<lua_heap_test::Tracked> { static constexpr const char* kKind = "s"; };
+
+KIV_LUA_FUNCTION(test_trackedText, &lua_heap_test::trackedText);
+KIV_LUA_FUNCTION(test_longText, &lua_heap_test::longText);
+
+namespace lua_heap_test {
+namespace {
+
+constexpr uint64_t kMiB = ledger::kMiB;
+
+uint64_t charged() {
+    return ledger::charged(ledger::Kept::luaHeap);
+}
+
+class LuaHeapTest : public test::LuaFixture {
+protected:
+    void TearDown() override {
+        ledger::_setShare(ledger::Kept::luaHeap, 0);
+        LuaFixture::TearDown();
+    }
+    // The bytes Lua counts in the state.
+    static uint64_t counted() {
+        lua_State* L = luaKiv::getLuaState();
+        return uint64_t(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + uint64_t(lua_gc(L, LUA_GCCOUNTB, 0));
+    }
+    // The share set to what is held now and `room` more.
+    static void leaveRoom(uint64_t room) { ledger::_setShare(ledger::Kept::luaHeap, charged() + room); }
+};
+
+// Every block the state takes is charged as Lua counts it, and the close gives all of it back.
+TEST_F(LuaHeapTest, TheHeapIsChargedAsLuaCountsItAndGivenBackAtTheClose) {
+    const uint64_t before = charged();
+    createState();
+    EXPECT_EQ(charged() - before, counted());
+    ASSERT_TRUE(run("Big = string.rep('x', 4 * 2^20)"));
+    EXPECT_EQ(charged() - before, counted());
+    EXPECT_GT(charged() - before, 4 * kMiB);
+    ASSERT_TRUE(run("Big = nil collectgarbage() collectgarbage()"));
+    EXPECT_EQ(charged() - before, counted());
+    EXPECT_LT(charged() - before, 4 * kMiB);
+    luaKiv::destroy();
+    EXPECT_EQ(charged(), before);
+}
+
+// Past the share a block is refused inside a call, which ends with Lua's memory error that the
+// script's pcall sees; Lua's count stays within the share. At a spent share every host entry
+// outside a call gets its blocks, and the process goes on.
+TEST_F(LuaHeapTest, APastTheShareBlockIsRefusedInsideACallAndNeverOutsideOne) {
+    writeData("scripts/init.lua", "Init = string.rep('i', 2^20)");
+    createState();
+    ASSERT_TRUE(run("function grow() Grown = string.rep('g', 2^20) end"));
+    leaveRoom(4 * kMiB);
+    const uint64_t refusals = luaKiv::heap::getRefusals();
+    ASSERT_TRUE(run("ok, err = pcall(string.rep, 'x', 8 * 2^20)"));
+    EXPECT_EQ(eval("tostring(ok) .. ' ' .. err"), "false not enough memory");
+    EXPECT_GT(luaKiv::heap::getRefusals(), refusals);
+    EXPECT_LE(charged(), ledger::shareOf(ledger::Kept::luaHeap));
+    ASSERT_TRUE(run("Kept = string.rep('k', 2^20)")) << mLastError; // what fits is taken
+
+    // The share spent: the host's entries.
+    ledger::_setShare(ledger::Kept::luaHeap, charged());
+    lua_State* L = luaKiv::getLuaState();
+    EXPECT_FALSE(run("Grown = string.rep('g', 2^20)"));
+    EXPECT_NE(mLastError.find("not enough memory"), std::string::npos) << mLastError;
+    EXPECT_TRUE(luaKiv::isFunctionExists("string", "rep"));
+    EXPECT_FALSE(luaKiv::isFunctionExists("no_such_table", "no_such_name"));
+    luaKiv::callLuaProc(nullptr, "grow");
+    EXPECT_EQ(eval("tostring(Grown)"), "nil");
+    lua_newtable(L);
+    for (int i = 0; i < 64; ++i)
+        lua_pushstring(L, ("a new string " + std::to_string(i)).c_str());
+    lua_settop(L, -65);
+    luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+    lua_pop(L, 1);
+    EXPECT_TRUE(ref.isValid());
+    luaKiv::unref(ref);
+    // A new state at the spent share: its libraries and bindings stand, its init script is refused.
+    luaKiv::destroy();
+    ledger::_setShare(ledger::Kept::luaHeap, charged() + 1);
+    createState();
+    EXPECT_EQ(eval("type(string.rep) .. type(Vec2 or print)"), "<error>"); // nothing runs
+    ledger::_setShare(ledger::Kept::luaHeap, 0);
+    EXPECT_EQ(eval("type(string.rep) .. tostring(Init)"), "functionnil");
+    ASSERT_TRUE(run("Grown = string.rep('g', 2^20)"));
+}
+
+// A stopped collector or a large pause fills the share with garbage and fails the call; the host
+// then collects, so the next call runs.
+TEST_F(LuaHeapTest, AStoppedCollectorOrALargePauseDoesNotWedgeTheState) {
+    createState();
+    leaveRoom(16 * kMiB);
+    for (const char* stop : {"collectgarbage('stop')", "collectgarbage('setpause', 10000)"}) {
+        SCOPED_TRACE(stop);
+        EXPECT_FALSE(run(std::string(stop) + " for i = 1, 1000 do local s = string.rep('x', 2^20) .. i end"))
+            << charged() << " " << ledger::shareOf(ledger::Kept::luaHeap) << " " << counted();
+        EXPECT_NE(mLastError.find("not enough memory"), std::string::npos) << mLastError;
+        EXPECT_TRUE(run("for i = 1, 100 do local s = string.rep('x', 2^20) .. i end")) << mLastError;
+    }
+}
+
+// A live set of half the share and garbage many times the share: never refused.
+TEST_F(LuaHeapTest, ALiveSetOfHalfTheShareIsNeverRefused) {
+    createState();
+    leaveRoom(32 * kMiB);
+    const uint64_t refusals = luaKiv::heap::getRefusals();
+    ASSERT_TRUE(run("local base = collectgarbage('count')\n"
+                    "Live = {}\n"
+                    "local i = 0\n"
+                    "while collectgarbage('count') - base < 16 * 1024 do i = i + 1 Live[i] = {i} end\n"
+                    "for i = 1, 1000000 do local t = {i, tostring(i)} end\n"
+                    "for i = 1, 100 do local s = string.rep('x', 2^20) .. i end"))
+        << mLastError;
+    EXPECT_EQ(luaKiv::heap::getRefusals(), refusals);
+}
+
+// A bound call whose result is refused at its push leaves no native copy behind.
+TEST_F(LuaHeapTest, AResultRefusedAtItsPushLeavesNothing) {
+    createState();
+    ASSERT_TRUE(run("assert(#test_trackedText(100) == 100 and #test_longText(100) == 100)"));
+    EXPECT_EQ(Tracked::alive, 0);
+    leaveRoom(32 * 1024); // the loop's own blocks, not a result's
+    const size_t heap = test::heapInUse();
+    ASSERT_TRUE(run("for i = 1, 1000 do\n"
+                    "  assert(not pcall(test_trackedText, 65536))\n"
+                    "  local ok, err = pcall(test_longText, 65536)\n"
+                    "  assert(not ok and err == 'not enough memory', err)\n"
+                    "end"))
+        << mLastError;
+    EXPECT_EQ(Tracked::alive, 0);
+    // 2,000 lost copies would hold 128 MiB.
+    EXPECT_LT(test::heapInUse(), heap + 8 * kMiB);
+    // A binding's warning builds its traceback under a call of its own: refused there, the report
+    // and the log go on.
+    test::LogCapture lines;
+    ASSERT_TRUE(run("for i = 1, 200 do pcall(test_longText, {}) end")) << mLastError;
+    EXPECT_TRUE(lines.contains("function must return a int")) << lines.text();
+    ledger::_setShare(ledger::Kept::luaHeap, 0);
+    ASSERT_TRUE(run("assert(#test_longText(100) == 100)")) << mLastError;
+}
+
+} // namespace
+} // namespace lua_heap_test

@@ -1,0 +1,257 @@
+// A page script's Lua heap held to its share of the memory ledger, in the program started in this
+// process against the sample's stand-in: strings kept frame after frame are refused at the share
+// and the page's frames go on; the host's entries at a spent share and a binding's long results
+// refused at their push leave the program running and its memory where it was.
+#include "native/app/app.h"
+#include "native/core/call_gate.h"
+#include "native/core/event.h"
+#include "native/core/ledger.h"
+#include "native/core/vary.h"
+#include "native/lua/lua_heap.h"
+#include "native/lua/luakivprivate.h"
+#include "platform/kiv_win32.h"
+#include "platform/kiv_window.h"
+#include "platform/window_messages.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameplay/shell/shell.h"
+#include "sources/root/program_settings.h"
+#include "sources/root/root.h"
+#include "tests/program/program_driver.h"
+#include "tests/support/heap_bytes.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+#include "tools/standin/sample_server.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace script_heap_test {
+namespace {
+
+using namespace program_driver;
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+constexpr uint64_t kMiB = ledger::kMiB;
+constexpr uint64_t kBlock = 32 * kMiB;
+#ifdef KIV_SANITIZER_HEAP
+constexpr uint64_t kQuarantine = 256 * kMiB; // freed blocks the sanitizer holds back
+#else
+constexpr uint64_t kQuarantine = 0;
+#endif
+
+uint64_t heapCharged() {
+    return ledger::charged(ledger::Kept::luaHeap);
+}
+uint64_t heapShare() {
+    return ledger::shareOf(ledger::Kept::luaHeap);
+}
+
+// The process's resident bytes.
+uint64_t residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+class ScriptHeapTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sRun = std::make_unique<Run>();
+        Run& run = *sRun;
+        for (const char* name : {"profile.pb", "target.pb"})
+            run.answers.write(name, readAll(std::string(KIV_SAMPLE_ANSWERS) + "/" + name));
+        ASSERT_TRUE(run.server.start()) << run.server.error();
+        setenv("ORLQ_DEFINE_URL", run.server.defineURL().c_str(), 1);
+        setenv("ORLQ_SERVER_URL", run.server.serverURL().c_str(), 1);
+        setenv("ORLQ_CA_FILE", run.server.caFile().c_str(), 1);
+        setenv("ORLQ_SWAP_INTERVAL", "0", 1);
+        ASSERT_TRUE(orlq::applySettings());
+        orlq::installWindowCalls();
+        ASSERT_TRUE(kiv_window::init("ORLQ v4.0.1", nullptr, kWidth, kHeight, 32, false));
+        kiv_win32::_setStarted(true);
+        kiv_win32::prepareToStart(kWidth, kHeight, &root::init);
+        event::registerListener(game::EVENT_GAME_SCENE_READY, &run.events);
+        vary::addVaryHandler(&watchFrame, 0);
+        ASSERT_TRUE(runUntil([] { return sRun->events.scenes >= 1; }))
+            << "the own base's scene was not built";
+    }
+    static void TearDownTestSuite() {
+        if (!sRun) return;
+        ledger::_setShare(ledger::Kept::luaHeap, 0);
+        vary::removeVaryHandler(&watchFrame);
+        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &sRun->events);
+        root::shutdown();
+        app::shutdown();
+        kiv_window::destroy();
+        kiv_win32::_setStarted(false);
+        for (const char* name : {"ORLQ_DEFINE_URL", "ORLQ_SERVER_URL", "ORLQ_CA_FILE", "ORLQ_SWAP_INTERVAL"})
+            unsetenv(name);
+        sRun.reset();
+    }
+    void SetUp() override {
+        if (!sRun || !gameAPI::profile::getStarBase()) GTEST_SKIP() << "the program did not start";
+    }
+    void TearDown() override { ledger::_setShare(ledger::Kept::luaHeap, 0); }
+
+    // Frames until the page's onUpdate has run `frames` more times; whether it did.
+    static bool pageFrames(int frames) {
+        if (runLua("PageFrames = 0\n"
+                   "local update = HUD.onUpdate\n"
+                   "function HUD.onUpdate(dt) PageFrames = PageFrames + 1 update(dt) end") != "")
+            return false;
+        const std::string done = "PageFrames >= " + std::to_string(frames);
+        const bool ran = runUntil([&done] { return luaText(done) == "true"; });
+        runLua("PageFrames = nil");
+        return ran;
+    }
+
+    struct Run {
+        test::TempDir state;
+        test::TempDir dir;
+        test::ScopedChdir inDir{dir.path()};
+        test::TempDir answers;
+        standin::SampleServer server{answers.path(), state.file("state")};
+        SceneEvents events;
+    };
+    static inline std::unique_ptr<Run> sRun;
+};
+
+// A page script keeps a new 32 MiB string each frame: Lua's count never passes the share, the
+// first refusal comes when one more block would pass it, the script's pcall sees Lua's memory
+// error, one line a second at most says it, and the page's frames go on.
+TEST_F(ScriptHeapTest, StringsKeptFrameAfterFrameStopAtTheShareAndThePageGoesOn) {
+    test::LogCapture lines;
+    const uint64_t residentBefore = residentBytes();
+    const uint64_t refusals = luaKiv::heap::getRefusals();
+    ASSERT_EQ(
+        runLua("Heap = {kept = {}, most = 0, frames = 0}\n"
+               "local update = HUD.onUpdate\n"
+               "function HUD.onUpdate(dt)\n"
+               "    Heap.frames = Heap.frames + 1\n"
+               "    if not Heap.refused then\n"
+               "        local before = collectgarbage('count')\n"
+               "        local ok, err = pcall(function()\n"
+               "            Heap.kept[#Heap.kept + 1] = string.rep('x', " +
+               std::to_string(kBlock) +
+               " - #Heap.kept)\n"
+               "        end)\n"
+               "        if not ok then\n"
+               "            Heap.refused = {before = before, after = collectgarbage('count'), err = err,\n"
+               "                            kept = #Heap.kept}\n"
+               "        end\n"
+               "    end\n"
+               "    Heap.most = math.max(Heap.most, collectgarbage('count'))\n"
+               "    update(dt)\n"
+               "end"),
+        "");
+    uint64_t mostCharged = 0;
+    ASSERT_TRUE(runUntil([&mostCharged] {
+        mostCharged = std::max(mostCharged, heapCharged());
+        return luaText("Heap.refused ~= nil") == "true" || luaText("Heap.frames > 40") == "true";
+    }));
+    ASSERT_EQ(luaText("Heap.refused ~= nil"), "true") << "no refusal in 40 frames";
+    EXPECT_GT(luaKiv::heap::getRefusals(), refusals);
+    EXPECT_EQ(luaText("Heap.refused.err"), "not enough memory");
+    const uint64_t share = heapShare();
+    EXPECT_LE(mostCharged, share);
+    EXPECT_LE(std::stoull(luaText("math.floor(Heap.most * 1024)")), share);
+    // Refused within one block of the share: Lua's count at the refusal (the attempt's garbage not
+    // collected yet) and one block more pass it. What the script kept was the share less the
+    // attempt's own (string.rep's pieces and its concatenation, two blocks) and the page's.
+    const uint64_t after = std::stoull(luaText("math.floor(Heap.refused.after * 1024)"));
+    EXPECT_GT(after + kBlock, share) << after;
+    const int kept = std::stoi(luaText("Heap.refused.kept"));
+    EXPECT_GE(uint64_t(kept + 3) * kBlock, share) << kept;
+    // The resident memory held to the share and what the program held before, not gigabytes.
+    EXPECT_LT(residentBytes(), residentBefore + share + 64 * kMiB + kQuarantine);
+    // The page's frames go on, its own update among them; a second of refusals says one line.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(runLua("Heap.refused = nil"), ""); // refused again each frame
+    ASSERT_TRUE(pageFrames(10));
+    ASSERT_EQ(runLua("Heap.refused = true"), "");
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    const size_t said = countOf(lines.text(), "memory: the Lua heap's share is spent");
+    EXPECT_GE(said, 1u);
+    EXPECT_LE(said, size_t(seconds.count()) + 2);
+    // Let go, the heap comes back.
+    ASSERT_EQ(runLua("Heap.kept = nil collectgarbage() collectgarbage()"), "");
+    EXPECT_LT(heapCharged(), 2 * kBlock);
+    ASSERT_TRUE(pageFrames(3));
+}
+
+// At a spent share the host's entries outside a call (a call by name, isFunctionExists, a kept
+// reference) take what they need and the program goes on; the calls themselves fail.
+TEST_F(ScriptHeapTest, TheHostsEntriesAtASpentShareLeaveTheProgramRunning) {
+    ASSERT_EQ(runLua("function HeapGrows() Grown = string.rep('g', 2^20) .. 'x' end"), "");
+    ledger::_setShare(ledger::Kept::luaHeap, heapCharged());
+    lua_State* L = luaKiv::getLuaState();
+    for (int i = 0; i < 20; ++i) {
+        luaKiv::callLuaProc(nullptr, "HeapGrows");
+        EXPECT_TRUE(luaKiv::isFunctionExists("HUD", "onUpdate"));
+        const std::string missing = "NoSuchTable" + std::to_string(i); // a new string each time
+        EXPECT_FALSE(luaKiv::isFunctionExists(missing.c_str(), "onUpdate"));
+        lua_pushstring(L, ("a kept reference " + std::to_string(i)).c_str());
+        luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+        lua_pop(L, 1);
+        EXPECT_TRUE(ref.isValid());
+        luaKiv::unref(ref);
+    }
+    EXPECT_EQ(luaText("Grown"), "nil");
+    ledger::_setShare(ledger::Kept::luaHeap, 0);
+    ASSERT_TRUE(pageFrames(3));
+    luaKiv::callLuaProc(nullptr, "HeapGrows");
+    EXPECT_EQ(luaText("#Grown"), std::to_string((1 << 20) + 1));
+    ASSERT_EQ(runLua("Grown = nil HeapGrows = nil"), "");
+}
+
+// 100,000 pcalls of a binding whose long result is refused at its push leave the process's memory
+// where it was: no result is left behind by the raise.
+TEST_F(ScriptHeapTest, RefusedLongResultsLeaveTheResidentMemoryFlat) {
+    ASSERT_EQ(runLua("LongRoot = plist_createNewDict()\n"
+                     "Long = LongRoot:addString('text', string.rep('z', 16384))\n"
+                     "assert(#plist_elemToString(Long) == 16384) collectgarbage() collectgarbage()"),
+              "");
+    constexpr int kCalls = 100000;
+    // Room for the loop's own blocks, not for a result.
+    ledger::_setShare(ledger::Kept::luaHeap, heapCharged() + 8192);
+    const uint64_t resident = residentBytes();
+    const size_t heap = test::heapInUse();
+    const std::string result =
+        runLua("local refused = 0\n"
+               "for i = 1, " +
+               std::to_string(kCalls) +
+               " do\n"
+               "    local ok, err = pcall(plist_elemToString, Long)\n"
+               "    if not ok and err == 'not enough memory' then refused = refused + 1 end\n"
+               "end\n"
+               "Refused = refused");
+    ledger::_setShare(ledger::Kept::luaHeap, 0);
+    ASSERT_EQ(result, "");
+    EXPECT_EQ(luaText("Refused"), std::to_string(kCalls));
+    // A lost result each call would hold 1.6 GB.
+    EXPECT_LT(test::heapInUse(), heap + 16 * kMiB);
+    EXPECT_LT(residentBytes(), resident + 32 * kMiB + kQuarantine);
+    ASSERT_EQ(runLua("Long = nil LongRoot = nil Refused = nil"), "");
+    ASSERT_TRUE(pageFrames(3));
+}
+
+} // namespace
+} // namespace script_heap_test
