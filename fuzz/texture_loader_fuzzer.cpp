@@ -1,5 +1,7 @@
 // Fuzzes the texture decoders: the input goes through loadFromMemory for every loader type in
-// each ownership mode, and through the texture-cache record reader.
+// each ownership mode, and through the texture-cache record reader. A released loader holds none of
+// the textures' share, whatever its input.
+#include "native/core/ledger.h"
 #include "native/core/memory.h"
 #include "native/graphics/textureloader.h"
 
@@ -24,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 loader->release();
             }
+            if (ledger::charged(ledger::Kept::textures) != 0) __builtin_trap();
             if (mode != TextureLoader::mmTake) {
                 if (std::memcmp(input, data, size) != 0) __builtin_trap();
                 kiv_free(input);

@@ -1,5 +1,6 @@
 // Fuzzes the WAV loader on data in memory: header parsing, the chunk walk, linear PCM and IMA
-// ADPCM decoding, in each data mode.
+// ADPCM decoding, in each data mode. A released loader holds none of the sounds' share.
+#include "native/core/ledger.h"
 #include "native/media/sound/soundloader.h"
 
 #include <cstring>
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)sink;
         }
         loader->release();
+        if (ledger::charged(ledger::Kept::sounds) != 0) __builtin_trap();
     }
     return 0;
 }

@@ -13,6 +13,8 @@ static_assert(kAnswerParse == plist::kLoadBytesPerByte * plist::kMaxDocumentByte
 static_assert(kDocuments + kAnswerParse <= 1024 * kMiB,
               "the documents and one answer's parse stay within 1 GiB");
 static_assert(kSmallDocument == plist::kMinLoadBudget, "a small document's share is a load's floor");
+static_assert(kAnswersInFlight == kRequestQueues * plist::kMaxDocumentBytes,
+              "each queue's answer in flight is within the longest document");
 
 namespace {
 

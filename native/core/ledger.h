@@ -8,11 +8,14 @@
 // the profile, what scripts load) share one total, kDocuments, beside their own shares. The Lua
 // heap, the textures and the sounds each hold to their share alone. The whole figure
 // (kWholeFigure) adds what is never charged here but bounded elsewhere: one answer's parse while
-// it runs.
+// it runs, and the answers in flight in the transport.
 //
-// Not counted: the program's own code and fixed tables, its frame-to-frame scratch, and what is
-// bounded by a count or a cap of its own where it is made (the log's lines, the answers in flight,
-// the open packs' directories: file_caps.h).
+// Not counted: the program's own code and fixed tables, its frame-to-frame scratch (the text
+// rasteriser's buffer, a file's bytes while its loader reads them: file_caps.h), the bytes a
+// download hands over each frame on their way to the disk, and what is bounded by a count or a cap
+// of its own where it is made: the log's lines, and the open packs' directories, each within
+// file::kMaxPackDirectoryBytes (1.6 MiB as stored) but as many as there are packs open (up to
+// ENGINE_CONTENT_MAX_NUM), with no total of their own.
 #pragma once
 
 #include <cstdint>
@@ -73,19 +76,32 @@ inline constexpr Share kShares[kKeptKinds] = {
      "every script state's heap together as Lua counts its blocks (the C heap's few bytes a block "
      "beside it): the game's and a page's, each many times what the sample's scripts hold"},
     {Kept::textures, "textures", 256 * kMiB,
-     "sixteen full-size 2048 x 2048 textures as uploaded, or eight with their CPU copies"},
-    {Kept::sounds, "sounds", 128 * kMiB, "about twelve minutes of 16-bit stereo at 44.1 kHz, decoded"},
+     "sixteen full-size 2048 x 2048 textures as uploaded, or eight with their CPU copies; the sample's "
+     "game page holds 0.7 MiB"},
+    {Kept::sounds, "sounds", 128 * kMiB,
+     "about twelve minutes of 16-bit stereo at 44.1 kHz in the device, half of it while each load's own "
+     "copy stands beside; an ADPCM file at its cap (64 MiB decoded) loads only into an empty share"},
 };
 
 // What outside input can make the program hold at once: the documents' total and one answer's
-// parse beside it, the Lua heap, the textures and the sounds. 1.5 GiB: three quarters of the
-// smallest machine the client runs on (2 GiB), the rest for the program itself and the system.
+// parse beside it, the Lua heap, the textures, the sounds and the answers in flight. 1,696 MiB of
+// the smallest machine the client runs on (2 GiB); the rest for the program itself at rest
+// (kProgramAtRest) and the system.
 constexpr uint64_t kAnswerParse = 256 * kMiB; // loadBudgetOf(kMaxDocumentBytes), checked in ledger.cpp
+// The transport holds an answer within the longest (kMaxDocumentBytes, 32 MiB) until its parse;
+// the program's five request queues (the default, the game API's, the scripts', the account's and
+// the analytics') are serial, so each has one answer in flight at most.
+constexpr uint64_t kRequestQueues = 5;
+constexpr uint64_t kAnswersInFlight = kRequestQueues * 32 * kMiB; // checked in ledger.cpp
 constexpr uint64_t kWholeFigure = kDocuments + kAnswerParse + kShares[int(Kept::luaHeap)].bytes +
-                                  kShares[int(Kept::textures)].bytes + kShares[int(Kept::sounds)].bytes;
+                                  kShares[int(Kept::textures)].bytes + kShares[int(Kept::sounds)].bytes +
+                                  kAnswersInFlight;
 constexpr uint64_t kSmallestMachine = 2048 * kMiB;
-static_assert(kWholeFigure <= kSmallestMachine * 3 / 4,
-              "what outside input holds leaves the program a quarter");
+// The program's own resident memory at rest on the sample's game page: 152 MiB measured (optimised,
+// under Xvfb with Mesa's software renderer), room kept for real content's code paths and caches.
+constexpr uint64_t kProgramAtRest = 256 * kMiB;
+static_assert(kWholeFigure + kProgramAtRest <= kSmallestMachine,
+              "what outside input holds leaves the program its room at rest");
 
 // The documents' rows, the first of kShares.
 inline constexpr std::span<const Share> kDocumentShares{kShares, kDocumentKinds};

@@ -220,7 +220,9 @@ Material* Material::create(const char* name, const char* folder, int storage) {
         return nullptr;
     }
     if (!loader || loader->getError() != TextureLoader::leOK) {
-        if (name) KIV_LOG_ERROR("Create material fail, because couldn't load texture with name '%s'\n", name);
+        // A refusal of the textures' share was said by the ledger.
+        if (name && (!loader || loader->getError() != TextureLoader::leNotEnoughMemory))
+            KIV_LOG_ERROR("Create material fail, because couldn't load texture with name '%s'\n", name);
         if (loader) loader->release();
         return nullptr;
     }
@@ -239,7 +241,8 @@ Material* Material::create(const char* name, const char* folder, int storage) {
         return nullptr;
     }
     if (!texture || texture->getError() != Texture::teOK) {
-        KIV_LOG_ERROR("Create material fail, because couldn't create texture!\n");
+        if (!texture || texture->getError() != Texture::teNotEnoughMemory)
+            KIV_LOG_ERROR("Create material fail, because couldn't create texture!\n");
         if (texture) texture->release();
         return nullptr;
     }
@@ -355,8 +358,9 @@ bool Material::loadAtlas(const char* name, const char* folder, int storage) {
     }
     if (!loader || loader->getError() != TextureLoader::leOK) {
         sendAtlasError(aeTextureLoad, name);
-        KIV_LOG_ERROR("Couldn't load atlas texture with name '%s'. Error is '%s'.\n", name,
-                      loader ? TextureLoader::getErrorText(loader->getError()) : "null");
+        if (!loader || loader->getError() != TextureLoader::leNotEnoughMemory)
+            KIV_LOG_ERROR("Couldn't load atlas texture with name '%s'. Error is '%s'.\n", name,
+                          loader ? TextureLoader::getErrorText(loader->getError()) : "null");
         if (loader) loader->release();
         return false;
     }
@@ -373,8 +377,9 @@ bool Material::loadAtlas(const char* name, const char* folder, int storage) {
         std::snprintf(text, sizeof(text), "%s, err:%d, sz:%dx%d", name, texture ? texture->getError() : -1,
                       imageWidth, imageHeight);
         sendAtlasError(aeTextureCreate, text);
-        KIV_LOG_ERROR("Couldn't create atlas texture with name %s from data. Error is '%s'.\n", name,
-                      texture ? Texture::getErrorText(texture->getError()) : "null");
+        if (!texture || texture->getError() != Texture::teNotEnoughMemory)
+            KIV_LOG_ERROR("Couldn't create atlas texture with name %s from data. Error is '%s'.\n", name,
+                          texture ? Texture::getErrorText(texture->getError()) : "null");
         if (texture) texture->release();
         return false;
     }

@@ -3,6 +3,7 @@
 #include "native/core/app_state.h"
 #include "native/core/critical_section.h"
 #include "native/core/file.h"
+#include "native/core/ledger.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/seams.h"
@@ -302,6 +303,9 @@ void TextureLoader::loadFromCache() {
     }
     CachedImage image{};
     mError = readCachedImage(record, size, image);
+    if (mError == leOK &&
+        !chargePixels(image.size, image.format, unsigned(image.width), unsigned(image.height)))
+        mError = leNotEnoughMemory;
     if (mError == leOK) {
         uint8_t* texels = allocateOwned(image.size);
         if (!texels) {
@@ -321,11 +325,17 @@ void TextureLoader::loadFromCache() {
 
 void TextureLoader::saveToCache() {
     if (!texture_cache::canStore()) return;
+    // The record is a second copy of the pixels while it is written.
+    const uint64_t bytes = uint64_t(mDataSize) + kCachedImageHeaderSize;
+    if (!ledger::take(ledger::Kept::textures, bytes)) {
+        ledger::reportRefusal(ledger::Kept::textures, "a texture's cache record", bytes);
+        return;
+    }
     uint32_t size = 0;
     void* record = writeCachedImage(mFormat, mWidth, mHeight, mData, mDataSize, &size);
-    if (!record) return;
-    texture_cache::store(mStorage, mPath, record, int(size));
+    if (record) texture_cache::store(mStorage, mPath, record, int(size));
     kiv_free(record);
+    ledger::giveBack(ledger::Kept::textures, bytes);
 }
 
 void TextureLoader::convertTo16Bit() {
@@ -370,6 +380,23 @@ void TextureLoader::reset() {
     if (mMemoryMode == mmTake || mMemoryMode == mmCopy) kiv_free(mOwnedMemory);
     mOwnedMemory = nullptr;
     mMemoryMode = mmNone;
+    giveBackPixels();
+}
+
+bool TextureLoader::chargePixels(uint64_t bytes, int format, unsigned width, unsigned height) {
+    const uint64_t upload = Texture::uploadSize(format, width, height);
+    if (ledger::fits(ledger::Kept::textures, bytes + upload) && ledger::take(ledger::Kept::textures, bytes)) {
+        mCharged += bytes;
+        return true;
+    }
+    ledger::reportRefusal(ledger::Kept::textures, "a texture's pixels and their upload", bytes + upload);
+    mError = leNotEnoughMemory;
+    return false;
+}
+
+void TextureLoader::giveBackPixels() {
+    ledger::giveBack(ledger::Kept::textures, mCharged);
+    mCharged = 0;
 }
 
 uint8_t* TextureLoader::allocateOwned(uint64_t size) {

@@ -1,8 +1,9 @@
 // Texture loading: turns an image file, or an image in memory, into texels for Texture. The loader
 // class is chosen by the file's extension; files are looked up with the platform's preferred
 // extension and the ".webp" and ".png" fallbacks, and optionally as "@2x" or "@05x" variants.
-// Idle loaders are pooled; decoded WebP images go to the texture cache. Loading runs on the main
-// thread and on the resource loader's worker: the pool and the settings are locked, a loader
+// Idle loaders are pooled; decoded WebP images go to the texture cache. A loader's own copy of the
+// pixels is charged to the memory ledger's textures share, from its header on, while it lives. Loading runs
+// on the main thread and on the resource loader's worker: the pool and the settings are locked, a loader
 // itself is used by one thread from its creation to its release.
 #pragma once
 
@@ -92,6 +93,14 @@ public:
 
     void reset(); // the record emptied, the owned buffer freed in modes mmTake and mmCopy
 
+    // For the decoders, once the header gave the image and before its pixels are made: takes
+    // bytes of the textures' share for the loader's own copy of them, with room beside them for
+    // the image's upload; false (error leNotEnoughMemory, the ledger's one line) when they would
+    // pass it. Held while the loader keeps the copy: given back by reset and giveBackPixels.
+    bool chargePixels(uint64_t bytes, int format, unsigned width, unsigned height);
+    void giveBackPixels();
+    uint64_t getChargedBytes() const { return mCharged; }
+
 protected:
     TextureLoader();
 
@@ -112,6 +121,7 @@ protected:
     void* mOwnedMemory = nullptr;
     int32_t mError = leOK;
     int32_t mStorage = 7;
+    uint64_t mCharged = 0; // bytes of the textures' share for the owned copy
     SimpleString<512> mPath;
 
 private:

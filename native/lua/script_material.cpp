@@ -51,12 +51,16 @@ bool createMaterial(const char* name, const char* directory) {
     return true;
 }
 
-// At a cap nothing is filled or rendered, and the cap's line is all that is said.
+// At a cap or past the textures' share nothing is filled or rendered, and the refusal's line is all
+// that is said.
 bool createWithSizeAndColor(const char* name, glm::vec2 size, unsigned color) {
     if (takeExisting(name)) return true;
-    if (!Material::hasRoom(name, true)) return false;
-    Texture* texture =
-        Texture::create(Texture::tfRGBA8888, side(size.x), side(size.y), uint32_t(color), nullptr);
+    const unsigned width = side(size.x), height = side(size.y);
+    if (!Material::hasRoom(name, false) ||
+        !Texture::hasRoomFor(Texture::tfRGBA8888, width, height,
+                             Texture::imageSize(Texture::tfRGBA8888, width, height)))
+        return false;
+    Texture* texture = Texture::create(Texture::tfRGBA8888, width, height, uint32_t(color), nullptr);
     if (texture && texture->getError() != Texture::teOK) safeRelease(texture);
     if (!texture) {
         KIV_REPORT_MSG(false, "tex");

@@ -7,14 +7,20 @@
 #include "native/core/call_gate.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/core/ledger.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/core/seams.h"
 #include "native/core/vary.h"
+#include "native/game/gamesound/gamesoundtemplate.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/texture.h"
 #include "native/lua/luakivprivate.h"
+#include "native/media/sound/soundbuffer.h"
+#include "native/media/sound/soundloader.h"
+#include "native/media/sound/soundmanager.h"
 #include "native/lua/script_libraries.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/impl/kiv_curl.h"
@@ -65,6 +71,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -835,6 +843,184 @@ TEST_F(ProgramStartTest, APatternPastTheMatchersBoundsEndsItsFrameCallAndThePage
         << lines.text();
     EXPECT_EQ(lines.countOf("onUpdate [string \"Frames = 0...\"]:6: pattern too complex"), 1u)
         << lines.text();
+}
+
+// The process's peak resident memory (VmHWM), in bytes.
+int64_t peakResident() {
+    std::istringstream status(readAll("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+
+// The page's frames make full-size materials, eight a frame, until 200 were asked for: they stop at
+// the textures' share, sixteen of 16 MiB at most, long before the registry's 2,048 textures, each
+// refusal said by the ledger alone; the page's later frames run, and what the page made goes back
+// to the share when it releases it.
+TEST_F(ProgramStartTest, FullSizeMaterialsStopAtTheTexturesShareAndThePagePlaysOn) {
+    const uint64_t share = ledger::shareOf(ledger::Kept::textures);
+    const uint64_t before = ledger::charged(ledger::Kept::textures);
+    const int textures = Texture::getTexturesCount();
+    const int64_t peakBefore = peakResident();
+    ASSERT_EQ(
+        runLua("Big = {asked = 0, made = {}, frames = 0}\n"
+               "local update = HUD.onUpdate\n"
+               "function HUD.onUpdate(dt)\n"
+               "    Big.frames = Big.frames + 1\n"
+               "    for i = 1, 8 do\n"
+               "        if Big.asked < 200 then\n"
+               "            Big.asked = Big.asked + 1\n"
+               "            local name = 'big' .. Big.asked\n"
+               "            if Material_createWithSizeAndColor(name, Vec2(2048, 2048), 0xff204080) then\n"
+               "                Big.made[#Big.made + 1] = name\n"
+               "            elseif not Big.refusedAt then\n"
+               "                Big.refusedAt = Big.asked\n"
+               "            end\n"
+               "        end\n"
+               "    end\n"
+               "    update(dt)\n"
+               "end\n"
+               "Big.update = update\n"),
+        "");
+    test::LogCapture log;
+    test::AssertCapture asserts;
+    ASSERT_TRUE(runUntil([] { return luaText("Big.asked") == "200"; }));
+    const int framesAtEnd = std::stoi(luaText("Big.frames"));
+    ASSERT_TRUE(runUntil([framesAtEnd] { return std::stoi(luaText("Big.frames")) >= framesAtEnd + 10; }))
+        << "the page's later frames run";
+    const int made = std::stoi(luaText("#Big.made"));
+    const uint64_t fullSize = 16 * ledger::kMiB;
+    // Each make asks room for its fill and its upload at once.
+    const int room = int((share - before - fullSize) / fullSize);
+    EXPECT_EQ(made, room) << "the first refusal comes within one make of the share";
+    EXPECT_EQ(luaText("Big.refusedAt"), std::to_string(room + 1));
+    EXPECT_LE(ledger::charged(ledger::Kept::textures), share);
+    // The page's own textures (its texts) come and go meanwhile.
+    EXPECT_LE(Texture::getTexturesCount(), textures + made + 4) << "long before the registry's 2,048";
+    EXPECT_GE(
+        log.countOf("memory: a texture of 33554432 bytes would pass what the program keeps (textures: "), 1u);
+    EXPECT_EQ(log.countOf("Fail to create texture"), 0u);
+    EXPECT_TRUE(asserts.raised().empty()) << "no report beside the ledger's line";
+    const int64_t peak = peakResident();
+    std::printf("textures: %d full-size materials made of 200 asked; VmHWM %lld MiB before, %lld MiB after\n",
+                made, (long long)(peakBefore >> 20), (long long)(peak >> 20));
+    RecordProperty("VmHWMBeforeMiB", int(peakBefore >> 20));
+    RecordProperty("VmHWMAfterMiB", int(peak >> 20));
+    // What the materials made resident is what the share held (their uploads and a fill at a
+    // time); the sanitizers' quarantine keeps the freed fills resident on top.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int64_t kQuarantine = 256 << 20;
+#else
+    constexpr int64_t kQuarantine = 0;
+#endif
+    EXPECT_LE(peak - peakBefore, int64_t(share - before) + kQuarantine);
+
+    ASSERT_EQ(runLua("HUD.onUpdate = Big.update\n"
+                     "for _, name in ipairs(Big.made) do Material_release(name) end\n"
+                     "Big = nil\n"),
+              "");
+    EXPECT_LT(ledger::charged(ledger::Kept::textures), before + fullSize);
+    EXPECT_EQ(Material::get("big1"), nullptr);
+    EXPECT_LT(Texture::getTexturesCount(), textures + 4);
+}
+
+// The page's frames make sounds of content templates, one a frame, each a WAV of 4 MiB of IMA
+// ADPCM that decodes to four times its bytes: they stop at the sounds' share, each refusal said by
+// the ledger alone, the sounds made play on with the page's later frames, and what the page made
+// goes back to the share when it removes it.
+TEST_F(ProgramStartTest, SoundsStopAtTheSoundsShareAndThePagePlaysOn) {
+    SoundManager* manager = SoundManager::getInstance();
+    ASSERT_TRUE(manager && SoundManager::isAvailable());
+    constexpr int kSounds = 12;
+    file::Path folder;
+    ASSERT_TRUE(file::getFullPath(file::stData, "ledger_sounds", folder));
+    struct Folder {
+        std::string path;
+        ~Folder() { std::filesystem::remove_all(path); }
+    } made{folder.c_str()};
+    std::filesystem::create_directories(made.path);
+    std::string wav = "RIFF....WAVEfmt ";
+    const auto put = [&wav](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.push_back(char(value >> (8 * i)));
+    };
+    // Mono IMA ADPCM in blocks of 256 bytes, its 20-byte format chunk, a fact chunk, the data.
+    const uint32_t dataBytes = 4u << 20;
+    put(20, 4), put(17, 2), put(1, 2), put(22050, 4), put(11100, 4), put(256, 2), put(4, 2), put(2, 2),
+        put(505, 2);
+    wav += "fact", put(4, 4), put(dataBytes / 256 * 505, 4);
+    wav += "data", put(dataBytes, 4);
+    wav += std::string(dataBytes, '\0');
+    const uint32_t riff = uint32_t(wav.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        wav[4 + i] = char(riff >> (8 * i));
+    for (int i = 1; i <= kSounds; ++i) {
+        std::ofstream(made.path + "/big" + std::to_string(i) + ".wav", std::ios::binary) << wav;
+        GameSoundTemplate* templ =
+            GameSoundTemplate::create("single", ("ledger_big" + std::to_string(i)).c_str());
+        ASSERT_NE(templ, nullptr);
+        plist::Element* description = plist::Element::create(plist::tDict, nullptr, nullptr);
+        plist::Elem(description)
+            .addString("name", ("ledger_sounds/big" + std::to_string(i) + ".wav").c_str());
+        ASSERT_TRUE(templ->load(plist::Elem(description)));
+        plist::Element::release(description);
+    }
+    // What one load asks for (its decoded copy and the device's, as the header gives them) and
+    // what its buffer then holds.
+    SoundLoader* probe = SoundLoader::open("ledger_sounds/big1.wav", "", file::stData, false);
+    ASSERT_EQ(probe->getError(), SoundLoader::eNoError);
+    const uint64_t asked = 2 * probe->getChargedBytes(), kept = probe->getDataSize();
+    probe->release();
+    const uint64_t share = ledger::shareOf(ledger::Kept::sounds);
+    const uint64_t before = ledger::charged(ledger::Kept::sounds);
+    const int room = int((share - before - asked) / kept) + 1;
+    ASSERT_LT(room, kSounds);
+    const auto buffers = [manager] {
+        int n = 0;
+        for (uint32_t i = 0; i < manager->getNumBuffers(); ++i)
+            n += std::strncmp(manager->getBufferAt(i)->getName(), "ledger_sounds/", 14) == 0;
+        return n;
+    };
+
+    ASSERT_EQ(
+        runLua("Snd = {asked = 0, made = {}, frames = 0}\n"
+               "Snd.update = HUD.onUpdate\n"
+               "function HUD.onUpdate(dt)\n"
+               "    Snd.frames = Snd.frames + 1\n"
+               "    if Snd.asked < " +
+               std::to_string(kSounds) +
+               " then\n"
+               "        Snd.asked = Snd.asked + 1\n"
+               "        local sound = GameSound_create('ledger_big' .. Snd.asked)\n"
+               "        if sound then sound:setLoop(true) sound:play() Snd.made[#Snd.made + 1] = sound end\n"
+               "    end\n"
+               "    Snd.update(dt)\n"
+               "end\n"),
+        "");
+    test::LogCapture log;
+    test::AssertCapture asserts;
+    ASSERT_TRUE(runUntil([] { return luaText("Snd.asked") == std::to_string(kSounds); }));
+    const int framesAtEnd = std::stoi(luaText("Snd.frames"));
+    ASSERT_TRUE(runUntil([framesAtEnd] { return std::stoi(luaText("Snd.frames")) >= framesAtEnd + 10; }))
+        << "the page's later frames run";
+    EXPECT_EQ(buffers(), room) << "the first refusal comes at the share";
+    EXPECT_LE(ledger::charged(ledger::Kept::sounds), share);
+    EXPECT_EQ(log.countOf("memory: a sound's samples and their buffer of " + std::to_string(asked)),
+              size_t(kSounds - room));
+    EXPECT_FALSE(log.contains("Fail to load sound")) << "no line beside the ledger's";
+    EXPECT_FALSE(log.contains("Couldn't create SoundSource"));
+    EXPECT_TRUE(asserts.raised().empty());
+    EXPECT_EQ(luaText("Snd.made[1]:isPlaying()"), "true") << "what was made plays on";
+
+    ASSERT_EQ(runLua("HUD.onUpdate = Snd.update\n"
+                     "for _, sound in ipairs(Snd.made) do GameSound_remove(sound) end\n"
+                     "Snd = nil\n"),
+              "");
+    manager->removeUnusedBuffers(false);
+    EXPECT_EQ(buffers(), 0);
+    EXPECT_EQ(ledger::charged(ledger::Kept::sounds), before);
+    for (int i = 1; i <= kSounds; ++i)
+        GameSoundTemplate::remove(("ledger_big" + std::to_string(i)).c_str());
 }
 
 // An attack whose load took longer than the config allows opens the game page again instead of

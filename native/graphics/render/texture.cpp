@@ -2,6 +2,7 @@
 
 #include "native/core/cap_notice.h"
 #include "native/core/critical_section.h"
+#include "native/core/ledger.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/object_handles.h"
@@ -79,6 +80,20 @@ const char* nameOrGenerated(const char* name, const char* prefix, SimpleString<6
 bool hasRoomLocked() {
     if (gTextures.canAdd()) return true;
     if (gFullNotice.tell()) KIV_LOG_ERROR("Fail to create texture! Max number of  textures reached!\n");
+    return false;
+}
+
+// The format the back end stores an image of the format in: Direct3D takes 24-bit pixels as 32.
+int uploadedFormatOf(int format) {
+    Render* render = Render::getInstance();
+    const bool direct3d = render && render->getAPI() == raDirectX9;
+    return direct3d && format == Texture::tfRGB888 ? int(Texture::tfRGBA8888) : format;
+}
+
+// Under the lock: whether the textures' share takes bytes more now; else the ledger's line.
+bool sharedRoomFor(uint64_t bytes) {
+    if (ledger::fits(ledger::Kept::textures, bytes)) return true;
+    ledger::reportRefusal(ledger::Kept::textures, "a texture", bytes);
     return false;
 }
 
@@ -206,6 +221,21 @@ void Texture::removeTexture(Texture* texture) {
 bool Texture::hasRoom() {
     Lock lock(gTexturesLock);
     return hasRoomLocked();
+}
+
+bool Texture::hasRoomFor(int format, unsigned width, unsigned height, uint64_t cpuBytes) {
+    Lock lock(gTexturesLock);
+    if (!hasRoomLocked()) return false;
+    // An image no back end takes is refused by its make with its own error.
+    const uint64_t upload = uploadSize(format, width, height);
+    return upload == 0 || sharedRoomFor(upload + cpuBytes);
+}
+
+uint64_t Texture::uploadSize(int format, unsigned width, unsigned height) {
+    if (format < 0 || format >= numFormats || width == 0 || height == 0 || width > kMaxTextureSide ||
+        height > kMaxTextureSide)
+        return 0;
+    return imageSize(uploadedFormatOf(format), nextPowerOfTwo(width), nextPowerOfTwo(height));
 }
 
 Texture* Texture::get(const char* name) {
@@ -351,17 +381,24 @@ Texture* Texture::createFromLoader(TextureLoader* loader, const char* name) {
 Texture* Texture::create(int format, unsigned width, unsigned height, uint32_t color, const char* name) {
     SimpleString<64> generated;
     Lock lock(gTexturesLock);
+    // The sides are checked before the fill buffer is sized, so no size can overflow it; the fill
+    // and its upload are asked for before the registry makes anything.
+    const bool valid = isUploadable(format) && width > 0 && height > 0 && width <= kMaxTextureSide &&
+                       height <= kMaxTextureSide;
+    const uint64_t size = valid ? imageSize(format, width, height) : 0;
+    if (valid && !hasRoomFor(format, width, height, size)) return nullptr;
     Texture* texture = createTexture(nameOrGenerated(name, "_tex_", generated));
     if (!texture) return nullptr;
-    if (!isUploadable(format)) texture->setError(teInvalidFormat);
-    // The sides are checked before the fill buffer is sized, so no size can overflow it.
-    if (texture->mError == teOK &&
-        (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide))
+    if (!isUploadable(format))
+        texture->setError(teInvalidFormat);
+    else if (!valid)
         texture->setError(teInvalidParam);
     uint8_t* buffer = nullptr;
-    const uint64_t size = texture->mError == teOK ? imageSize(format, width, height) : 0;
+    bool bufferCharged = false;
     if (texture->mError == teOK) {
-        buffer = static_cast<uint8_t*>(kiv_malloc(uint32_t(size)));
+        bufferCharged = ledger::take(ledger::Kept::textures, size);
+        if (bufferCharged) buffer = static_cast<uint8_t*>(kiv_malloc(uint32_t(size)));
+        if (!bufferCharged) ledger::reportRefusal(ledger::Kept::textures, "a texture's fill", size);
         if (!buffer) texture->setError(teNotEnoughMemory);
     }
     if (texture->mError == teOK) {
@@ -394,6 +431,7 @@ Texture* Texture::create(int format, unsigned width, unsigned height, uint32_t c
     }
     if (texture->mError == teOK) texture->createImpl(format, width, height, buffer, uint32_t(size));
     kiv_free(buffer);
+    if (bufferCharged) ledger::giveBack(ledger::Kept::textures, size);
     return addTexture(texture);
 }
 
@@ -450,7 +488,9 @@ Texture* Texture::renderText(const kiv_freetype::TextRenderParams& params, int* 
 
 Texture::Texture(const char* name) : mName(name) {}
 
-Texture::~Texture() = default;
+Texture::~Texture() {
+    ledger::giveBack(ledger::Kept::textures, mCharged);
+}
 
 void Texture::destroy() {
     removeTexture(this);
@@ -465,10 +505,11 @@ bool Texture::writeTexels(unsigned x, unsigned y, unsigned width, unsigned heigh
 
 Texture::Image::~Image() {
     kiv_free(padded);
+    ledger::giveBack(ledger::Kept::textures, charged);
 }
 
-bool Texture::prepareImage(bool apiTextureExists, bool formatSupported, int format, unsigned width,
-                           unsigned height, const void* texels, unsigned size, Image& out) {
+bool Texture::prepareImage(bool apiTextureExists, bool formatSupported, int format, int uploadedFormat,
+                           unsigned width, unsigned height, const void* texels, unsigned size, Image& out) {
     out.texels = texels;
     out.size = size;
     if (apiTextureExists) {
@@ -492,13 +533,22 @@ bool Texture::prepareImage(bool apiTextureExists, bool formatSupported, int form
         mError = teInvalidParam;
         return false;
     }
-    if (pw != width || ph != height) {
-        if (compressed) {
-            mError = teSizeNotPowerOfTwo;
-            return false;
-        }
-        const uint32_t bytes = uint32_t(getBitsPerPixel(format) / 8);
-        const uint64_t paddedSize = uint64_t(pw) * ph * bytes;
+    if (compressed && (pw != width || ph != height)) {
+        mError = teSizeNotPowerOfTwo;
+        return false;
+    }
+    // The upload's bytes, and the padded copy's beside them, are taken before either is made.
+    const uint64_t uploaded = imageSize(uploadedFormat, pw, ph);
+    const uint32_t bytes = uint32_t(getBitsPerPixel(format) / 8);
+    const uint64_t paddedSize = pw != width || ph != height ? uint64_t(pw) * ph * bytes : 0;
+    if (!ledger::take(ledger::Kept::textures, uploaded + paddedSize)) {
+        ledger::reportRefusal(ledger::Kept::textures, "a texture", uploaded + paddedSize);
+        mError = teNotEnoughMemory;
+        return false;
+    }
+    mCharged = uploaded;
+    out.charged = paddedSize;
+    if (paddedSize) {
         uint8_t* copy = static_cast<uint8_t*>(kiv_malloc(uint32_t(paddedSize)));
         if (!copy) {
             mError = teNotEnoughMemory;

@@ -3,6 +3,12 @@
 // pixel-format table, the error codes and the per-frame use counters; the back end of the
 // renderer's API (TextureES, TextureDX) makes the API texture. The registry is locked: the
 // resource loader's worker creates textures while the main thread does.
+//
+// Every texture's bytes as uploaded (its padded level as the back end stores it) are charged to
+// the memory ledger's textures share from before the upload for as long as it lives, through
+// prepareImage, the one step every back end's upload passes; a make past the share is refused
+// there with the ledger's one line (error teNotEnoughMemory). The factories ask hasRoomFor
+// before any work of their own (a fill, a decode), as they ask the registry.
 #pragma once
 
 #include "native/tools/ref_count.h"
@@ -84,6 +90,13 @@ public:
     // Whether the registry takes one more texture now; at its cap the cap's line, once each time it
     // fills. Asked before the work a texture needs (a decode, a render); the make checks again.
     static bool hasRoom();
+    // Whether the registry takes one more texture and the textures' share the upload of a width x
+    // height image of the format with cpuBytes of copies beside it; else one line (the registry's
+    // or the ledger's). An image out of range is left to its make's error. Costs a count's read.
+    static bool hasRoomFor(int format, unsigned width, unsigned height, uint64_t cpuBytes);
+    // The bytes a width x height image of the format takes as uploaded: its sides padded to powers
+    // of two; 0 for an unknown format or a side out of range.
+    static uint64_t uploadSize(int format, unsigned width, unsigned height);
     static Texture* get(const char* name); // no reference added
     static int getTexturesCount();
     static int getNumTextures();            // without the lock, for callers that hold it
@@ -121,6 +134,7 @@ public:
     int getError() const { return mError; }
     int getUseCount() const { return mUseCount; }
     int getBatchIndex() const { return mBatchIndex; }
+    uint64_t getChargedBytes() const { return mCharged; } // of the textures' share
     void setError(int error) { mError = error; }
     void setBatchIndex(int index) { mBatchIndex = index; }
     void addUse(); // one use in this frame
@@ -128,21 +142,25 @@ public:
 protected:
     explicit Texture(const char* name);
 
-    // The checks and padding every back end's createImpl shares. Fails (error set, false) when
-    // the API texture exists, the arguments are out of range, the back end has no such format or
-    // a compressed image is not a power of two in size; else the format and padded size are
-    // stored, and texels and size name the padded copy (zero padding) when one was needed.
+    // The checks, the charge and the padding every back end's createImpl shares. Fails (error
+    // set, false) when the API texture exists, the arguments are out of range, the back end has no
+    // such format, a compressed image is not a power of two in size or the upload (the padded
+    // image in uploadedFormat, the back end's format of it) would pass the textures' share; else
+    // the upload is charged for the texture's life, the format and padded size are stored, and
+    // texels and size name the padded copy (zero padding, charged while it lives) when one was
+    // needed.
     struct Image {
         const void* texels = nullptr;
         uint64_t size = 0;
         void* padded = nullptr; // owned copy
+        uint64_t charged = 0;   // the copy's bytes of the textures' share
         Image() = default;
         Image(const Image&) = delete;
         Image& operator=(const Image&) = delete;
         ~Image();
     };
-    bool prepareImage(bool apiTextureExists, bool formatSupported, int format, unsigned width,
-                      unsigned height, const void* texels, unsigned size, Image& out);
+    bool prepareImage(bool apiTextureExists, bool formatSupported, int format, int uploadedFormat,
+                      unsigned width, unsigned height, const void* texels, unsigned size, Image& out);
     virtual bool writeTexelsImpl(unsigned x, unsigned y, unsigned width, unsigned height,
                                  const void* texels) = 0;
 
@@ -153,6 +171,7 @@ protected:
     int32_t mError = teOK;
     int32_t mUseCount = 0;
     int32_t mBatchIndex = -1;
+    uint64_t mCharged = 0; // the upload's bytes of the textures' share, given back by the destructor
 };
 
 // The next power of two not below the value (1 for 0 and 1).

@@ -71,7 +71,12 @@ void DDSTextureLoader::readData(const void* data, uint32_t size) {
         // A copy in mode mmCopy, and in mode mmNone when the pixels must be swapped: the caller's
         // bytes are never written.
         const bool swap = format == Texture::tfRGBA8888;
-        if (entryMode == mmCopy || (entryMode == mmNone && swap)) {
+        const bool copies = entryMode == mmCopy || (entryMode == mmNone && swap);
+        // The loader's copy: the pixels it makes, or the file's bytes it takes.
+        const uint64_t kept = copies ? dataSize : entryMode == mmTake ? uint64_t(size) : 0;
+        if (!chargePixels(kept, format, width, height)) {
+            error = leNotEnoughMemory;
+        } else if (copies) {
             uint8_t* copy = allocateOwned(dataSize);
             if (!copy) {
                 error = leNotEnoughMemory;
@@ -90,6 +95,7 @@ void DDSTextureLoader::readData(const void* data, uint32_t size) {
     if (error != leOK) {
         if (mOwnedMemory && mOwnedMemory != data && (mMemoryMode == mmTake || mMemoryMode == mmCopy))
             kiv_free(mOwnedMemory);
+        giveBackPixels();
         freeInput(data, entryMode);
         mOwnedMemory = nullptr;
         mData = nullptr;

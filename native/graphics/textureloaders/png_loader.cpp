@@ -38,7 +38,7 @@ void readBytes(png_structp png, png_bytep out, png_size_t count) {
 
 // libpng leaves this function by longjmp on any error: it holds nothing with a destructor, and
 // its error path frees what it allocated.
-int decode(const uint8_t* data, uint32_t size, Decoded* out) {
+int decode(const uint8_t* data, uint32_t size, TextureLoader* loader, Decoded* out) {
     if (!data || size < 8) {
         KIV_LOG(elError, "Invalid PNG file header!\n");
         return TextureLoader::leInvalidData;
@@ -90,6 +90,9 @@ int decode(const uint8_t* data, uint32_t size, Decoded* out) {
         } else if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
                    bytes > UINT32_MAX || png_get_rowbytes(png, info) != size_t(width) * channels) {
             result = TextureLoader::leInvalidData;
+        } else if (!loader->chargePixels(bytes, channels == 4 ? Texture::tfRGBA8888 : Texture::tfRGB888,
+                                         width, height)) {
+            result = TextureLoader::leNotEnoughMemory;
         } else {
             pixels = static_cast<uint8_t*>(kiv_malloc(uint32_t(bytes)));
             rows = static_cast<png_bytep*>(kiv_malloc(uint32_t(height * sizeof(png_bytep))));
@@ -116,9 +119,10 @@ int decode(const uint8_t* data, uint32_t size, Decoded* out) {
 void PNGTextureLoader::readData(const void* data, uint32_t size) {
     const int entryMode = mMemoryMode;
     Decoded decoded{};
-    const int error = decode(static_cast<const uint8_t*>(data), size, &decoded);
+    const int error = decode(static_cast<const uint8_t*>(data), size, this, &decoded);
     freeInput(data, entryMode);
     if (error != leOK) {
+        giveBackPixels();
         mError = error;
         return;
     }

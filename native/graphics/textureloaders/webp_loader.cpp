@@ -22,8 +22,14 @@ void WEBPTextureLoader::readData(const void* data, uint32_t size) {
     }
     const uint32_t channels = features.has_alpha ? 4 : 3;
     const uint64_t total = uint64_t(uint32_t(features.width)) * uint32_t(features.height) * channels;
+    const int format = features.has_alpha ? Texture::tfRGBA8888 : Texture::tfRGB888;
+    if (!chargePixels(total, format, unsigned(features.width), unsigned(features.height))) {
+        freeInput(data, entryMode);
+        return;
+    }
     uint8_t* pixels = allocateOwned(total);
     if (!pixels) {
+        giveBackPixels();
         mError = leNotEnoughMemory;
         freeInput(data, entryMode);
         return;
@@ -39,7 +45,7 @@ void WEBPTextureLoader::readData(const void* data, uint32_t size) {
         mError = leInvalidData;
         return;
     }
-    mFormat = features.has_alpha ? Texture::tfRGBA8888 : Texture::tfRGB888;
+    mFormat = format;
     mWidth = features.width;
     mHeight = features.height;
     mData = pixels;

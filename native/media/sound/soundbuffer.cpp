@@ -1,5 +1,7 @@
 #include "native/media/sound/soundbuffer.h"
 
+#include "native/core/ledger.h"
+
 SoundBuffer::SoundBuffer(const char* name, SoundLoader* loader) {
     mName.assignTruncated(name ? name : "");
     if (loader && loader->isStream()) {
@@ -10,4 +12,5 @@ SoundBuffer::SoundBuffer(const char* name, SoundLoader* loader) {
 
 SoundBuffer::~SoundBuffer() {
     safeRelease(mLoader);
+    ledger::giveBack(ledger::Kept::sounds, mCharged);
 }

@@ -1,5 +1,6 @@
 // A named, device-side copy of one sound's samples: static (uploaded once) or streamed (the
-// loader is kept and refilled chunk by chunk while a source plays it).
+// loader is kept and refilled chunk by chunk while a source plays it). The device's bytes are
+// charged to the memory ledger's sounds share for the buffer's life.
 #pragma once
 
 #include "native/media/sound/soundloader.h"
@@ -17,10 +18,13 @@ public:
 
     const char* getName() const { return mName.c_str(); }
     bool isStream() const { return mLoader != nullptr; }
+    uint64_t getChargedBytes() const { return mCharged; }
+    void holdCharge(uint64_t bytes) { mCharged = bytes; } // taken by its maker, given back at the end
 
 protected:
     SoundBuffer(const char* name, SoundLoader* loader);
 
     SoundLoader* mLoader = nullptr; // held only when it streams
     SimpleString<64> mName;
+    uint64_t mCharged = 0; // bytes of the sounds' share
 };

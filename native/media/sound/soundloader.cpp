@@ -2,6 +2,7 @@
 
 #include "native/core/critical_section.h"
 #include "native/core/file.h"
+#include "native/core/ledger.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/media/sound/soundloaders/codecs/imaadpcmdecoder.h"
@@ -233,6 +234,22 @@ void SoundLoader::recycle() {
     mAudioFormat = 0;
     mDataOffset = mDataSize = 0;
     mFinalBytes = false;
+    ledger::giveBack(ledger::Kept::sounds, mCharged);
+    mCharged = 0;
+}
+
+bool SoundLoader::charge(uint64_t bytes, uint64_t device) {
+    if (ledger::fits(ledger::Kept::sounds, bytes + device) && ledger::take(ledger::Kept::sounds, bytes)) {
+        mCharged += bytes;
+        return true;
+    }
+    ledger::reportRefusal(ledger::Kept::sounds, "a sound's samples and their buffer", bytes + device);
+    mError = eNoMemory;
+    return false;
+}
+
+uint64_t SoundLoader::getDeviceBytes(unsigned buffers) const {
+    return mIsStream ? uint64_t(buffers) * mChunkSize : mCurrentSize;
 }
 
 void SoundLoader::destroy() {
@@ -283,6 +300,11 @@ bool SoundLoader::setData(const void* data, unsigned size, int mode) {
         mError = eInvalidData;
         return false;
     }
+    // What the loader keeps (the decoded samples, a copy, or the bytes it takes) and the device's
+    // copy of the samples beside it, asked for before anything is decoded or copied.
+    const uint64_t samples = decodedSize > 0 ? decodedSize : mDataSize;
+    const uint64_t kept = decodedSize > 0 || mode == dmCopy ? samples : mode == dmOwn ? size : 0;
+    if (!charge(kept, samples)) return false;
     if (decodedSize > 0) {
         auto* decoded = static_cast<uint8_t*>(kiv_malloc(decodedSize));
         if (!decoded) {
@@ -382,6 +404,8 @@ bool SoundLoader::allocChunks() {
     mOwnsData = true;
     const unsigned decoded = getDecodedSize(mReadBufferSize);
     mChunkSize = decoded > 0 ? decoded : mReadBufferSize;
+    // The chunks and the read buffer, with the device's two buffers of a chunk beside them.
+    if (!charge(uint64_t(kMaxChunks) * mChunkSize + mReadBufferSize, 2 * uint64_t(mChunkSize))) return false;
     for (uint32_t i = 0; i < kMaxChunks; ++i) {
         auto* chunk = static_cast<uint8_t*>(kiv_malloc(mChunkSize));
         if (!chunk) {

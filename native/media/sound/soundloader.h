@@ -1,6 +1,10 @@
 // Sound loaders: turn a sound file, a block of memory or pushed bytes into decoded sample data,
 // whole or as a stream of decoded chunks read ahead from a file stream. Loaders are reference
-// counted and recycled through a small pool when their last reference goes.
+// counted and recycled through a small pool when their last reference goes. What a loader keeps of
+// the samples (the decoded PCM, its copy, the file's bytes it took, a stream's chunks) is charged
+// to the memory ledger's sounds share from the header on, with room asked beside it for the
+// device's copy, until the loader is recycled; past the share the load fails with eNoMemory and
+// the ledger's one line.
 #pragma once
 
 #include "native/tools/ref_count.h"
@@ -68,6 +72,11 @@ public:
     unsigned getBitsPerSample() const { return mBitsPerSample; }
     unsigned getDataOffset() const { return mDataOffset; }
     unsigned getDeclaredDataSize() const { return mDataSize; }
+    unsigned getChunkSize() const { return mChunkSize; }  // a stream's decoded chunk
+    uint64_t getChargedBytes() const { return mCharged; } // of the sounds' share
+    // The bytes the device's copy of the samples takes: the PCM of a whole sound, a stream's
+    // buffers of a chunk each.
+    uint64_t getDeviceBytes(unsigned buffers) const;
 
     bool setData(const void* data, unsigned size, int mode);
     bool openStream(unsigned stream);
@@ -104,8 +113,12 @@ protected:
     uint32_t mReadBufferLen = 0;
     int mError = eNoError;
     bool mFinalBytes = false; // the waiting bytes end the data: a short last block is decoded too
+    uint64_t mCharged = 0;    // bytes of the sounds' share, given back when recycled
 
 private:
     void recycle();
+    // Takes bytes of the sounds' share for what the loader keeps, with room for device bytes beside
+    // them; false (error eNoMemory, the ledger's one line) when they would pass it.
+    bool charge(uint64_t bytes, uint64_t device);
     bool streamAtEnd() const;
 };

@@ -1,5 +1,6 @@
 #include "native/media/sound/soundmanager.h"
 
+#include "native/core/ledger.h"
 #include "native/core/log.h"
 #include "native/media/sound/openal/soundmanageropenal.h"
 #include "native/media/sound/soundbuffer.h"
@@ -156,6 +157,11 @@ SoundSource* SoundManager::createSource(const char* name, SoundGroup* group, con
     SoundBuffer* buffer = stream ? nullptr : findBuffer(name);
     if (!buffer) {
         SoundLoader* loader = SoundLoader::open(name, folder ? folder : "", 0, stream);
+        if (loader && loader->getError() == SoundLoader::eNoMemory) {
+            // Refused by the sounds' share: the ledger's line is all that is said.
+            safeRelease(loader);
+            return nullptr;
+        }
         if (!loader || loader->getError() != SoundLoader::eNoError) {
             KIV_LOG_ERROR("Fail to load sound with name '%s'. Error is '%s'.\n", name,
                           loader ? SoundLoader::getErrorString(loader->getError()) : "null");
@@ -209,8 +215,9 @@ SoundBuffer* SoundManager::createBufferImpl(const char* name, SoundLoader* loade
         return nullptr;
     }
     if (loader->getError() != SoundLoader::eNoError) {
-        KIV_LOG_WARNING("Fail to preload SoundBuffer, sound loader error is '%s'!\n",
-                        SoundLoader::getErrorString(loader->getError()));
+        if (loader->getError() != SoundLoader::eNoMemory)
+            KIV_LOG_WARNING("Fail to preload SoundBuffer, sound loader error is '%s'!\n",
+                            SoundLoader::getErrorString(loader->getError()));
         return nullptr;
     }
     if (!mSoundBuffers.canAdd()) {
@@ -224,11 +231,20 @@ SoundBuffer* SoundManager::createBufferImpl(const char* name, SoundLoader* loade
     const uint32_t at = sound::lowerBoundByName(mSoundBuffers, name);
     if (at < mSoundBuffers.size() && strcmp(mSoundBuffers[at]->getName(), name) == 0)
         return mSoundBuffers[at];
-    SoundBuffer* buffer = _createBuffer(name, loader);
-    if (buffer) {
-        mSoundBuffers.insert(buffer, mSoundBuffers.begin() + at);
-        if (keep) buffer->addFlag(SoundBuffer::fKeep);
+    // The device's copy is charged before it is made, for the buffer's life.
+    const uint64_t device = loader->getDeviceBytes(loader->isStream() ? 2 : 1);
+    if (!ledger::take(ledger::Kept::sounds, device)) {
+        ledger::reportRefusal(ledger::Kept::sounds, "a sound buffer", device);
+        return nullptr;
     }
+    SoundBuffer* buffer = _createBuffer(name, loader);
+    if (!buffer) {
+        ledger::giveBack(ledger::Kept::sounds, device);
+        return nullptr;
+    }
+    buffer->holdCharge(device);
+    mSoundBuffers.insert(buffer, mSoundBuffers.begin() + at);
+    if (keep) buffer->addFlag(SoundBuffer::fKeep);
     return buffer;
 }
 

@@ -79,7 +79,8 @@ void TextureDX::copyRows(const D3DLOCKED_RECT& locked, const uint8_t* src, unsig
 
 void TextureDX::createImpl(int format, unsigned width, unsigned height, const void* texels, unsigned size) {
     Image image;
-    if (!prepareImage(mHandle != nullptr, supported(format), format, width, height, texels, size, image))
+    if (!prepareImage(mHandle != nullptr, supported(format), format,
+                      format == tfRGB888 ? int(tfRGBA8888) : format, width, height, texels, size, image))
         return;
     Device9* device = getDevice();
     if (!device) {

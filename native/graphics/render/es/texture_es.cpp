@@ -95,7 +95,8 @@ void TextureES::copyFromFramebuffer(glm::uvec2& dstXY, glm::uvec2& dstDXDY, cons
 
 void TextureES::createImpl(int format, unsigned width, unsigned height, const void* texels, unsigned size) {
     Image image;
-    if (!prepareImage(mHandle != 0, supported(format), format, width, height, texels, size, image)) return;
+    if (!prepareImage(mHandle != 0, supported(format), format, format, width, height, texels, size, image))
+        return;
     const GLFormat& gl = kFormats[format];
     gGL.genTextures(1, &mHandle);
     gGL.activeTexture(GL_TEXTURE0);
