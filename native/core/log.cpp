@@ -1,5 +1,7 @@
 #include "native/core/log.h"
 
+#include "native/core/disk_ledger.h"
+
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
 #include "native/core/log_internal.h"
@@ -33,6 +35,7 @@ int gConsole = -1; // 1 when standard output is a terminal, 0 when not, -1 befor
 int gLogFile = -1;
 int gLogFolder = -1;
 int64_t gFileBytes = 0;       // written to log.txt since it was opened
+int64_t gRolledBytes = 0;     // what log.1.txt holds, told to the disk ledger beside gFileBytes
 bool gFileAtLineStart = true; // the last byte written to log.txt ends a line
 bool gStopping = false;       // the held counts are told as the process stops: the file does not roll
 char gBuffer[kLogBufferSize];
@@ -130,6 +133,7 @@ bool writeAll(int fd, const char* text, size_t length) {
         text += written;
         length -= size_t(written);
     }
+    disk::setLogBytes(uint64_t(gFileBytes), uint64_t(gRolledBytes));
     return true;
 }
 
@@ -155,6 +159,8 @@ void openLog() {
         return;
     }
     unlinkat(folder, kRolledName, 0);
+    gRolledBytes = 0;
+    disk::setLogBytes(0, 0);
     gLogFolder = folder;
 }
 
@@ -162,8 +168,9 @@ void openLog() {
 // the rename fails the new log.txt is the old one emptied: two files at most, either way.
 void roll() {
     close(gLogFile);
-    renameat(gLogFolder, kLogName, gLogFolder, kRolledName);
+    if (renameat(gLogFolder, kLogName, gLogFolder, kRolledName) == 0) gRolledBytes = gFileBytes;
     openEmptied(gLogFolder);
+    disk::setLogBytes(0, uint64_t(gRolledBytes));
     if (gLogFile < 0) return;
     char line[128];
     const int length =
@@ -846,7 +853,7 @@ void kiv_log_reset() {
     if (gLogFile >= 0) close(gLogFile);
     if (gLogFolder >= 0) close(gLogFolder);
     gLogFile = gLogFolder = -1;
-    gFileBytes = 0;
+    gFileBytes = gRolledBytes = 0;
     gFileAtLineStart = true;
 }
 

@@ -386,7 +386,7 @@ bool admits(int fd, ZipKind kind, Path& refusal) {
 
 zip_t* openZip(const char* fullPath, ZipKind kind, Path& refusal) {
     refusal.clear();
-    const int fd = open(fullPath, O_RDONLY | O_CLOEXEC);
+    const int fd = file::openReadOnly(fullPath);
     if (fd < 0) return nullptr; // as zip_open finds it: no archive there
     const bool admitted = admits(fd, kind, refusal);
     close(fd);
