@@ -62,7 +62,8 @@ bool isNameOrVariant(const char* name, const char* base) {
 }
 
 bool isPicture(const char* name) {
-    static const char* const kTypes[] = {"png", "jpg", "jpeg", "gif", "webp", "bmp", "tga", "pvr", "ktx", "dds"};
+    static const char* const kTypes[] = {"png", "jpg", "jpeg", "gif", "webp",
+                                         "bmp", "tga", "pvr",  "ktx", "dds"};
     const char* dot = strrchr(name, '.');
     if (!dot) return false;
     for (const char* type : kTypes)
@@ -73,8 +74,9 @@ bool isPicture(const char* name) {
 Kind documentsKind(const char* path) {
     const char* slash = strchr(path, '/');
     if (!slash) {
-        static const char* const kPlayer[] = {"profile.plist", "om", "4.0.1.installed", "x",
-                                              "terms_of_service", "privacy_policy", "opting_out"};
+        static const char* const kPlayer[] = {
+            "profile.plist",  "om",        "4.0.1.installed", "x", "terms_of_service",
+            "privacy_policy", "opting_out"};
         for (const char* name : kPlayer)
             if (strcmp(path, name) == 0) return Kind::player;
         if (startsWith(path, "profile.plist.damaged.")) return Kind::player;
@@ -177,8 +179,8 @@ void walkFolder(int storage, const std::string& full, const std::string& relativ
     }
     closedir(dir);
     for (const std::string& folder : folders)
-        walkFolder(storage, full + "/" + folder, relative.empty() ? folder : relative + "/" + folder, depth + 1,
-                   walk);
+        walkFolder(storage, full + "/" + folder, relative.empty() ? folder : relative + "/" + folder,
+                   depth + 1, walk);
 }
 
 // The kinds a storage holds.
@@ -248,7 +250,9 @@ bool fits(Kind kind, uint64_t newBytes, bool newFile) {
 bool ask(Kind kind, uint64_t newBytes, bool newFile, const char* what) {
     uint64_t bytes = 0, share = 0;
     uint32_t files = 0, shareCount = 0;
+    bool counted = true;
     {
+        // Nothing is logged under the lock: the log tells the ledger its sizes.
         std::lock_guard<std::mutex> lock(gMutex);
         Count& count = countOf(kind);
         if (count.counted && fitsLocked(kind, newBytes, newFile)) {
@@ -256,20 +260,21 @@ bool ask(Kind kind, uint64_t newBytes, bool newFile, const char* what) {
             count.files += newFile ? 1 : 0;
             return true;
         }
-        if (!count.counted) {
-            KIV_LOG_ERROR("Disk: refused '%s': the start's walk did not count the %s\n", what ? what : "",
-                          nameOf(kind));
-            return false;
-        }
+        counted = count.counted;
         bytes = count.bytes;
         files = count.files;
         share = shareBytesLocked(kind);
         shareCount = shareFilesLocked(kind);
     }
+    if (!counted) {
+        KIV_LOG_ERROR("Disk: refused '%s': the start's walk did not count the %s\n", what ? what : "",
+                      nameOf(kind));
+        return false;
+    }
     KIV_LOG_ERROR("Disk: refused '%s' of %llu bytes: the %s hold %llu bytes in %u files of %llu bytes and %u "
                   "files\n",
-                  what ? what : "", (unsigned long long)newBytes, nameOf(kind), (unsigned long long)bytes, files,
-                  (unsigned long long)share, shareCount);
+                  what ? what : "", (unsigned long long)newBytes, nameOf(kind), (unsigned long long)bytes,
+                  files, (unsigned long long)share, shareCount);
     return false;
 }
 

@@ -276,6 +276,8 @@ void init(const Setup& setup) {
         snprintf(gRoots[i], kPathSize, "%s", setup.roots[i] ? setup.roots[i] : "");
     gLanguageSuffix.clear();
     gLock = task::createCriticalSection();
+    // The ledger starts empty; the start's walk (disk::walkAtStart) counts what is there.
+    disk::_reset();
     detail::openStartArchives(setup);
 }
 
@@ -346,8 +348,8 @@ disk::Kind kindOf(int storage, const char* path) {
 bool scriptMayTouch(int storage, const char* path, const char* call) {
     const disk::Kind kind = kindOf(storage, path);
     if (kind == disk::Kind::scriptSaves) return true;
-    KIV_LOG_WARNING("%s: refused '%s' of storage %d, a file of the %s\n", call, path ? path : "(null)", storage,
-                    disk::nameOf(kind));
+    KIV_LOG_WARNING("%s: refused '%s' of storage %d, a file of the %s\n", call, path ? path : "(null)",
+                    storage, disk::nameOf(kind));
     return false;
 }
 

@@ -6,7 +6,9 @@
 #include "native/app/app.h"
 #include "native/core/call_gate.h"
 #include "native/core/assert.h"
+#include "native/core/disk_ledger.h"
 #include "native/core/event.h"
+#include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/core/seams.h"
@@ -805,6 +807,70 @@ TEST_F(ProgramStartTest, AScriptsPrintFloodKeepsTheLogWithinItsSizeAndItsBytesAS
         << end.substr(report);
     EXPECT_NE(end.find(" more like this from other script positions)", report), std::string::npos)
         << end.substr(report);
+}
+
+// What a script saves is held on disk to its kind's share, in bytes (64 MiB: 4 MiB documents) and in
+// files (1,024: empty documents), each refusal one line; a script neither saves over nor removes
+// the program's own files.
+TEST_F(ProgramStartTest, AScriptsSavesAreHeldToTheirShareAndNeverTakeTheProgramsFiles) {
+    using disk::Kind;
+    if (!file::isExists(file::stDocuments, "profile.plist"))
+        ASSERT_TRUE(file::writeData(file::stDocuments, "profile.plist", file::Reader::Document, "kept", 4,
+                                    true, false));
+    const std::string profile = readAll("documents/profile.plist");
+    ASSERT_FALSE(profile.empty());
+    const uint64_t share = disk::shareBytes(Kind::scriptSaves);
+    ASSERT_EQ(share, 64u << 20);
+    {
+        test::LogCapture log;
+        ASSERT_EQ(runLua(R"(
+            local big = plist_createNewDict()
+            big:addString("s", string.rep("a", 4 * 1024 * 1024))
+            Saved = 0
+            for i = 1, 100 do
+                if not plist_saveToFile("big_" .. i .. ".plist", file.stDocuments, big, true) then break end
+                Saved = Saved + 1
+            end
+            big:clear()
+        )"),
+                  "");
+        const int saved = std::stoi(luaText("Saved"));
+        const uint64_t each = file::getFileSize(file::stDocuments, "big_1.plist");
+        ASSERT_GT(each, 4u << 20);
+        EXPECT_GT(saved, 0);
+        EXPECT_LE(disk::bytesOf(Kind::scriptSaves), share);
+        EXPECT_GT(disk::bytesOf(Kind::scriptSaves) + each, share) << saved << " saved";
+        EXPECT_FALSE(
+            file::isExists(file::stDocuments, ("big_" + std::to_string(saved + 1) + ".plist").c_str()));
+        EXPECT_EQ(log.countOf("Disk: refused"), 1u) << log.text().substr(0, 2000);
+        EXPECT_TRUE(log.contains("the script saves hold"));
+    }
+    {
+        test::LogCapture log;
+        ASSERT_EQ(runLua(R"(
+            for i = 1, 100 do tools_removeFile(file.stDocuments, "big_" .. i .. ".plist") end
+            local empty = plist_createNewDict()
+            Saved = 0
+            for i = 1, 100000 do
+                if plist_saveToFile("empty_" .. i .. ".plist", file.stDocuments, empty, true) then Saved = Saved + 1 end
+            end
+        )"),
+                  "");
+        EXPECT_EQ(disk::filesOf(Kind::scriptSaves), disk::shareFiles(Kind::scriptSaves));
+        EXPECT_LT(std::stoi(luaText("Saved")), 1024);
+        EXPECT_GE(log.countOf("Disk: refused"), 1u);
+    }
+    {
+        test::LogCapture log;
+        EXPECT_EQ(luaText("plist_saveToFile('profile.plist', file.stDocuments, plist_createNewDict(), true)"),
+                  "false");
+        EXPECT_EQ(luaText("tools_removeFile(file.stDocuments, 'profile.plist')"), "false");
+        EXPECT_EQ(log.countOf("a file of the player's documents"), 2u) << log.text();
+    }
+    EXPECT_EQ(readAll("documents/profile.plist"), profile);
+    ASSERT_EQ(runLua("for i = 1, 1100 do tools_removeFile(file.stDocuments, 'empty_' .. i .. '.plist') end"),
+              "");
+    EXPECT_LT(disk::filesOf(Kind::scriptSaves), 64u);
 }
 
 // An attack whose load took longer than the config allows opens the game page again instead of

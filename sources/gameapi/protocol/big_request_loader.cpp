@@ -161,7 +161,8 @@ bool saveIndex() {
         if (request.isLoaded && !request.isTemporary)
             index.addInt(request.name.c_str(), int32_t(request.updateTime));
     // The index is read as the documents are, kept on their share; a refused save keeps the file.
-    const bool saved = tools::savePlistToFile(kIndexFile, file::stDocuments, root, true, plist::Kept::bigRequests);
+    const bool saved =
+        tools::savePlistToFile(kIndexFile, file::stDocuments, root, true, plist::Kept::bigRequests);
     if (!saved && !plist::lastSaveRefused()) KIV_LOG_ERROR("Fail to write the big request index\n");
     plist::Element::release(root);
     return saved;
@@ -186,7 +187,8 @@ void makeRoom(const Request& keep, uint32_t size) {
                 (!oldest || request.updateTime < oldest->updateTime))
                 oldest = &request;
         if (!oldest) return;
-        KIV_LOG_INFO("Big requests: '%s' makes room on disk for '%s'\n", oldest->name.c_str(), keep.name.c_str());
+        KIV_LOG_INFO("Big requests: '%s' makes room on disk for '%s'\n", oldest->name.c_str(),
+                     keep.name.c_str());
         oldest->isLoaded = false;
         releaseData(*oldest);
         saveIndex();

@@ -28,7 +28,7 @@ using texture_cache::Settings;
 
 constexpr int64_t kHour = 3600;
 
-int64_t gFreeSpace = -1;
+int64_t gFreeSpace = 1LL << 40; // a large disk
 int64_t freeSpace(const char*) {
     return gFreeSpace;
 }
@@ -46,7 +46,7 @@ protected:
         FileFixture::SetUp();
         event::init();
         plist::init();
-        gFreeSpace = -1;
+        gFreeSpace = 1LL << 40;
         platform::setGetFreeSpaceCallback(&freeSpace);
         texture_cache::init();
     }
@@ -207,12 +207,16 @@ TEST_F(TextureCacheTest, FreeSpaceDecidesWhetherToStore) {
         bool canStore;
     };
     const Case cases[] = {
-        {-1, 1000000, true}, // the platform cannot tell
-        {0, 250, false},     // the default minimum
+        {-1, 1000000, false}, // the platform cannot tell: nothing is stored
+        {-1, 0, false},
+        {0, 250, false}, // the default minimum
         {250 * 1048576LL - 1, 250, false},
         {250 * 1048576LL, 250, true},
         {5000 * 1048576LL, 4096, true}, // above 2^32 bytes
-        {0, 0, true},
+        {0, 0, false},                  // a minimum below the default is the default
+        {250 * 1048576LL - 1, 0, false},
+        {250 * 1048576LL - 1, -5, false},
+        {250 * 1048576LL, 0, true},
     };
     for (const Case& c : cases) {
         Settings settings = enabledSettings(false);
