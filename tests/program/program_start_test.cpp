@@ -63,10 +63,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -169,6 +171,35 @@ size_t countLines(const std::string& text, const std::string& line) {
     return n;
 }
 
+// The ledger's figures of every kind in the storages against a walk of their folders.
+void expectLedgerIsTheWalk() {
+    uint64_t bytes[disk::kKinds] = {};
+    uint32_t files[disk::kKinds] = {};
+    std::vector<std::string> seen;
+    for (int storage : {file::stDocuments, file::stCache, file::stPersistentStorage}) {
+        file::Path root;
+        ASSERT_TRUE(file::getFullPath(storage, "", root));
+        std::string folder = root.c_str();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (std::find(seen.begin(), seen.end(), folder) != seen.end() || !std::filesystem::exists(folder))
+            continue;
+        seen.push_back(folder);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+            const int kind = int(disk::kindOf(storage, relative.c_str()));
+            bytes[kind] += entry.file_size();
+            ++files[kind];
+        }
+    }
+    for (int k = 0; k < disk::kKinds; ++k) {
+        if (disk::Kind(k) == disk::Kind::log || disk::Kind(k) == disk::Kind::outside) continue;
+        EXPECT_EQ(disk::bytesOf(disk::Kind(k)), bytes[k]) << disk::nameOf(disk::Kind(k));
+        EXPECT_EQ(disk::filesOf(disk::Kind(k)), files[k]) << disk::nameOf(disk::Kind(k));
+    }
+}
+
 class ProgramStartTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -185,6 +216,13 @@ protected:
         ASSERT_TRUE(target.ParseFromString(readAll(std::string(KIV_SAMPLE_ANSWERS) + "/target.pb")));
         target.mutable_attack_mode_data()->set_timer_enabled(true);
         run.answers.write("target.pb", target.SerializeAsString());
+        // What an earlier run left: answers the index does not list and a crash's temporary files.
+        for (const char* folder : {"documents", "storage", "storage/downloadable_content"})
+            ASSERT_EQ(mkdir(run.dir.file(folder).c_str(), 0755), 0) << folder;
+        for (int i = 0; i < 40; ++i)
+            run.dir.write("documents/big_req_left" + std::to_string(i) + ".plist", "left");
+        run.dir.write("documents/profile.plist.tmp", "left");
+        run.dir.write("storage/downloadable_content/pack.new", "left");
         ASSERT_TRUE(run.server.start()) << run.server.error();
         ASSERT_TRUE(run.pictures.running());
         run.certs.write("bundle.pem", readAll(run.server.caFile()) + readAll(run.pictures.caFile()));
@@ -809,6 +847,17 @@ TEST_F(ProgramStartTest, AScriptsPrintFloodKeepsTheLogWithinItsSizeAndItsBytesAS
         << end.substr(report);
 }
 
+// The start removed what the earlier run left, and the ledger is what a walk of the folders finds,
+// at the start and after the cases before this one played.
+TEST_F(ProgramStartTest, TheStartRemovedWhatWasLeftAndTheLedgerIsTheWalk) {
+    for (int i = 0; i < 40; ++i)
+        EXPECT_FALSE(
+            std::filesystem::exists(sRun->dir.file("documents/big_req_left" + std::to_string(i) + ".plist")));
+    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("documents/profile.plist.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("storage/downloadable_content/pack.new")));
+    expectLedgerIsTheWalk();
+}
+
 // What a script saves is held on disk to its kind's share, in bytes (64 MiB: 4 MiB documents) and in
 // files (1,024: empty documents), each refusal one line; a script neither saves over nor removes
 // the program's own files.
@@ -847,6 +896,7 @@ TEST_F(ProgramStartTest, AScriptsSavesAreHeldToTheirShareAndNeverTakeThePrograms
     }
     {
         test::LogCapture log;
+        const uint32_t before = disk::filesOf(Kind::scriptSaves) - uint32_t(std::stoi(luaText("Saved")));
         ASSERT_EQ(runLua(R"(
             for i = 1, 100 do tools_removeFile(file.stDocuments, "big_" .. i .. ".plist") end
             local empty = plist_createNewDict()
@@ -857,7 +907,7 @@ TEST_F(ProgramStartTest, AScriptsSavesAreHeldToTheirShareAndNeverTakeThePrograms
         )"),
                   "");
         EXPECT_EQ(disk::filesOf(Kind::scriptSaves), disk::shareFiles(Kind::scriptSaves));
-        EXPECT_LT(std::stoi(luaText("Saved")), 1024);
+        EXPECT_EQ(uint32_t(std::stoi(luaText("Saved"))) + before, disk::shareFiles(Kind::scriptSaves));
         EXPECT_GE(log.countOf("Disk: refused"), 1u);
     }
     {
