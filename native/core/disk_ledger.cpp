@@ -169,7 +169,7 @@ void walkFolder(int storage, const std::string& full, const std::string& relativ
             continue;
         }
         if (!S_ISREG(st.st_mode)) continue;
-        if (leftover(entry->d_name)) {
+        if (isLeftover(entry->d_name)) {
             if (unlink(path.c_str()) == 0) KIV_LOG_INFO("Disk: removed the leftover '%s'\n", rel.c_str());
             continue;
         }
