@@ -81,20 +81,22 @@ char* readWhole(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
 }
 
 // Adds or replaces (names compared ignoring case) the entry with the source, which it takes.
-bool addSource(zip_t* archive, const char* name, zip_source_t* source, uint64_t bytes) {
+// The entry's index, or -1 (the source freed) with the line. The bytes are what the close adds.
+zip_int64_t addSource(zip_t* archive, const char* name, zip_source_t* source, uint64_t bytes) {
     zip_int64_t index = 0;
     const bool replace = locate(archive, name, &index);
-    const bool ok = replace ? zip_file_replace(archive, index, source, 0) == 0
-                            : zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) >= 0;
-    if (!ok) {
+    if (replace ? zip_file_replace(archive, zip_uint64_t(index), source, 0) != 0
+                : (index = zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8)) < 0) {
         KIV_LOG_ERROR("Error has occurred while moving data with name '%s' to zip archive! (action: '%s')\n",
                       name, replace ? "replace" : "add");
         zip_source_free(source);
-    } else if (OpenedArchive* record = findAnyRecord(archive)) {
+        return -1;
+    }
+    if (OpenedArchive* record = findAnyRecord(archive)) {
         record->changed = true;
         record->addedBytes += bytes;
     }
-    return ok;
+    return index;
 }
 
 uint64_t fileBytes(const char* full) {
@@ -296,7 +298,7 @@ bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, b
         KIV_LOG_ERROR("Couldn't create data with name '%s' for move to zip archive!\n", name);
         return false;
     }
-    return addSource(archive, name, source, size);
+    return addSource(archive, name, source, size) >= 0;
 }
 
 namespace {
@@ -437,8 +439,18 @@ bool zipApplyContentPatch(Archive* target, Archive* patch) {
         if (strcmp(st.name, "delete.txt") == 0) continue;
         if (!addTakes(target, st.name, true, (st.valid & ZIP_STAT_SIZE) ? st.size : 0)) continue;
         zip_source_t* source = zip_source_zip(target, patch, zip_uint64_t(i), 0, 0, -1);
-        if (!source || !addSource(target, st.name, source, 0)) {
+        zip_int64_t added = -1;
+        if (!source || (added = addSource(target, st.name, source, 0)) < 0) {
             KIV_LOG_ERROR("Couldn't apply zip patch, read Error has occurred in file '%s'!\n", st.name);
+            return false;
+        }
+        // The entry keeps the patch's method, so zip_close copies its bytes as stored with their
+        // CRC instead of packing them again on this thread (the door admits only methods libzip
+        // writes).
+        const zip_int32_t method =
+            (st.valid & ZIP_STAT_COMP_METHOD) ? zip_int32_t(st.comp_method) : ZIP_CM_STORE;
+        if (zip_set_file_compression(target, zip_uint64_t(added), method, 0) != 0) {
+            KIV_LOG_ERROR("Couldn't apply zip patch, couldn't keep the method of file '%s'!\n", st.name);
             return false;
         }
     }
