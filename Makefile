@@ -72,9 +72,9 @@ test-reach: deps build/reach/CMakeCache.txt
 	cd build/reach && rm -f Testing/Temporary/LastTestsFailed.log && ctest --output-on-failure -j 2 --timeout 600
 
 bench: deps build/release/CMakeCache.txt
-	cmake --build build/release -j $(JOBS) --target kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_sprite_bench kiv_effects_bench kiv_ui_bench kiv_text_bench
+	cmake --build build/release -j $(JOBS) --target kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_sprite_bench kiv_effects_bench kiv_ui_bench kiv_text_bench kiv_disk_bench
 	cd build/release && failed=""; \
-	for b in kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_effects_bench kiv_text_bench; do \
+	for b in kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_effects_bench kiv_text_bench kiv_disk_bench; do \
 		./bench/$$b || failed="$$failed $$b"; \
 	done; \
 	for b in kiv_sprite_bench kiv_ui_bench; do \

@@ -1,5 +1,6 @@
 #include "platform/device_facts.h"
 
+#include "native/core/file.h"
 #include "native/core/log.h"
 
 #include <algorithm>
@@ -105,20 +106,20 @@ void buildParam(int param, LocaleParam& out) {
 
 // The processor's clock limit from the kernel's frequency driver, else the clock it reports.
 bool readCpuMHz(int* out) {
-    if (FILE* file = fopen("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "r")) {
+    if (FILE* cpu = file::openForRead("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq")) {
         long kHz = 0;
-        const bool ok = fscanf(file, "%ld", &kHz) == 1 && kHz > 0;
-        fclose(file);
+        const bool ok = fscanf(cpu, "%ld", &kHz) == 1 && kHz > 0;
+        fclose(cpu);
         if (ok) {
             *out = int(kHz / 1000);
             return true;
         }
     }
-    FILE* file = fopen("/proc/cpuinfo", "r");
-    if (!file) return false;
+    FILE* cpu = file::openForRead("/proc/cpuinfo");
+    if (!cpu) return false;
     char line[256];
     bool ok = false;
-    while (!ok && fgets(line, sizeof line, file)) {
+    while (!ok && fgets(line, sizeof line, cpu)) {
         double mhz = 0;
         if (strncmp(line, "cpu MHz", 7) == 0) {
             const char* colon = strchr(line, ':');
@@ -126,7 +127,7 @@ bool readCpuMHz(int* out) {
             if (ok) *out = int(mhz + 0.5);
         }
     }
-    fclose(file);
+    fclose(cpu);
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/local_files.h"
 
+#include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/tools/simple_string.h"
@@ -23,17 +24,6 @@ bool statIs(const char* path, mode_t type) {
     return path && stat(path, &info) == 0 && (info.st_mode & S_IFMT) == type;
 }
 
-bool writeAll(int fd, const uint8_t* data, uint32_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= (uint32_t)written;
-    }
-    return true;
-}
-
 } // namespace
 
 bool isDirectoryExists(const char* path) {
@@ -45,15 +35,15 @@ bool isFileExists(const char* path) {
 }
 
 bool createDirectory(const char* path) {
-    if (path && mkdir(path, 0755) == 0) return true;
-    KIV_LOG_ERROR("Fail to create directory '%s': %s\n", path ? path : "", strerror(errno));
+    if (path && file::createDirectory(file::stNone, path)) return true;
+    KIV_LOG_ERROR("Fail to create directory '%s'\n", path ? path : "");
     return false;
 }
 
 void* readFileData(const char* path, uint32_t maxSize, uint32_t* size) {
     if (size) *size = 0;
     if (!path) return nullptr;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = file::openReadOnly(path);
     if (fd < 0) {
         KIV_LOG_ERROR("Fail to open file '%s': %s\n", path, strerror(errno));
         return nullptr;
@@ -87,28 +77,8 @@ void* readFileData(const char* path, uint32_t maxSize, uint32_t* size) {
 
 bool writeFileData(const char* path, const void* data, uint32_t size) {
     if (!path || (!data && size)) return false;
-    PathString temp;
-    temp.assignTruncated(path);
-    temp.appendTruncated(".tmp");
-    if (temp.length() != strlen(path) + 4) {
-        KIV_LOG_ERROR("Fail to write file '%s': path too long\n", path);
-        return false;
-    }
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        KIV_LOG_ERROR("Fail to write file '%s': %s\n", temp.c_str(), strerror(errno));
-        return false;
-    }
-    const bool written = writeAll(fd, (const uint8_t*)data, size) && fsync(fd) == 0;
-    const int savedErrno = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temp.c_str(), path) != 0) {
-        KIV_LOG_ERROR("Fail to write file '%s': %s\n", path,
-                      strerror(written && closed ? errno : savedErrno));
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    // The device id is the player's: the door counts it and writes it through a temporary file.
+    return file::writeAtPath(path, disk::Kind::player, data, size);
 }
 
 bool findResourcesFolder(const char* programPath, char* out, size_t size) {

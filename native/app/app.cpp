@@ -79,6 +79,8 @@ void initFiles() {
     setup.mainArchivePath = gInfo.mainArchivePath;
     setup.patchArchivePath = gInfo.patchArchivePath;
     file::init(setup);
+    // What the program keeps is counted, and what a crash left goes, before anything is written.
+    disk::walkAtStart();
 }
 
 void createAppQueue() {

@@ -369,6 +369,7 @@ bool startNextDownload() {
     for (DownloadInfo& info : gDownloads) {
         if (info.state != dsWaiting) continue;
         info.writeFailed = false;
+        info.written = info.downloaded;
         if (network_stream::startDownloadRequest(info.url.c_str(), &onDownloadingComplete,
                                                  &onDownloadingProgress, &onDownloadingData,
                                                  info.downloaded)) {
@@ -471,12 +472,26 @@ void onDownloadingData(const char* url, const char* data, int size, bool* cancel
         return;
     }
     DownloadInfo& info = gDownloads[size_t(index)];
-    if (size <= 0) return;
+    if (size <= 0 || info.writeFailed) return;
+    // The file holds no more than the content list announced: the first block past it ends the
+    // transfer and its file, whatever the answer's own length says.
+    if (uint64_t(size) > uint64_t(std::max(info.size, 0)) - uint64_t(info.written)) {
+        KIV_LOG_ERROR(
+            "Downloading content '%s' sends more than its %d bytes (%lld in the file, a block of %d), "
+            "refused!\n",
+            info.contentData->name.c_str(), int(info.size), static_cast<long long>(info.written), size);
+        file::remove(storage(), info.filePath.c_str());
+        info.writeFailed = true;
+        if (cancel) *cancel = true;
+        return;
+    }
     if (!file::writeData(storage(), info.filePath.c_str(), file::Reader::Pack, data, uint32_t(size), true,
                          true)) {
         info.writeFailed = true;
         if (cancel) *cancel = true;
+        return;
     }
+    info.written += size;
 }
 
 void onDownloadingProgress(const char* url, int, int received, bool* cancel) {

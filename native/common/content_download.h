@@ -30,7 +30,8 @@ struct DownloadInfo {
     int32_t isUpdate;           // a patch of the pack's archive
     int32_t downloaded;         // bytes already in the file when the transfer starts
     int32_t state;              // DownloadState
-    bool writeFailed;           // a received block could not be written
+    bool writeFailed;           // a received block could not be written, or passed the size
+    int64_t written;            // bytes in the file: what it held at the start and the blocks since
 };
 
 void initDownloads();                          // an empty queue and zeroed statistics

@@ -2,6 +2,7 @@
 
 #include "native/core/file_internal.h"
 #include "native/core/assert.h"
+#include "native/core/disk_ledger.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 
@@ -146,7 +147,72 @@ bool makeTempPath(const char* full, Path& out) {
     return true;
 }
 
+// The kind of the disk ledger a storage's name belongs to.
+disk::Kind kindFor(int storage, const char* path) {
+    if (storage == stNone) return disk::Kind::outside;
+    Path normalized;
+    if (!detail::normalizePath(path, normalized)) return disk::Kind::scriptSaves;
+    return disk::kindOf(storage, normalized);
+}
+
+// A regular file's size at the full path; false when there is none.
+bool regularSize(const char* full, uint64_t& size) {
+    struct stat st;
+    if (stat(full, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = uint64_t(st.st_size);
+    return true;
+}
+
 } // namespace
+
+namespace detail {
+
+disk::Kind kindOfFullPath(const char* full) {
+    for (int storage : {stDocuments, stCache, stPersistentStorage, stLocal, stPublicDocuments}) {
+        const char* root = rootOf(storage);
+        const size_t length = strlen(root);
+        if (length > 0 && strncmp(full, root, length) == 0 && full[length] == '/')
+            return disk::kindOf(storage, full + length + 1);
+    }
+    return disk::Kind::outside;
+}
+
+bool closeZip(zip* archive, const char* full, uint64_t bound) {
+    if (bound == 0) {
+        if (zip_close(archive) == 0) return true;
+        zip_discard(archive);
+        return false;
+    }
+    // libzip writes a temporary file beside the archive and renames it over the old one.
+    const disk::Kind kind = kindOfFullPath(full);
+    uint64_t old = 0;
+    const bool existed = regularSize(full, old);
+    if (!disk::ask(kind, bound, true, full)) {
+        zip_discard(archive);
+        return false;
+    }
+    const bool ok = zip_close(archive) == 0;
+    if (!ok) zip_discard(archive);
+    uint64_t now = 0;
+    const bool exists = regularSize(full, now);
+    disk::settle(kind, bound + old, true, now, exists);
+    if (existed) disk::giveBack(kind, 0, true);
+    return ok;
+}
+
+std::FILE* openRead(const char* full) {
+    return full ? std::fopen(full, "rb") : nullptr;
+}
+
+} // namespace detail
+
+std::FILE* openForRead(const char* fullPath) {
+    return detail::openRead(fullPath);
+}
+
+int openReadOnly(const char* fullPath) {
+    return fullPath ? ::open(fullPath, O_RDONLY | O_CLOEXEC) : -1;
+}
 
 namespace detail {
 
@@ -210,6 +276,8 @@ void init(const Setup& setup) {
         snprintf(gRoots[i], kPathSize, "%s", setup.roots[i] ? setup.roots[i] : "");
     gLanguageSuffix.clear();
     gLock = task::createCriticalSection();
+    // The ledger starts empty; the start's walk (disk::walkAtStart) counts what is there.
+    disk::_reset();
     detail::openStartArchives(setup);
 }
 
@@ -271,6 +339,18 @@ bool isSafeName(const char* name) {
             return false;
         }
     }
+}
+
+disk::Kind kindOf(int storage, const char* path) {
+    return kindFor(storage, path ? path : "");
+}
+
+bool scriptMayTouch(int storage, const char* path, const char* call) {
+    const disk::Kind kind = kindOf(storage, path);
+    if (kind == disk::Kind::scriptSaves) return true;
+    KIV_LOG_WARNING("%s: refused '%s' of storage %d, a file of the %s\n", call, path ? path : "(null)",
+                    storage, disk::nameOf(kind));
+    return false;
 }
 
 bool isConfinedStorage(int storage) {
@@ -382,44 +462,77 @@ void* readData(int storage, const char* path, Reader reader, uint32_t* size, Arc
     return data;
 }
 
-bool writeData(int storage, const char* path, Reader reader, const void* data, uint32_t size, bool binary,
-               bool append) {
-    if (!isWritableStorage(storage)) return false;
-    Path full;
-    if (!getFullPath(storage, path, full)) return false;
-    struct stat st;
-    const uint64_t before = append && stat(full, &st) == 0 ? uint64_t(st.st_size) : 0;
+namespace {
+
+// The door's write of a full path, counted in the kind's share.
+bool writeFull(const Path& full, disk::Kind kind, Reader reader, const void* data, uint32_t size, bool binary,
+               bool append, bool sync = false) {
+    uint64_t old = 0;
+    const bool existed = regularSize(full, old);
+    const uint64_t before = append ? old : 0;
     if (!fitsCap(reader, before + size, full)) return false;
+    // Asked before the first byte: an append its bytes, a replacement its temporary file beside the
+    // old one until the rename.
+    if (!disk::ask(kind, size, !append || !existed, full)) return false;
     const char* mode = append ? (binary ? "ab" : "a") : (binary ? "wb" : "w");
     Path target = full;
-    if (!append && !makeTempPath(full, target)) return false;
+    if (!append && !makeTempPath(full, target)) {
+        disk::giveBack(kind, size, true);
+        return false;
+    }
     FILE* f = fopen(target, mode);
     if (!f) {
+        disk::giveBack(kind, size, !append || !existed);
         KIV_LOG_ERROR("Couldn't open file for write (%s): %s\n", mode, full.c_str());
         return false;
     }
-    const bool written = data && size > 0 && fwrite(data, size, 1, f) == 1;
+    const bool written = data && size > 0 && fwrite(data, size, 1, f) == 1 &&
+                         (!sync || (fflush(f) == 0 && fsync(fileno(f)) == 0));
     const bool closed = fclose(f) == 0;
     bool ok = written && closed;
     if (!append) {
         // An empty write still empties the file, as callers expect, but reports the failure.
-        if ((ok || (size == 0 && closed)) && ::rename(target, full) != 0) {
+        const bool kept = ok || (size == 0 && closed);
+        if (kept && ::rename(target, full) == 0) {
+            disk::giveBack(kind, old, existed);
+        } else {
             ok = false;
             ::remove(target);
-        } else if (!ok && size != 0) {
-            ::remove(target);
+            disk::giveBack(kind, size, true);
         }
+    } else {
+        uint64_t now = 0;
+        const bool exists = regularSize(full, now);
+        disk::settle(kind, size, !existed, now > old ? now - old : 0, exists && !existed);
     }
     if (!ok)
         KIV_LOG_ERROR("Error has occurred while writing data with size %u to file: %s\n", size, full.c_str());
     return ok;
 }
 
+} // namespace
+
+bool writeData(int storage, const char* path, Reader reader, const void* data, uint32_t size, bool binary,
+               bool append) {
+    if (!isWritableStorage(storage)) return false;
+    Path full;
+    if (!getFullPath(storage, path, full)) return false;
+    return writeFull(full, kindFor(storage, path), reader, data, size, binary, append);
+}
+
+bool writeAtPath(const char* fullPath, disk::Kind kind, const void* data, uint32_t size) {
+    if (!fullPath || strlen(fullPath) > kPathSize - 1) return false;
+    return writeFull(Path(fullPath), kind, Reader::Document, data, size, true, false, true);
+}
+
 bool remove(int storage, const char* path) {
     if (!isWritableStorage(storage) || !path || !*path) return false;
     Path full;
     if (!getFullPath(storage, path, full)) return false;
+    uint64_t size = 0;
+    const bool regular = regularSize(full, size);
     const int result = ::remove(full);
+    if (result == 0 && regular) disk::giveBack(kindFor(storage, path), size, true);
     if (result != 0) {
         const int err = errno;
         KIV_LOG_ERROR("Error (%d) was occurred while removing file at path\n%s\nerrno: %d, '%s'\n", result,
@@ -436,8 +549,21 @@ bool rename(int srcStorage, const char* srcPath, int dstStorage, const char* dst
     Path src, dst;
     if (!getFullPath(srcStorage, srcPath, src) || !getFullPath(dstStorage, dstPath, dst)) return false;
     if (strcmp(src, dst) == 0) return true;
+    // The file moves to the destination's kind, which asks for it first; a file it replaces goes.
+    uint64_t size = 0, replaced = 0;
+    const bool regular = regularSize(src, size);
+    const bool replaces = regularSize(dst, replaced);
+    const disk::Kind from = kindFor(srcStorage, srcPath), to = kindFor(dstStorage, dstPath);
+    const bool moves = regular && from != to;
+    if (moves && !disk::ask(to, size, true, dst)) return false;
     // POSIX rename replaces an existing destination in one step.
     const int result = ::rename(src, dst);
+    if (result == 0) {
+        if (moves) disk::giveBack(from, size, true);
+        if (regular && replaces) disk::giveBack(to, replaced, true);
+    } else if (moves) {
+        disk::giveBack(to, size, true);
+    }
     if (result != 0) {
         const int err = errno;
         KIV_LOG_ERROR("Error (%d) was occurred while renaming file from\n%s\nto\n%s\nerrno: %d, '%s'\n",
@@ -462,8 +588,13 @@ bool copy(int srcStorage, const char* srcPath, int dstStorage, const char* dstPa
                       err, strerror(err));
         return false;
     }
+    struct stat st;
+    const uint64_t size = fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    uint64_t replaced = 0;
+    const bool replaces = regularSize(dst, replaced);
+    const disk::Kind kind = kindFor(dstStorage, dstPath);
     Path temp;
-    if (!makeTempPath(dst, temp)) {
+    if (!makeTempPath(dst, temp) || !disk::ask(kind, size, true, dst)) {
         close(in);
         return false;
     }
@@ -471,6 +602,7 @@ bool copy(int srcStorage, const char* srcPath, int dstStorage, const char* dstPa
     if (out < 0) {
         const int err = errno;
         close(in);
+        disk::giveBack(kind, size, true);
         KIV_LOG_ERROR("copy: Error occured while opening dest file '%s'\nerrno: %d, '%s'\n", dst.c_str(), err,
                       strerror(err));
         return false;
@@ -480,6 +612,14 @@ bool copy(int srcStorage, const char* srcPath, int dstStorage, const char* dstPa
     close(in);
     if (close(out) != 0) ok = false;
     if (ok && ::rename(temp, dst) != 0) ok = false;
+    if (ok) {
+        uint64_t now = 0;
+        regularSize(dst, now);
+        disk::settle(kind, size, true, now, true);
+        if (replaces) disk::giveBack(kind, replaced, true);
+    } else {
+        disk::giveBack(kind, size, true);
+    }
     if (!ok) {
         ::remove(temp);
         KIV_LOG_ERROR("copy: Error occured while copying the file '%s' to '%s'\nerrno: %d, '%s'\n",

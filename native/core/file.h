@@ -3,10 +3,12 @@
 // Every function may be called from any thread; one module lock guards the shared state.
 #pragma once
 
+#include "native/core/disk_ledger.h"
 #include "native/core/file_caps.h"
 #include "native/tools/simple_string.h"
 
 #include <cstdint>
+#include <cstdio>
 
 struct zip;
 
@@ -53,6 +55,10 @@ bool isConfinedStorage(int storage);
 // double-resolution marker "@2x" just before a '.'. Writes the full path on success.
 bool getCheckedFullPath(int storage, const char* name, Path& out);
 bool isSafeName(const char* name);
+// The disk ledger's kind of a storage's name, after the module's normalisation.
+disk::Kind kindOf(int storage, const char* path);
+// A script saves or removes only a name no other kind owns: false with one line otherwise.
+bool scriptMayTouch(int storage, const char* path, const char* call);
 
 bool isExists(int storage, const char* path, Archive* archive = nullptr);
 bool isDirectoryExists(int storage, const char* path);
@@ -65,12 +71,19 @@ void* readData(int storage, const char* path, Reader reader, uint32_t* size = nu
 // with one line when the file would pass the cap of the reader that reads it back.
 bool writeData(int storage, const char* path, Reader reader, const void* data, uint32_t size, bool binary,
                bool append);
+// A whole file at a full path outside the storages (the platform's own files), counted in the kind.
+bool writeAtPath(const char* fullPath, disk::Kind kind, const void* data, uint32_t size);
 bool remove(int storage, const char* path);
 bool rename(int srcStorage, const char* srcPath, int dstStorage, const char* dstPath);
 bool copy(int srcStorage, const char* srcPath, int dstStorage, const char* dstPath);
 bool createDirectory(int storage, const char* path);
 bool createDirectotyAtPath(int storage, const char* path); // every missing folder of the path
 void removeDirTree(int storage, const char* path);
+
+// Read-only opens of a full path, for readers outside the module: every write goes through the
+// functions above (the disk ledger's door).
+std::FILE* openForRead(const char* fullPath); // "rb"; null when it cannot be opened
+int openReadOnly(const char* fullPath);       // O_RDONLY | O_CLOEXEC; -1 when it cannot be opened
 
 // One process-wide directory walk.
 bool openDir(int storage, const char* path);

@@ -53,9 +53,12 @@ constexpr uint32_t kMaxPackDirectoryBytes = kMaxPackEntries * (46 + kMaxPackName
 // door now refuses at the first header in under a millisecond) took that patch 496 s and 913 MiB.
 constexpr uint32_t kMaxPackLocalHeaderBytes = 30 + kMaxPackNameBytes + kMaxPackExtraBytes;
 // What a one-entry patch writes: the copy of its pack, then the patched copy, which zip_close
-// writes with each kept entry's bytes and the patch's entries as they are stored. The door holds
-// every row's bytes, from its local header to the end of its data, apart from every other row's
-// and from the directory, so the patched copy holds at most its pack's file plus the patch's
+// writes with each kept entry's bytes and the patch's entries as they are stored, each keeping its
+// method (none is packed again: a stored entry of 16.8 MB whose bytes make deflate slow took 49 s
+// when it was). The door holds every row's bytes, from its local header to the end of its data,
+// apart from every other row's, from the directory and from the end record with its comment, and
+// takes only rows of a method libzip writes, so the patched copy holds at most its pack's file plus
+// the patch's
 // (unheld, 2,048 rows naming one entry of 1 MiB made a patch write 2 GiB from a pack of 1.1 MB,
 // and a pack at the size cap so shaped would have made it write 2.2 TB). The patch, its check of
 // the result included, takes at most this processor time and this for each GiB it writes, over

@@ -33,6 +33,12 @@ enum class ZipKind : uint8_t { Pack, Start };
 // no file).
 zip* openZip(const char* fullPath, ZipKind kind, Path& refusal);
 void openStartArchives(const Setup& setup);
+// The disk ledger's kind of a full path below a writable storage's root; outside otherwise.
+disk::Kind kindOfFullPath(const char* full);
+// The one call of zip_close: a close that writes asks for its bound (0: the archive has no change)
+// before, and keeps the file's size after. A refused or failed close discards the changes.
+bool closeZip(zip* archive, const char* full, uint64_t bound);
+std::FILE* openRead(const char* full); // "rb"
 void closeAllArchives();
 void closeAllStreams();
 // Closes the entries streams read from the archive, which is about to close; those streams fail

@@ -141,7 +141,7 @@ int streamOpen(int storage, const char* path, int* size, bool inBackgroundThread
         }
     }
     if (!stream.entry) {
-        stream.file = fopen(full, "rb");
+        stream.file = detail::openRead(full);
         long length = -1;
         if (stream.file && fseek(stream.file, 0, SEEK_END) == 0) length = ftell(stream.file);
         if (!stream.file || length < 0 || length > 0x7FFFFFFF || fseek(stream.file, 0, SEEK_SET) != 0) {

@@ -1,5 +1,7 @@
 #include "native/core/log.h"
 
+#include "native/core/disk_ledger.h"
+
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
 #include "native/core/log_internal.h"
@@ -15,6 +17,8 @@
 #include <ctime>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +36,13 @@ int gConsole = -1; // 1 when standard output is a terminal, 0 when not, -1 befor
 // working folder is by then, and opens nothing through the heap.
 int gLogFile = -1;
 int gLogFolder = -1;
+// The folder's absolute path from the first open: a removed folder is made again there and gets a
+// new log.txt, so the rest of the run still has a file log.
+char gLogFolderPath[PATH_MAX] = {};
+bool gChecked = false;        // gCheckedAt holds a time
+int64_t gCheckedAt = 0;       // when the log last looked whether its folder and file are still there
 int64_t gFileBytes = 0;       // written to log.txt since it was opened
+int64_t gRolledBytes = 0;     // what log.1.txt holds, told to the disk ledger beside gFileBytes
 bool gFileAtLineStart = true; // the last byte written to log.txt ends a line
 bool gStopping = false;       // the held counts are told as the process stops: the file does not roll
 char gBuffer[kLogBufferSize];
@@ -87,6 +97,9 @@ int gLockUsers = 0;             // prerequisites::init calls not yet shut down (
 thread_local bool tLineHeld = false;
 // The calling thread writes an admitted report: its lines are the report's.
 thread_local bool tInReport = false;
+// Admitted reports being written on any thread: the file does not roll at a line's start meanwhile,
+// so each report's lines are in one file.
+std::atomic<int> gReportsOpen{0};
 // The bytes the calling thread's admitted report has written to the file, while a share of what
 // scripts drive is to be charged them when it ends.
 thread_local int64_t tReportBytes = 0;
@@ -130,6 +143,7 @@ bool writeAll(int fd, const char* text, size_t length) {
         text += written;
         length -= size_t(written);
     }
+    disk::setLogBytes(uint64_t(gFileBytes), uint64_t(gRolledBytes));
     return true;
 }
 
@@ -155,15 +169,54 @@ void openLog() {
         return;
     }
     unlinkat(folder, kRolledName, 0);
+    gRolledBytes = 0;
+    disk::setLogBytes(0, 0);
     gLogFolder = folder;
+    if (!getcwd(gLogFolderPath, sizeof(gLogFolderPath))) gLogFolderPath[0] = 0;
+}
+
+int64_t nowNs();
+
+bool isGone(int fd) {
+    struct stat st;
+    return fstat(fd, &st) != 0 || st.st_nlink == 0;
+}
+
+// Once a second: a log.txt or a folder removed under the running log is opened again at the
+// folder's path (the folder made again when it is gone), beginning with a line saying so.
+void reopenIfGone() {
+    const int64_t now = nowNs();
+    if (gLogFolder < 0 || !gLogFolderPath[0] || (gChecked && now - gCheckedAt < kSiteWindowNs)) return;
+    gChecked = true;
+    gCheckedAt = now;
+    const bool folderGone = isGone(gLogFolder);
+    if (!folderGone && (gLogFile < 0 || !isGone(gLogFile))) return;
+    if (folderGone) {
+        mkdir(gLogFolderPath, 0777);
+        const int folder = open(gLogFolderPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) return; // tried again a second later; the old file goes on meanwhile
+        close(gLogFolder);
+        gLogFolder = folder;
+        gRolledBytes = 0; // log.1.txt went with the folder
+    }
+    if (gLogFile >= 0) close(gLogFile);
+    openEmptied(gLogFolder);
+    disk::setLogBytes(0, uint64_t(gRolledBytes));
+    if (gLogFile < 0) return;
+    char line[PATH_MAX + 96];
+    const int length =
+        snprintf(line, sizeof(line), "(%s was removed under the running log: a new %s begins in %s)\n",
+                 folderGone ? "the log's folder" : kLogName, kLogName, gLogFolderPath);
+    writeAll(gLogFile, line, std::min(size_t(length), sizeof(line) - 1));
 }
 
 // log.txt becomes log.1.txt, replacing it, and a new log.txt begins with a line saying so. Where
 // the rename fails the new log.txt is the old one emptied: two files at most, either way.
 void roll() {
     close(gLogFile);
-    renameat(gLogFolder, kLogName, gLogFolder, kRolledName);
+    if (renameat(gLogFolder, kLogName, gLogFolder, kRolledName) == 0) gRolledBytes = gFileBytes;
     openEmptied(gLogFolder);
+    disk::setLogBytes(0, uint64_t(gRolledBytes));
     if (gLogFile < 0) return;
     char line[128];
     const int length =
@@ -173,10 +226,10 @@ void roll() {
 }
 
 // Before a line's prefix: the file rolls once it holds its size less the reserve, at a line's
-// start, outside a report of the writing thread and outside the counts told as the process stops.
+// start, while no thread writes a report and outside the counts told as the process stops.
 void beforeLine() {
-    if (gLogFile >= 0 && gFileBytes >= kLogFileBytes - kLogReserveBytes && gFileAtLineStart && !tInReport &&
-        !gStopping)
+    if (gLogFile >= 0 && gFileBytes >= kLogFileBytes - kLogReserveBytes && gFileAtLineStart &&
+        gReportsOpen.load(std::memory_order_relaxed) == 0 && !gStopping)
         roll();
 }
 
@@ -184,6 +237,7 @@ void beforeLine() {
 // past its size rolls it wherever it is: nothing holds the file past kLogFileBytes.
 void writeFile(const char* text, size_t length) {
     if (length == 0) return;
+    reopenIfGone();
     if (gLogFile < 0) openLog();
     if (gLogFile < 0) return;
     if (gFileBytes + int64_t(length) > kLogFileBytes) roll();
@@ -199,15 +253,9 @@ void writeBuffer(size_t length) {
     writeFile(gBuffer, length);
 }
 
-// Writes one text to the three outputs: standard output gets it whole, the debugger output and
-// log.txt get it through the shared buffer. Called under the log lock.
+// Writes one text to the three outputs through the shared buffer, cut alike in each. Called under
+// the log lock.
 void writeV(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    vprintf(format, copy);
-    va_end(copy);
-    fflush(stdout);
-
     int formatted = vsnprintf(gBuffer, sizeof(gBuffer), format, args);
     size_t length = formatted < 0 ? 0 : size_t(formatted);
     if (length >= sizeof(gBuffer)) {
@@ -218,6 +266,8 @@ void writeV(const char* format, va_list args) {
         if (endsLine) gBuffer[length++] = '\n';
     }
     gBuffer[length] = 0;
+    fwrite(gBuffer, 1, length, stdout);
+    fflush(stdout);
     writeBuffer(length);
 }
 
@@ -846,7 +896,9 @@ void kiv_log_reset() {
     if (gLogFile >= 0) close(gLogFile);
     if (gLogFolder >= 0) close(gLogFolder);
     gLogFile = gLogFolder = -1;
-    gFileBytes = 0;
+    gLogFolderPath[0] = 0;
+    gChecked = false;
+    gFileBytes = gRolledBytes = 0;
     gFileAtLineStart = true;
 }
 
@@ -914,11 +966,13 @@ KivLogReport::KivLogReport(const char* file, int line, bool fatal) : mAdmitted(t
     mOpened = mAdmitted;
     tInReport = mAdmitted;
     tReportBytes = 0;
+    if (mOpened) gReportsOpen.fetch_add(1, std::memory_order_relaxed);
 }
 
 KivLogReport::~KivLogReport() {
     if (!mOpened) return;
     tInReport = false;
+    gReportsOpen.fetch_sub(1, std::memory_order_relaxed);
     if (!tReportShare) return;
     task::ScopedLock lock(gLogLock.load());
     tReportShare->left -= tReportBytes;

@@ -34,19 +34,23 @@ constexpr int kLogSiteLinesPerSecond = 64;
 // a script call).
 constexpr int kLogSites = 256;
 
-// Size of the shared text buffer, terminator included; longer texts are cut in the file and the
-// debugger output on a whole character, a line's end kept (standard output always receives the
-// whole text).
+// Size of the shared text buffer, terminator included; longer texts are cut on a whole character,
+// a line's end kept, alike on standard output, in the file and in the debugger output (a script's
+// print, held to the scripts' bytes a second, goes whole to standard output).
 constexpr int kLogBufferSize = 16536;
 
 // The most bytes "log.txt" holds: far above what a run writes that no flood drives, low enough that
 // a flood costs the disk no more than two files of it. Once it holds kLogFileBytes - kLogReserveBytes
 // it rolls over before a line's prefix: it becomes "log.1.txt" (the one before is removed) and a new
 // "log.txt" begins with a line saying so, in the folder it was opened in. It never rolls inside a
-// line or inside a report the writing thread has admitted, nor while the held counts are told as
-// the process stops: the reserve lets the line being written, a fatal report and every held count
-// end in the file they began in. Only a text that would pass kLogFileBytes itself rolls it anywhere.
-// The run's first open removes a "log.1.txt" an earlier run left.
+// line or while any thread writes an admitted report, nor while the held counts are told as the
+// process stops: the reserve lets the line being written, the reports other threads write
+// meanwhile, a fatal report and every held count end in the file they began in. Only a text that
+// would pass kLogFileBytes itself rolls it anywhere, inside a report too (the reserve spent by the
+// lines other threads wrote during it): the file never passes its size.
+// The run's first open removes a "log.1.txt" an earlier run left. A log.txt or a folder removed
+// while the program runs is seen within a second: the folder is made again at the path it had at
+// the first open, and a new log.txt begins there with a line saying so.
 constexpr int64_t kLogFileBytes = int64_t(8) << 20;
 constexpr int64_t kLogReserveBytes = int64_t(256) << 10;
 // Bytes a second the lines of the scripts' share write at most (script positions), each counted

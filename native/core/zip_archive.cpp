@@ -32,6 +32,9 @@ struct OpenedArchive {
     // open, out of every lookup, until the last archive holding it has closed.
     std::vector<zip_t*> holds;
     int heldBy;
+    // What a close writes at most: the file as it is, the held patches and the added entries.
+    bool changed = false;
+    uint64_t addedBytes = 0;
 };
 
 // The fixed buffer a check inflates entries through.
@@ -78,17 +81,37 @@ char* readWhole(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
 }
 
 // Adds or replaces (names compared ignoring case) the entry with the source, which it takes.
-bool addSource(zip_t* archive, const char* name, zip_source_t* source) {
+// The entry's index, or -1 (the source freed) with the line. The bytes are what the close adds.
+zip_int64_t addSource(zip_t* archive, const char* name, zip_source_t* source, uint64_t bytes) {
     zip_int64_t index = 0;
     const bool replace = locate(archive, name, &index);
-    const bool ok = replace ? zip_file_replace(archive, index, source, 0) == 0
-                            : zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) >= 0;
-    if (!ok) {
+    if (replace ? zip_file_replace(archive, zip_uint64_t(index), source, 0) != 0
+                : (index = zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8)) < 0) {
         KIV_LOG_ERROR("Error has occurred while moving data with name '%s' to zip archive! (action: '%s')\n",
                       name, replace ? "replace" : "add");
         zip_source_free(source);
+        return -1;
     }
-    return ok;
+    if (OpenedArchive* record = findAnyRecord(archive)) {
+        record->changed = true;
+        record->addedBytes += bytes;
+    }
+    return index;
+}
+
+uint64_t fileBytes(const char* full) {
+    struct stat st;
+    return stat(full, &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
+// What closing the archive may write: nothing without a change; else the pack as it is, every patch
+// it copies from and the added entries (a patch writes at most its pack and itself).
+uint64_t closeBound(const OpenedArchive& record) {
+    if (!record.changed) return 0;
+    uint64_t bound = fileBytes(record.path) + record.addedBytes;
+    for (zip_t* held : record.holds)
+        if (const OpenedArchive* heldRecord = findAnyRecord(held)) bound += fileBytes(heldRecord->path);
+    return bound;
 }
 
 Archive* openArchive(int storage, const char* path, bool useFullPath, bool shared, detail::ZipKind kind);
@@ -145,7 +168,7 @@ void closeAllArchives() {
     for (bool holders : {true, false})
         for (OpenedArchive& record : gArchives)
             if (record.archive && record.holds.empty() != holders) {
-                if (zip_close(record.archive) != 0) zip_discard(record.archive);
+                closeZip(record.archive, record.path, closeBound(record));
                 record.archive = nullptr;
             }
     gArchives.clear();
@@ -176,7 +199,7 @@ Archive* openArchive(int storage, const char* path, bool useFullPath, bool share
             KIV_LOG_ERROR("Couldn't open zip at path '%s': %s\n", full.c_str(), refusal.c_str());
         return nullptr;
     }
-    gArchives.push_back({archive, useFullPath, 1, full, shared, {}, 0});
+    gArchives.push_back({archive, useFullPath, 1, full, shared, {}, 0, false, 0});
     return archive;
 }
 
@@ -199,10 +222,11 @@ namespace {
 bool closeRecord(zip_t* archive) {
     OpenedArchive* record = findAnyRecord(archive);
     const std::vector<zip_t*> holds = record->holds;
+    const uint64_t bound = closeBound(*record);
+    const Path path = record->path;
     gArchives.erase(gArchives.begin() + (record - gArchives.data()));
     bool ok = true;
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
+    if (!detail::closeZip(archive, path, bound)) {
         KIV_LOG_ERROR("Error has occurred while closing zip arhive!\n");
         ok = false;
     }
@@ -224,6 +248,8 @@ bool zipClose(Archive* archive, bool commit) {
     }
     if (!commit && zip_unchange_all(archive) != 0)
         KIV_LOG_ERROR("Error has occurred while revert changes in zip arhive!\n");
+    else if (!commit)
+        record->changed = false, record->addedBytes = 0;
     if (--record->openCount > 0) return true;
     detail::detachStreams(archive);
     if (record->heldBy > 0) return true; // closes with the last archive that copies from it
@@ -272,7 +298,7 @@ bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, b
         KIV_LOG_ERROR("Couldn't create data with name '%s' for move to zip archive!\n", name);
         return false;
     }
-    return addSource(archive, name, source);
+    return addSource(archive, name, source, size) >= 0;
 }
 
 namespace {
@@ -297,6 +323,8 @@ template <class Find> zip_int64_t removeNamed(Archive* archive, const char* name
         return -1;
     }
     const int result = zip_delete(archive, zip_uint64_t(index));
+    if (result == 0)
+        if (OpenedArchive* record = findAnyRecord(archive)) record->changed = true;
     if (result != 0) {
         KIV_LOG_ERROR("Error '%d' was occurred while remove file with name '%s' from zip archive!\n", result,
                       name);
@@ -411,8 +439,18 @@ bool zipApplyContentPatch(Archive* target, Archive* patch) {
         if (strcmp(st.name, "delete.txt") == 0) continue;
         if (!addTakes(target, st.name, true, (st.valid & ZIP_STAT_SIZE) ? st.size : 0)) continue;
         zip_source_t* source = zip_source_zip(target, patch, zip_uint64_t(i), 0, 0, -1);
-        if (!source || !addSource(target, st.name, source)) {
+        zip_int64_t added = -1;
+        if (!source || (added = addSource(target, st.name, source, 0)) < 0) {
             KIV_LOG_ERROR("Couldn't apply zip patch, read Error has occurred in file '%s'!\n", st.name);
+            return false;
+        }
+        // The entry keeps the patch's method, so zip_close copies its bytes as stored with their
+        // CRC instead of packing them again on this thread (the door admits only methods libzip
+        // writes).
+        const zip_int32_t method =
+            (st.valid & ZIP_STAT_COMP_METHOD) ? zip_int32_t(st.comp_method) : ZIP_CM_STORE;
+        if (zip_set_file_compression(target, zip_uint64_t(added), method, 0) != 0) {
+            KIV_LOG_ERROR("Couldn't apply zip patch, couldn't keep the method of file '%s'!\n", st.name);
             return false;
         }
     }

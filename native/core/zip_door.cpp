@@ -79,18 +79,24 @@ struct EndRecord {
     bool parses = false;
     bool zip64 = false;
     uint64_t entriesOnDisk = 0, entries = 0, size = 0, offset = 0;
+    // The records' bytes: the zip64 record (when read) to the end of the classic record's comment.
+    uint64_t recordsStart = 0, recordsEnd = 0;
 };
 
 // The record whose signature starts tail[at], the zip64 record when a locator stands right
 // before it (as libzip reads it: the classic fields are then not read at all).
-EndRecord readEndRecord(const unsigned char* tail, size_t at, uint64_t fileSize, WindowReader& reader) {
+EndRecord readEndRecord(const unsigned char* tail, size_t at, uint64_t tailAt, uint64_t fileSize,
+                        WindowReader& reader) {
     EndRecord record;
     const unsigned char* end = tail + at;
+    record.recordsStart = tailAt + at;
+    record.recordsEnd = std::min(fileSize, record.recordsStart + kEndBytes + get16(end + 20));
     if (at >= kLocatorBytes && isSignature(end - kLocatorBytes, 6, 7)) {
         record.zip64 = true;
         const uint64_t recordAt = get64(end - kLocatorBytes + 8);
         const unsigned char* zip64 = reader.at(recordAt, kZip64EndBytes);
         if (!zip64 || !isSignature(zip64, 6, 6)) return record;
+        record.recordsStart = std::min(record.recordsStart, recordAt);
         record.entriesOnDisk = get64(zip64 + 24);
         record.entries = get64(zip64 + 32);
         record.size = get64(zip64 + 40);
@@ -155,7 +161,8 @@ bool placeOf(const unsigned char* row, Place& place) {
     return false;
 }
 
-// A pack's row within the caps of its name, extra fields and comment; false with the reason.
+// A pack's row within the caps of its name, extra fields and comment, packed with a method libzip
+// writes (a patch copies each entry as stored, keeping its method); false with the reason.
 bool rowWithinCaps(uint64_t row, const unsigned char* header, Path& refusal) {
     const uint32_t name = get16(header + 28), extra = get16(header + 30), comment = get16(header + 32);
     const unsigned long long index = static_cast<unsigned long long>(row);
@@ -167,6 +174,9 @@ bool rowWithinCaps(uint64_t row, const unsigned char* header, Path& refusal) {
     else if (comment > kMaxPackCommentBytes)
         refusal.formatTruncated("its row %llu holds a comment of %u bytes, %u at most", index, comment,
                                 kMaxPackCommentBytes);
+    else if (!zip_compression_method_supported(zip_int32_t(get16(header + 10)), 1))
+        refusal.formatTruncated("its row %llu is packed with method %u, which a patch cannot copy as stored",
+                                index, get16(header + 10));
     else
         return true;
     return false;
@@ -199,8 +209,9 @@ bool walkRows(const EndRecord& record, ZipKind kind, WindowReader& reader, Path&
 // the sizes into the new local header instead), so it is not part of them.
 struct Span {
     uint64_t start = 0, end = 0;
-    uint64_t row = 0; // kDirectorySpan for the directory
+    uint64_t row = 0; // kDirectorySpan for the directory, kRecordsSpan for the end records
 };
+constexpr uint64_t kRecordsSpan = ~uint64_t(0) - 1;
 constexpr uint64_t kDirectorySpan = ~uint64_t(0);
 
 // The local header of the row's entry, read at its offset with one read of at most the header
@@ -267,8 +278,9 @@ bool localHeaderFits(int fd, uint64_t fileSize, uint64_t index, const unsigned c
 // each kept entry's bytes, so rows sharing bytes would make a patch write the shared bytes once
 // for each row (2,048 rows naming one entry of 1 MiB: 2 GiB from a pack of 1.1 MB). Spans that
 // touch are how writers lay entries out. Sorted by start, two spans share a byte only if some span
-// starts before the one before it ends; the spans are the rows within the pack's count, and the
-// directory.
+// starts before the one before it ends; the spans are the rows within the pack's count, the
+// directory, and the end records with the comment (an entry inside the comment would be copied
+// beside the comment that holds it).
 bool spansApart(std::vector<Span>& spans, Path& refusal) {
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
         return a.start != b.start ? a.start < b.start : a.row < b.row;
@@ -279,8 +291,13 @@ bool spansApart(std::vector<Span>& spans, Path& refusal) {
         const unsigned long long first = std::min(before.row, next.row),
                                  second = std::max(before.row, next.row);
         const unsigned long long at = next.start;
-        if (second == kDirectorySpan)
+        if (first >= kRecordsSpan)
+            refusal.formatTruncated("its directory overlaps its end record from byte %llu", at);
+        else if (second == kDirectorySpan)
             refusal.formatTruncated("the entry of its row %llu overlaps its directory from byte %llu", first,
+                                    at);
+        else if (second == kRecordsSpan)
+            refusal.formatTruncated("the entry of its row %llu overlaps its end record from byte %llu", first,
                                     at);
         else
             refusal.formatTruncated("the entries of its rows %llu and %llu overlap from byte %llu", first,
@@ -296,7 +313,7 @@ bool localHeadersFit(int fd, uint64_t fileSize, const EndRecord& record, WindowR
                      Path& refusal) {
     std::vector<unsigned char> local(kMaxPackLocalHeaderBytes);
     std::vector<Span> spans;
-    spans.reserve(size_t(record.entries) + 1);
+    spans.reserve(size_t(record.entries) + 2);
     uint64_t at = record.offset;
     for (uint64_t index = 0; index < record.entries; ++index) {
         const unsigned char* head = reader.at(at, kRowBytes);
@@ -309,6 +326,7 @@ bool localHeadersFit(int fd, uint64_t fileSize, const EndRecord& record, WindowR
         at += uint64_t(kRowBytes) + name + extra + comment;
     }
     if (record.size > 0) spans.push_back({record.offset, record.offset + record.size, kDirectorySpan});
+    spans.push_back({record.recordsStart, record.recordsEnd, kRecordsSpan});
     return spansApart(spans, refusal);
 }
 
@@ -344,7 +362,7 @@ bool admits(int fd, ZipKind kind, Path& refusal) {
     const size_t first = tailBytes >= kTailBytes ? kLocatorBytes : 0;
     for (size_t at = first; tailBytes >= kEndBytes && at + kEndBytes <= tailBytes; ++at) {
         if (!isSignature(tail.data() + at, 5, 6)) continue;
-        const EndRecord record = readEndRecord(tail.data(), at, fileSize, reader);
+        const EndRecord record = readEndRecord(tail.data(), at, fileSize - tailBytes, fileSize, reader);
         if (!record.parses) continue;
         if (record.entries > mostEntries) mostEntries = record.entries;
         if (!namesRows(record, reader)) continue;
@@ -386,7 +404,7 @@ bool admits(int fd, ZipKind kind, Path& refusal) {
 
 zip_t* openZip(const char* fullPath, ZipKind kind, Path& refusal) {
     refusal.clear();
-    const int fd = open(fullPath, O_RDONLY | O_CLOEXEC);
+    const int fd = file::openReadOnly(fullPath);
     if (fd < 0) return nullptr; // as zip_open finds it: no archive there
     const bool admitted = admits(fd, kind, refusal);
     close(fd);

@@ -1,6 +1,7 @@
 #include "native/lua/binding.h"
 
 #include "native/core/assert.h"
+#include "native/core/file.h"
 #include "native/core/log.h"
 
 #include <cstdio>
@@ -87,12 +88,13 @@ int recordedCall(lua_State* L) {
     RecordedCall& call = callRecord().calls[size_t(index)];
     if (!call.called && !callRecord().path.empty()) {
         call.called = true;
-        if (std::FILE* file = std::fopen(callRecord().path.c_str(), "a")) {
-            std::fprintf(file, "%s\n", call.name.c_str());
-            std::fclose(file);
-        } else {
+        // Appended through the file door: the record is an outside file, counted as one.
+        char line[256];
+        const int length = std::snprintf(line, sizeof(line), "%s\n", call.name.c_str());
+        if (length <= 0 || size_t(length) >= sizeof(line) ||
+            !file::writeData(file::stNone, callRecord().path.c_str(), file::Reader::Document, line,
+                             uint32_t(length), false, true))
             KIV_LOG_ERROR("Can't record the script call of '%s'\n", call.name.c_str());
-        }
     }
     return call.function(L);
 }

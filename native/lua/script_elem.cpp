@@ -135,7 +135,9 @@ ScriptElem plistLoadFromFile(const char* path, int storage) {
 }
 
 bool plistSaveToFile(const char* path, int storage, plist::Elem root, bool binary) {
-    if (!isScriptPath(storage, path) || !file::isWritableStorage(storage)) return false;
+    if (!isScriptPath(storage, path) || !file::isWritableStorage(storage) ||
+        !file::scriptMayTouch(storage, path, "plist_saveToFile"))
+        return false;
     // Only what plist_loadFromFile takes within the scripts' whole share is written; a refusal is the
     // save's one line. That load comes later, under what the scripts hold then, and may still refuse
     // the file: it gives an invalid element and leaves the file as it is.

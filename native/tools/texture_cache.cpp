@@ -1,6 +1,7 @@
 #include "native/tools/texture_cache.h"
 
 #include "native/core/critical_section.h"
+#include "native/core/disk_ledger.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
@@ -9,7 +10,10 @@
 #include "native/core/time.h"
 #include "native/tools/tools.h"
 
+#include <algorithm>
 #include <atomic>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <cstring>
 
 namespace texture_cache {
@@ -136,6 +140,40 @@ void removeEntry(const char* cachePath) {
     gDirty = true;
 }
 
+// The cache makes room by age: its oldest file by the file's time (the history apart) leaves the
+// history first, then the disk. False when there is none to remove. Called with gLock held.
+bool removeOldestFile() {
+    file::Path folder;
+    if (!file::getFullPath(file::stPersistentStorage, kFolder, folder)) return false;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    SimpleString<256> oldest;
+    struct timespec oldestTime = {};
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.' || strncmp(entry->d_name, "_history.plist", 14) == 0) continue;
+        file::Path full;
+        full.formatTruncated("%s/%s", folder.c_str(), entry->d_name);
+        struct stat st;
+        if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (oldest.empty() || st.st_mtim.tv_sec < oldestTime.tv_sec ||
+            (st.st_mtim.tv_sec == oldestTime.tv_sec && st.st_mtim.tv_nsec < oldestTime.tv_nsec)) {
+            oldest.assignTruncated(entry->d_name);
+            oldestTime = st.st_mtim;
+        }
+    }
+    closedir(dir);
+    if (oldest.empty()) return false;
+    file::Path cachePath;
+    cachePath.formatTruncated("%s/%s", kFolder, oldest.c_str());
+    removeEntry(cachePath);
+    return file::remove(file::stPersistentStorage, cachePath);
+}
+
+void makeRoom(uint64_t bytes) {
+    while (!disk::fits(disk::Kind::textureCache, bytes, true) && removeOldestFile()) {
+    }
+}
+
 void onEvent(uint8_t eventId, void*) {
     switch (eventId) {
     case EVENT_INITIAL_LOADING_COMPLETE: {
@@ -251,12 +289,14 @@ bool canStore() {
     {
         task::ScopedLock lock(gLock);
         if (!gSettings.enabled) return false;
-        minBytes = int64_t(gSettings.minStorageSpaceMb) * kBytesPerMb;
+        // A figure below the default is the default: the cache never fills the disk past it.
+        minBytes = int64_t(std::max(gSettings.minStorageSpaceMb, Settings().minStorageSpaceMb)) * kBytesPerMb;
     }
     file::Path root;
     if (!file::getFullPath(file::stPersistentStorage, "", root)) return false;
+    // An unknown free space stores nothing.
     const int64_t freeBytes = platform::getFreeSpace(root);
-    return freeBytes < 0 || freeBytes >= minBytes;
+    return freeBytes >= 0 && freeBytes >= minBytes;
 }
 
 bool getCachePath(int storage, const char* path, file::Path& out) {
@@ -305,6 +345,7 @@ bool store(int storage, const char* path, const void* data, int size) {
     if (!getCachePath(storage, path, cachePath)) return false;
     task::ScopedLock lock(gLock);
     ensureFolder();
+    makeRoom(uint64_t(size));
     if (!file::writeData(file::stPersistentStorage, cachePath, file::Reader::Texture, data, uint32_t(size),
                          true, false)) {
         file::remove(file::stPersistentStorage, cachePath);

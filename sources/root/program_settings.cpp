@@ -1,6 +1,7 @@
 #include "sources/root/program_settings.h"
 
 #include "native/common/account_new.h"
+#include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/lua/binding.h"
 #include "native/network/chat/chat_filter.h"
@@ -40,7 +41,7 @@ std::string addressForLog(const char* url) {
 }
 
 bool isReadableFile(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = file::openForRead(path);
     if (!f) return false;
     std::fclose(f);
     return true;

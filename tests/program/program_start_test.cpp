@@ -6,6 +6,7 @@
 #include "native/app/app.h"
 #include "native/core/call_gate.h"
 #include "native/core/assert.h"
+#include "native/core/disk_ledger.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/ledger.h"
@@ -68,12 +69,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -176,6 +179,35 @@ size_t countLines(const std::string& text, const std::string& line) {
     return n;
 }
 
+// The ledger's figures of every kind in the storages against a walk of their folders.
+void expectLedgerIsTheWalk() {
+    uint64_t bytes[disk::kKinds] = {};
+    uint32_t files[disk::kKinds] = {};
+    std::vector<std::string> seen;
+    for (int storage : {file::stDocuments, file::stCache, file::stPersistentStorage}) {
+        file::Path root;
+        ASSERT_TRUE(file::getFullPath(storage, "", root));
+        std::string folder = root.c_str();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (std::find(seen.begin(), seen.end(), folder) != seen.end() || !std::filesystem::exists(folder))
+            continue;
+        seen.push_back(folder);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+            const int kind = int(disk::kindOf(storage, relative.c_str()));
+            bytes[kind] += entry.file_size();
+            ++files[kind];
+        }
+    }
+    for (int k = 0; k < disk::kKinds; ++k) {
+        if (disk::Kind(k) == disk::Kind::log || disk::Kind(k) == disk::Kind::outside) continue;
+        EXPECT_EQ(disk::bytesOf(disk::Kind(k)), bytes[k]) << disk::nameOf(disk::Kind(k));
+        EXPECT_EQ(disk::filesOf(disk::Kind(k)), files[k]) << disk::nameOf(disk::Kind(k));
+    }
+}
+
 class ProgramStartTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -192,6 +224,13 @@ protected:
         ASSERT_TRUE(target.ParseFromString(readAll(std::string(KIV_SAMPLE_ANSWERS) + "/target.pb")));
         target.mutable_attack_mode_data()->set_timer_enabled(true);
         run.answers.write("target.pb", target.SerializeAsString());
+        // What an earlier run left: answers the index does not list and a crash's temporary files.
+        for (const char* folder : {"documents", "storage", "storage/downloadable_content"})
+            ASSERT_EQ(mkdir(run.dir.file(folder).c_str(), 0755), 0) << folder;
+        for (int i = 0; i < 40; ++i)
+            run.dir.write("documents/big_req_left" + std::to_string(i) + ".plist", "left");
+        run.dir.write("documents/profile.plist.tmp", "left");
+        run.dir.write("storage/downloadable_content/pack.new", "left");
         ASSERT_TRUE(run.server.start()) << run.server.error();
         ASSERT_TRUE(run.pictures.running());
         run.certs.write("bundle.pem", readAll(run.server.caFile()) + readAll(run.pictures.caFile()));
@@ -1021,6 +1060,82 @@ TEST_F(ProgramStartTest, SoundsStopAtTheSoundsShareAndThePagePlaysOn) {
     EXPECT_EQ(ledger::charged(ledger::Kept::sounds), before);
     for (int i = 1; i <= kSounds; ++i)
         GameSoundTemplate::remove(("ledger_big" + std::to_string(i)).c_str());
+}
+
+// The start removed what the earlier run left, and the ledger is what a walk of the folders finds,
+// at the start and after the cases before this one played.
+TEST_F(ProgramStartTest, TheStartRemovedWhatWasLeftAndTheLedgerIsTheWalk) {
+    for (int i = 0; i < 40; ++i)
+        EXPECT_FALSE(
+            std::filesystem::exists(sRun->dir.file("documents/big_req_left" + std::to_string(i) + ".plist")));
+    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("documents/profile.plist.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("storage/downloadable_content/pack.new")));
+    expectLedgerIsTheWalk();
+}
+
+// What a script saves is held on disk to its kind's share, in bytes (64 MiB: 4 MiB documents) and in
+// files (1,024: empty documents), each refusal one line; a script neither saves over nor removes
+// the program's own files.
+TEST_F(ProgramStartTest, AScriptsSavesAreHeldToTheirShareAndNeverTakeTheProgramsFiles) {
+    using disk::Kind;
+    if (!file::isExists(file::stDocuments, "profile.plist"))
+        ASSERT_TRUE(file::writeData(file::stDocuments, "profile.plist", file::Reader::Document, "kept", 4,
+                                    true, false));
+    const std::string profile = readAll("documents/profile.plist");
+    ASSERT_FALSE(profile.empty());
+    const uint64_t share = disk::shareBytes(Kind::scriptSaves);
+    ASSERT_EQ(share, 64u << 20);
+    {
+        test::LogCapture log;
+        ASSERT_EQ(runLua(R"(
+            local big = plist_createNewDict()
+            big:addString("s", string.rep("a", 4 * 1024 * 1024))
+            Saved = 0
+            for i = 1, 100 do
+                if not plist_saveToFile("big_" .. i .. ".plist", file.stDocuments, big, true) then break end
+                Saved = Saved + 1
+            end
+            big:clear()
+        )"),
+                  "");
+        const int saved = std::stoi(luaText("Saved"));
+        const uint64_t each = file::getFileSize(file::stDocuments, "big_1.plist");
+        ASSERT_GT(each, 4u << 20);
+        EXPECT_GT(saved, 0);
+        EXPECT_LE(disk::bytesOf(Kind::scriptSaves), share);
+        EXPECT_GT(disk::bytesOf(Kind::scriptSaves) + each, share) << saved << " saved";
+        EXPECT_FALSE(
+            file::isExists(file::stDocuments, ("big_" + std::to_string(saved + 1) + ".plist").c_str()));
+        EXPECT_EQ(log.countOf("Disk: refused"), 1u) << log.text().substr(0, 2000);
+        EXPECT_TRUE(log.contains("the script saves hold"));
+    }
+    {
+        test::LogCapture log;
+        const uint32_t before = disk::filesOf(Kind::scriptSaves) - uint32_t(std::stoi(luaText("Saved")));
+        ASSERT_EQ(runLua(R"(
+            for i = 1, 100 do tools_removeFile(file.stDocuments, "big_" .. i .. ".plist") end
+            local empty = plist_createNewDict()
+            Saved = 0
+            for i = 1, 100000 do
+                if plist_saveToFile("empty_" .. i .. ".plist", file.stDocuments, empty, true) then Saved = Saved + 1 end
+            end
+        )"),
+                  "");
+        EXPECT_EQ(disk::filesOf(Kind::scriptSaves), disk::shareFiles(Kind::scriptSaves));
+        EXPECT_EQ(uint32_t(std::stoi(luaText("Saved"))) + before, disk::shareFiles(Kind::scriptSaves));
+        EXPECT_GE(log.countOf("Disk: refused"), 1u);
+    }
+    {
+        test::LogCapture log;
+        EXPECT_EQ(luaText("plist_saveToFile('profile.plist', file.stDocuments, plist_createNewDict(), true)"),
+                  "false");
+        EXPECT_EQ(luaText("tools_removeFile(file.stDocuments, 'profile.plist')"), "false");
+        EXPECT_EQ(log.countOf("a file of the player's documents"), 2u) << log.text();
+    }
+    EXPECT_EQ(readAll("documents/profile.plist"), profile);
+    ASSERT_EQ(runLua("for i = 1, 1100 do tools_removeFile(file.stDocuments, 'empty_' .. i .. '.plist') end"),
+              "");
+    EXPECT_LT(disk::filesOf(Kind::scriptSaves), 64u);
 }
 
 // An attack whose load took longer than the config allows opens the game page again instead of

@@ -153,18 +153,47 @@ int addRequest(const char* name, bool temporary) {
     return int(requests().size()) - 1;
 }
 
-void saveIndex() {
+bool saveIndex() {
     plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-    if (!root) return;
+    if (!root) return false;
     const plist::Elem index(root);
     for (const Request& request : requests())
         if (request.isLoaded && !request.isTemporary)
             index.addInt(request.name.c_str(), int32_t(request.updateTime));
     // The index is read as the documents are, kept on their share; a refused save keeps the file.
-    if (!tools::savePlistToFile(kIndexFile, file::stDocuments, root, true, plist::Kept::bigRequests) &&
-        !plist::lastSaveRefused())
-        KIV_LOG_ERROR("Fail to write the big request index\n");
+    const bool saved =
+        tools::savePlistToFile(kIndexFile, file::stDocuments, root, true, plist::Kept::bigRequests);
+    if (!saved && !plist::lastSaveRefused()) KIV_LOG_ERROR("Fail to write the big request index\n");
     plist::Element::release(root);
+    return saved;
+}
+
+void removeFileOf(const char* name) {
+    file::Path fileName;
+    if (constructFileName(name, fileName) && file::isExists(file::stDocuments, fileName.c_str()))
+        file::remove(file::stDocuments, fileName.c_str());
+}
+
+// Room for a request's file of `size` bytes within the big requests' share on disk: the oldest
+// other lasting requests go, each from the index first, then its file.
+void makeRoom(const Request& keep, uint32_t size) {
+    const uint32_t indexBytes = file::getFileSize(file::stDocuments, kIndexFile);
+    const uint64_t needed = uint64_t(size) + (indexBytes == file::kInvalidSize ? 0 : indexBytes) + 4096;
+    while (!disk::fits(disk::Kind::bigRequests, needed, true) ||
+           disk::filesOf(disk::Kind::bigRequests) + 2 > disk::shareFiles(disk::Kind::bigRequests)) {
+        Request* oldest = nullptr;
+        for (Request& request : requests())
+            if (&request != &keep && request.isLoaded && !request.isTemporary && !request.isDownloading &&
+                (!oldest || request.updateTime < oldest->updateTime))
+                oldest = &request;
+        if (!oldest) return;
+        KIV_LOG_INFO("Big requests: '%s' makes room on disk for '%s'\n", oldest->name.c_str(),
+                     keep.name.c_str());
+        oldest->isLoaded = false;
+        releaseData(*oldest);
+        saveIndex();
+        removeFileOf(oldest->name.c_str());
+    }
 }
 
 // Writes the bytes the request's document was parsed from, which the next start's parse takes as
@@ -175,11 +204,14 @@ bool saveRequest(const Request& request, const uint8_t* bytes, uint32_t size) {
         return false;
     file::Path fileName;
     if (!constructFileName(request.name.c_str(), fileName)) return false;
+    makeRoom(request, size);
     if (!file::writeData(file::stDocuments, fileName.c_str(), file::Reader::Document, bytes, size, true,
                          false))
         return false;
-    saveIndex();
-    return true;
+    // A file the index does not list would stay unread: it goes with the index's failure.
+    if (saveIndex()) return true;
+    file::remove(file::stDocuments, fileName.c_str());
+    return false;
 }
 
 bool startDownload(Request& request) {
@@ -238,6 +270,27 @@ bool acceptedName(const char* name) {
     return name && *name && constructFileName(name, fileName);
 }
 
+// The answers' files the index does not list (a crash between a file and its index, an earlier
+// run's cleared names) are never read: they go at the start.
+void removeUnlisted() {
+    std::vector<std::string> unlisted;
+    if (file::openDir(file::stDocuments, "")) {
+        while (const char* name = file::getNextNameInDir()) {
+            const size_t length = strlen(name);
+            if (strncmp(name, "big_req_", 8) != 0 || length <= 14 || strcmp(name + length - 6, ".plist") != 0)
+                continue;
+            const std::string requestName(name + 8, length - 14);
+            const int at = getRequestIndex(requestName.c_str());
+            if (at < 0 || !requests()[size_t(at)].isLoaded) unlisted.emplace_back(name);
+        }
+        file::closeDir();
+    }
+    for (const std::string& name : unlisted)
+        file::remove(file::stDocuments, name.c_str());
+    if (!unlisted.empty())
+        KIV_LOG_INFO("Big requests: removed %zu files the index does not list\n", unlisted.size());
+}
+
 } // namespace
 
 void init() {
@@ -262,6 +315,7 @@ void init() {
         request.isLoaded = request.data != nullptr;
     }
     plist::Element::release(index);
+    removeUnlisted();
     event::registerCallback(EVENT_STAR_BASE_RELEASE, &onEvent);
 }
 
@@ -332,6 +386,8 @@ void clear(const char* name) {
     releaseData(request);
     request.url.clear();
     if (listed) saveIndex(); // the index lists only loaded, lasting requests
+    // Unlisted, the file would never be read again: it goes after the index.
+    if (!request.isTemporary) removeFileOf(request.name.c_str());
 }
 
 void onLoadComplete(const char* url, uint8_t* data, unsigned size, bool*, bool ok) {

@@ -155,6 +155,7 @@ bool removeFile(int storage, const char* name) {
         KIV_LOG_WARNING("tools_removeFile: refused '%s' in storage %d\n", name ? name : "(null)", storage);
         return false;
     }
+    if (!file::scriptMayTouch(storage, name, "tools_removeFile")) return false;
     return file::remove(storage, name);
 }
 

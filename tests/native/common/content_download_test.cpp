@@ -640,6 +640,45 @@ TEST_F(DownloadTest, TotalSizeOfHugePacksSaturatesInsteadOfWrapping) {
     EXPECT_EQ(content::getDownloadSize(), UINT32_MAX); // wrapped to 2147483645 in 32 bits
 }
 
+// A download's file holds no more than the content list announced, whatever the server sends: the
+// first block past the size refuses the download with one line and removes its file, fresh or
+// resumed (before, a download announced at 1,000 bytes reached 64 MiB before its size was checked
+// at the end); a body of exactly the size installs.
+TEST_F(DownloadTest, ADownloadWritesNoMoreThanItAnnounced) {
+    const std::string served = std::string(10u << 20, 'x');
+    const std::string digest(32, 'd');
+    const struct {
+        const char* name;
+        std::string body;
+        size_t leftover;
+        const char* line; // the refusal's, naming what the file held
+    } cases[] = {
+        {"ten megabytes for a thousand bytes", served, 0, "(0 in the file, a block of "},
+        {"one byte more", std::string(1001, 'x'), 0, "(0 in the file, a block of 1001)"},
+        {"ten megabytes from the offset of a 500-byte leftover", served, 500,
+         "(500 in the file, a block of "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSeen = Seen();
+        gSeen.freeSpace = int64_t(1) << 40;
+        content::resetDownloads();
+        if (c.leftover) root.write("storage/pack_" + digest, std::string(c.leftover, 'l'));
+        files().setFile("pack.bin", c.body);
+        ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"), files().url("/files/pack.bin").c_str(),
+                                         1000, false, digest.c_str()));
+        EXPECT_EQ(content::getDownloads()[0].downloaded, int(c.leftover));
+        test::LogCapture log;
+        content::startDownload();
+        ASSERT_TRUE(pumpBatch()) << log.text();
+        EXPECT_EQ(gSeen.completions, std::vector<int>{0});
+        EXPECT_EQ(gSeen.errors, std::vector<std::string>{"pack"});
+        EXPECT_EQ(log.countOf("Downloading content 'pack' sends more than its 1000 bytes"), 1u) << log.text();
+        EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+        EXPECT_FALSE(storedExists("pack_" + digest));
+    }
+}
+
 TEST_F(DownloadTest, LeftoverFilesResumeOnlyWhenShorter) {
     const std::string digest(32, 'c');
     const struct {

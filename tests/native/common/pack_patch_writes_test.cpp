@@ -8,6 +8,7 @@
 #include "tests/native/common/content_harness.h"
 #include "tests/native/core/pack_shapes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/thread_clock.h"
 
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,65 @@ std::string digestWith(const std::string& path, const std::string& replaced, uin
     std::string text;
     for (const auto& [name, itemCrc] : items)
         text += name + "_" + std::to_string(itemCrc) + " ";
+    text.pop_back();
+    SimpleString<33> digest;
+    tools::getMD5Hex(text.data(), int32_t(text.size()), digest);
+    return digest.c_str();
+}
+
+// An archive of the entries, each stored as it is (no deflate).
+std::string makeStoredZip(const test::TempDir& dir, const content_test::Entries& entries) {
+    const std::string path = dir.file("stored.zip");
+    std::filesystem::remove(path);
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    if (!archive) return "";
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, 0);
+        EXPECT_GE(index, 0) << name;
+        EXPECT_EQ(zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0), 0) << name;
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    return dir.read("stored.zip");
+}
+
+// Each entry's name and method.
+std::vector<std::pair<std::string, int>> methodsOf(const std::string& path) {
+    std::vector<std::pair<std::string, int>> out;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &st);
+        out.emplace_back(st.name, int(st.comp_method));
+    }
+    zip_discard(archive);
+    return out;
+}
+
+// Bytes whose every position starts the same three-byte string and diverges at the fourth, so
+// deflate walks its longest hash chain at each byte for matches too short to take.
+std::string deflateSlowBytes(size_t size) {
+    std::mt19937 rng(7);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i += 4) {
+        bytes.replace(i, std::min<size_t>(3, size - i), "abc", std::min<size_t>(3, size - i));
+        if (i + 3 < size) bytes[i + 3] = char(rng());
+    }
+    return bytes;
+}
+
+// The content digest of entries, as the engine computes it over an archive holding them.
+std::string digestOf(const content_test::Entries& entries) {
+    std::string text;
+    for (const auto& [name, bytes] : entries)
+        text += name + "_" +
+                std::to_string(
+                    uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())))) +
+                " ";
     text.pop_back();
     SimpleString<33> digest;
     tools::getMD5Hex(text.data(), int32_t(text.size()), digest);
@@ -171,6 +232,54 @@ TEST_F(PatchWrites, APatchWritesAtMostItsPackAndItselfWithinItsTime) {
                                    std::to_string(packBytes) + ", result " + std::to_string(result) +
                                    ") in " + std::to_string(applied.seconds) + " s, bound " +
                                    std::to_string(bound));
+        std::filesystem::remove(packPath());
+    }
+}
+
+// A patch copies each entry as the patch stores it, with its method and CRC: stored entries stay
+// stored and are not packed again on the main thread, whatever their bytes (before, a 16.8 MB
+// stored entry of deflate-slow bytes took 49 s there through the download), within the stated
+// processor time for what the patch writes; a stored entry replacing a deflated one stays stored.
+TEST_F(PatchWrites, StoredEntriesAreCopiedAsStoredWithinTheirTime) {
+    std::mt19937 rng(11);
+    struct Case {
+        const char* name;
+        content_test::Entries patch;
+    };
+    const Case cases[] = {
+        {"16.8 MB of deflate-slow bytes", {{"slow.bin", deflateSlowBytes(16800000)}}},
+        {"64 MiB of random bytes in two entries at the entry cap",
+         {{"random1.bin", test::randomBytes(rng, 32u << 20)},
+          {"random2.bin", test::randomBytes(rng, 32u << 20)}}},
+        {"a small stored entry replacing a deflated one", {{"a.txt", std::string(3000, 'x')}}},
+    };
+    std::filesystem::create_directories(root.file("storage/downloadable_content"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string installed = content_test::makeZip(scratch, {{"a.txt", std::string(500, 'a')},
+                                                                      {"slow.bin", "old"},
+                                                                      {"random1.bin", "old"},
+                                                                      {"random2.bin", "old"}});
+        writeFile(packPath(), installed);
+        std::vector<std::pair<std::string, int>> methods = methodsOf(packPath());
+        for (auto& [name, method] : methods)
+            if (c.patch.count(name)) method = ZIP_CM_STORE;
+        const std::string patchBytes = makeStoredZip(scratch, c.patch);
+        content_test::Entries expected = content_test::readZip(packPath());
+        for (const auto& [name, bytes] : c.patch)
+            expected[name] = bytes;
+        content::DownloadInfo info = downloaded([&](const std::string& path) { writeFile(path, patchBytes); },
+                                                patchBytes.size(), true, digestOf(expected));
+        test::LogCapture log;
+        const Applied applied = apply(info);
+        ASSERT_TRUE(applied.ok) << log.text().substr(0, 2000);
+        const double bound = file::kPatchSeconds + file::kPatchSecondsPerGiB * double(applied.written) / kGiB;
+        EXPECT_LT(applied.seconds, bound);
+        EXPECT_LE(sizeOf(packPath()), installed.size() + patchBytes.size());
+        EXPECT_EQ(methodsOf(packPath()), methods);
+        EXPECT_TRUE(content_test::readZip(packPath()) == expected);
+        RecordProperty(c.name, "wrote " + std::to_string(applied.written) + " bytes in " +
+                                   std::to_string(applied.seconds) + " s, bound " + std::to_string(bound));
         std::filesystem::remove(packPath());
     }
 }

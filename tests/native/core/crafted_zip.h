@@ -300,6 +300,17 @@ public:
     uint64_t addLocal(const std::string& name, const std::string& data, uint64_t zeros = 0,
                       uint16_t flags = 0, const std::string& after = "") {
         const uint64_t at = mSize;
+        append(localHeader(name, data, zeros, flags) + data);
+        if (zeros) {
+            mSegments.push_back({"", zeros});
+            mSize += zeros;
+        }
+        append(after);
+        return at;
+    }
+    // A stored entry's local header with its name, as addLocal writes it before the data.
+    static std::string localHeader(const std::string& name, const std::string& data, uint64_t zeros = 0,
+                                   uint16_t flags = 0) {
         const uint64_t size = data.size() + zeros;
         const bool streamed = flags & 8;
         std::string header;
@@ -313,20 +324,13 @@ public:
         put32(header, streamed ? 0 : size);
         put16(header, name.size());
         put16(header, 0);
-        header += name + data;
-        append(header);
-        if (zeros) {
-            mSegments.push_back({"", zeros});
-            mSize += zeros;
-        }
-        append(after);
-        return at;
+        return header + name;
     }
     // Bytes between pieces, naming nothing.
     void addGap(const std::string& bytes) { append(bytes); }
     // A row naming the local header at `at`, declaring `packed` bytes of data with that CRC.
     void addRow(const std::string& name, uint64_t at, uint64_t packed, uint32_t crc, uint16_t flags = 0,
-                bool offsetInZip64 = false) {
+                bool offsetInZip64 = false, uint16_t method = 0) {
         std::string extra;
         if (offsetInZip64) {
             put16(extra, 0x0001);
@@ -337,7 +341,7 @@ public:
         put16(mDirectory, 20);
         put16(mDirectory, 20);
         put16(mDirectory, flags);
-        put16(mDirectory, 0);
+        put16(mDirectory, method);
         put32(mDirectory, 0);
         put32(mDirectory, crc);
         put32(mDirectory, packed);
@@ -356,6 +360,8 @@ public:
     uint64_t size() const { return mSize; }
     // The bytes of the rows so far, and of the end record.
     uint64_t directoryBytes() const { return mDirectory.size(); }
+    // The end record's comment.
+    void setComment(const std::string& bytes) { mComment = bytes; }
     static constexpr uint64_t kEndBytes = 22;
 
     static uint32_t crcOf(const std::string& data, uint64_t zeros) {
@@ -374,7 +380,10 @@ public:
             else
                 ASSERT_EQ(fwrite(segment.bytes.data(), 1, segment.bytes.size(), file), segment.bytes.size());
         }
-        const std::string tail = mDirectory + endRecord(mRows, mDirectory.size(), mSize);
+        std::string tail = mDirectory + endRecord(mRows, mDirectory.size(), mSize);
+        tail[tail.size() - 2] = char(mComment.size() & 0xFF);
+        tail[tail.size() - 1] = char(mComment.size() >> 8);
+        tail += mComment;
         ASSERT_EQ(fwrite(tail.data(), 1, tail.size(), file), tail.size());
         ASSERT_EQ(fclose(file), 0) << path;
     }
@@ -391,7 +400,7 @@ private:
         mSize += bytes.size();
     }
     std::vector<Segment> mSegments;
-    std::string mDirectory;
+    std::string mDirectory, mComment;
     uint64_t mSize = 0, mRows = 0;
 };
 

@@ -655,7 +655,9 @@ TEST_F(LogRate, TheProgramsSitesUnderAScriptCallHaveBytesASecondOfTheirOwn) {
         EXPECT_NE(text.find("(" + std::to_string(kSites * kLines - written + 1) + count), std::string::npos)
             << text.substr(text.size() > 400 ? text.size() - 400 : 0);
         EXPECT_NE(text.find("a native line"), std::string::npos);
-        if (row.prints) EXPECT_NE(text.find(" more script lines past the scripts' "), std::string::npos);
+        if (row.prints) {
+            EXPECT_NE(text.find(" more script lines past the scripts' "), std::string::npos);
+        }
         kiv_log_restartSites();
     }
     // In a fresh second a report under a call is written, and charged the bytes it wrote: the

@@ -2,6 +2,7 @@
 
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/log_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include <string>
@@ -126,16 +128,23 @@ TEST_F(LogTest, CriticalErrorIsWrittenThenAsserts) {
     EXPECT_TRUE(asserts.raised().back().fatal);
 }
 
-TEST_F(LogTest, OverlongMessageIsCutInTheFileButWholeOnStandardOutput) {
-    std::string longText(kLogBufferSize + 100, 'x');
-    longText.replace(kLogBufferSize - 2, 2, "\xC3\xA9"); // a two-byte character across the cut
-    testing::internal::CaptureStdout();
-    kiv_log_append("%s", longText.c_str());
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, longText);
-    std::string file = mDir.read("log.txt");
-    EXPECT_EQ(file.size(), (size_t)kLogBufferSize - 2) << "cut before the character that did not fit whole";
-    EXPECT_EQ(file, longText.substr(0, kLogBufferSize - 2));
+// A program's line past the buffer is cut on a whole character alike on standard output and in the
+// file (before, three lines of 20 MiB put 62.9 MB on standard output).
+TEST_F(LogTest, OverlongMessageIsCutAlikeInTheFileAndOnStandardOutput) {
+    for (const size_t size : {size_t(kLogBufferSize) + 100, size_t(20) << 20}) {
+        SCOPED_TRACE(size);
+        kiv_log_reset();
+        std::string longText(size, 'x');
+        longText.replace(kLogBufferSize - 2, 2, "\xC3\xA9"); // a two-byte character across the cut
+        testing::internal::CaptureStdout();
+        kiv_log_append("%s", longText.c_str());
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string file = mDir.read("log.txt");
+        EXPECT_EQ(file.size(), (size_t)kLogBufferSize - 2)
+            << "cut before the character that did not fit whole";
+        EXPECT_TRUE(file == longText.substr(0, kLogBufferSize - 2));
+        EXPECT_TRUE(out == file) << out.size();
+    }
 }
 
 // A line longer than the buffer keeps its end in the file: the next line starts a line of its own.
@@ -295,6 +304,68 @@ TEST_F(LogTest, TheFileRollsOverAtALinesStartPastItsSize) {
 
 // The run's first open empties log.txt and removes the log.1.txt an earlier run left; a reset's
 // next line is such an open too.
+// A report another thread writes puts the roll off: the report's lines stay in one file with the
+// line that would have rolled it, and the first line after the report rolls the file (before, the
+// other thread's line rolled it between the report's warning and its call stack).
+TEST_F(LogTest, ARollWaitsForAReportOnAnotherThread) {
+    fillTo(kRollPoint - 10);
+    std::promise<void> written, otherWritten;
+    std::future<void> reportWritten = written.get_future();
+    testing::internal::CaptureStdout();
+    std::thread reporter([&] {
+        const KivLogReport report("report.cpp", 7);
+        EXPECT_TRUE(report.admitted());
+        kiv_log(elWarning, "report.cpp", "r", 7, "the report's warning\n");
+        written.set_value();
+        otherWritten.get_future().wait();
+        kiv_log(elInfo, "report.cpp", "r", 8, "Callstack: the report's end\n");
+    });
+    reportWritten.wait();
+    kiv_log(elInfo, "f", "g", 1, "another thread's line\n");
+    otherWritten.set_value();
+    reporter.join();
+    kiv_log(elInfo, "f", "g", 2, "after the report\n");
+    testing::internal::GetCapturedStdout();
+    const std::string rolled = mDir.read("log.1.txt");
+    for (const char* line :
+         {"the report's warning\n", "another thread's line\n", "Callstack: the report's end\n"})
+        EXPECT_NE(rolled.find(line), std::string::npos) << line;
+    EXPECT_EQ(mDir.read("log.txt"), kRolledLine + " * f > g() [2]:  after the report\n");
+}
+
+// A log.txt or a folder removed under the running log is seen within a second of the log's clock:
+// the folder is made again at the path it had at the first open and a new log.txt begins there,
+// saying so (before, the rest of the run wrote into the removed file).
+TEST_F(LogTest, ARemovedFileOrFolderGetsItsLogAgain) {
+    kiv_log_setClock(&test::drivenLogClock);
+    for (const bool folderRemoved : {false, true}) {
+        SCOPED_TRACE(folderRemoved ? "the folder removed" : "log.txt removed");
+        const std::string folder = mDir.file(folderRemoved ? "folder" : "file");
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        testing::internal::CaptureStdout();
+        {
+            test::ScopedChdir in(folder);
+            kiv_log_reset();
+            kiv_log(elInfo, "f", "g", 1, "before\n");
+        }
+        if (folderRemoved)
+            std::filesystem::remove_all(folder);
+        else
+            std::filesystem::remove(folder + "/log.txt");
+        kiv_log(elInfo, "f", "g", 2, "within the second\n");
+        EXPECT_FALSE(std::filesystem::exists(folder + "/log.txt"));
+        test::gLogNow += test::kLogSecond;
+        kiv_log(elInfo, "f", "g", 3, "a second later\n");
+        testing::internal::GetCapturedStdout();
+        std::ifstream in(folder + "/log.txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "(" + std::string(folderRemoved ? "the log's folder" : "log.txt") +
+                            " was removed under the running log: a new log.txt begins in " + folder + ")\n" +
+                            " * f > g() [3]:  a second later\n");
+    }
+    kiv_log_setClock(nullptr);
+}
+
 TEST_F(LogTest, TheRunsFirstOpenRemovesAnEarlierRolledFile) {
     mDir.write("log.1.txt", "left from an earlier run\n");
     kiv_log(elInfo, "f", "g", 1, "first\n");

@@ -72,6 +72,22 @@ TEST_F(PackSpans, NoByteOfAPackBelongsToTwoRows) {
          "the entries of its rows 0 and 1 overlap from byte 37"},
         {"the last entry's data running into the directory", shapes::dataIntoTheDirectory,
          "the entry of its row 1 overlaps its directory from byte 74"},
+        {"an entry inside the end record's comment",
+         [](Layout& l) {
+             const uint64_t a = l.addLocal("a", "one");
+             l.addRow("a", a, 3, Layout::crcOf("one", 0));
+             const uint64_t rowBytes = 46 + 1;
+             l.addRow("b", l.size() + l.directoryBytes() + rowBytes + Layout::kEndBytes, 3,
+                      Layout::crcOf("two", 0));
+             l.setComment(Layout::localHeader("b", "two") + "two");
+         },
+         "the entry of its row 1 overlaps its end record from byte 150"},
+        {"a row packed with a method no writer takes (implode)",
+         [](Layout& l) {
+             const uint64_t a = l.addLocal("a", "one");
+             l.addRow("a", a, 3, Layout::crcOf("one", 0), 0, false, 6);
+         },
+         "its row 0 is packed with method 6, which a patch cannot copy as stored"},
     };
     test::makeZip(dir.file("cache/patch.zip"), {{"added.txt", "added"}});
     for (const Case& c : cases) {

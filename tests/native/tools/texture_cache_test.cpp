@@ -1,5 +1,10 @@
 #include "native/tools/texture_cache.h"
 
+#include "native/core/disk_ledger.h"
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "native/core/event.h"
 #include "native/core/memory.h"
 #include "native/core/platform.h"
@@ -28,7 +33,7 @@ using texture_cache::Settings;
 
 constexpr int64_t kHour = 3600;
 
-int64_t gFreeSpace = -1;
+int64_t gFreeSpace = 1LL << 40; // a large disk
 int64_t freeSpace(const char*) {
     return gFreeSpace;
 }
@@ -46,7 +51,7 @@ protected:
         FileFixture::SetUp();
         event::init();
         plist::init();
-        gFreeSpace = -1;
+        gFreeSpace = 1LL << 40;
         platform::setGetFreeSpaceCallback(&freeSpace);
         texture_cache::init();
     }
@@ -207,12 +212,16 @@ TEST_F(TextureCacheTest, FreeSpaceDecidesWhetherToStore) {
         bool canStore;
     };
     const Case cases[] = {
-        {-1, 1000000, true}, // the platform cannot tell
-        {0, 250, false},     // the default minimum
+        {-1, 1000000, false}, // the platform cannot tell: nothing is stored
+        {-1, 0, false},
+        {0, 250, false}, // the default minimum
         {250 * 1048576LL - 1, 250, false},
         {250 * 1048576LL, 250, true},
         {5000 * 1048576LL, 4096, true}, // above 2^32 bytes
-        {0, 0, true},
+        {0, 0, false},                  // a minimum below the default is the default
+        {250 * 1048576LL - 1, 0, false},
+        {250 * 1048576LL - 1, -5, false},
+        {250 * 1048576LL, 0, true},
     };
     for (const Case& c : cases) {
         Settings settings = enabledSettings(false);
@@ -222,6 +231,49 @@ TEST_F(TextureCacheTest, FreeSpaceDecidesWhetherToStore) {
         EXPECT_EQ(texture_cache::canStore(), c.canStore) << c.freeBytes << " " << c.minMb;
         EXPECT_EQ(texture_cache::store(file::stData, "t.png", "x", 1), c.canStore) << c.freeBytes;
     }
+}
+
+// A cache filled past its share on disk removes its oldest files by their times, each from the
+// history first; what it keeps stays within the share.
+TEST_F(TextureCacheTest, AStorePastTheSharePutsOutTheOldestAndItsHistoryEntry) {
+    texture_cache::setSettings(enabledSettings(true));
+    const std::string pixels(1000, 'p');
+    const uint64_t history = file::getFileSize(file::stPersistentStorage, texture_cache::kHistoryPath);
+    disk::_setShare(disk::Kind::textureCache, 3 * 1000 + (history == file::kInvalidSize ? 0 : history) + 500,
+                    0);
+    const char* const names[] = {"t0.png", "t1.png", "t2.png", "t3.png", "t4.png"};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(texture_cache::store(file::stData, names[i], pixels.data(), int(pixels.size()))) << i;
+        // The files' times order them, whatever the clock's step between stores.
+        const std::string full = storagePath(cachePath(file::stData, names[i]));
+        const struct timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, full.c_str(), times, 0), 0);
+        EXPECT_LE(disk::bytesOf(disk::Kind::textureCache), disk::shareBytes(disk::Kind::textureCache)) << i;
+    }
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(texture_cache::isCached(file::stData, names[i]), i >= 2) << names[i];
+    event::send(EVENT_APP_DEACTIVATED, nullptr); // saves the history
+    std::vector<std::string> listed;
+    for (const auto& entry : historyOnDisk())
+        listed.push_back(entry.first);
+    EXPECT_EQ(listed.size(), 3u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), cachePath(file::stData, names[i])), 0) << names[i];
+    disk::_setShare(disk::Kind::textureCache, 0, 0);
+}
+
+// With min_storage_space_mb at 0 and with the free space unknown, nothing is stored.
+TEST_F(TextureCacheTest, NothingIsStoredBelowTheDefaultFloorOrWithAnUnknownFreeSpace) {
+    Settings settings = enabledSettings(false);
+    settings.minStorageSpaceMb = 0;
+    texture_cache::setSettings(settings);
+    gFreeSpace = 100 * 1048576LL;
+    EXPECT_FALSE(texture_cache::store(file::stData, "z.png", "x", 1));
+    gFreeSpace = -1;
+    settings.minStorageSpaceMb = 250;
+    texture_cache::setSettings(settings);
+    EXPECT_FALSE(texture_cache::store(file::stData, "z.png", "x", 1));
+    EXPECT_FALSE(texture_cache::isCached(file::stData, "z.png"));
 }
 
 TEST_F(TextureCacheTest, OldEntriesGoWithTheirFilesWhenTheLoadingCompletes) {

@@ -1,5 +1,6 @@
 #include "sources/gameapi/protocol/big_request_loader.h"
 
+#include "native/core/disk_ledger.h"
 #include "native/core/event.h"
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
@@ -143,6 +144,52 @@ TEST_F(BigRequestLoaderTest, DocumentsSurviveARestartButTemporaryOnesDoNot) {
     loader::clear("keep");
     restart();
     EXPECT_EQ(loader::getNumRequests(), 0);
+}
+
+// Answers on disk stay within their kind's share: a cleared answer's file goes with its name (over
+// two runs nothing is kept), the files an index does not list go at the start, and an answer past
+// the share makes room by its oldest, which leaves the index first, then the disk.
+TEST_F(BigRequestLoaderTest, AnswersOnDiskStayWithinTheirShareAndNoneIsLeftUnlisted) {
+    for (int run = 0; run < 2; ++run) {
+        for (int i = 0; i < 5; ++i) {
+            const std::string name = "c" + std::to_string(i);
+            server().setFile(name, document(name.c_str()));
+            loader::setUrl(name.c_str(), url(name).c_str());
+            EXPECT_FALSE(loader::query(name.c_str(), "cache", "onDoc", false));
+            ASSERT_TRUE(pumpDownloaded(name.c_str()));
+            ASSERT_TRUE(documentsHave("big_req_" + name + ".plist"));
+            loader::clear(name.c_str());
+            EXPECT_FALSE(documentsHave("big_req_" + name + ".plist")) << name;
+        }
+        restart();
+    }
+    EXPECT_EQ(disk::filesOf(disk::Kind::bigRequests), 1u) << "the index alone";
+    for (int i = 0; i < 40; ++i)
+        mDirs.write("documents/big_req_old" + std::to_string(i) + ".plist", document("old"));
+    disk::walkAtStart(); // as the program's start does before the loader's
+    restart();
+    EXPECT_EQ(disk::filesOf(disk::Kind::bigRequests), 1u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_FALSE(documentsHave("big_req_old" + std::to_string(i) + ".plist")) << i;
+
+    const std::string padded(150, 'x');
+    const uint64_t share = 4096 + 450; // two answers of about 180 bytes and the index beside the slack
+    disk::_setShare(disk::Kind::bigRequests, share, 0);
+    for (const char* name : {"a", "b", "c"}) {
+        server().setFile(name, document(padded.c_str()));
+        loader::setUrl(name, url(name).c_str());
+        EXPECT_FALSE(loader::query(name, "cache", "onDoc", false));
+        ASSERT_TRUE(pumpDownloaded(name));
+        EXPECT_LE(disk::bytesOf(disk::Kind::bigRequests), share) << name;
+    }
+    EXPECT_FALSE(documentsHave("big_req_a.plist"));
+    EXPECT_TRUE(documentsHave("big_req_b.plist"));
+    EXPECT_TRUE(documentsHave("big_req_c.plist"));
+    restart();
+    EXPECT_FALSE(loader::isLoaded("a")) << "the index no longer lists the oldest";
+    EXPECT_TRUE(loader::isLoaded("b"));
+    EXPECT_TRUE(loader::isLoaded("c"));
+    disk::_setShare(disk::Kind::bigRequests, 0, 0);
 }
 
 // A download is kept on disk as the bytes that came, which the next start parses as the download
