@@ -311,8 +311,9 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
         EXPECT_EQ(docs.getLocalRoom(), held);
         EXPECT_EQ(docs.getServerRoom(), ledger::shareOf(plist::Kept::profileDocuments) - held);
         docs.load();
+        const size_t loadLines = log.countOf("\n");
         EXPECT_TRUE(docs.submit());
-        EXPECT_EQ(log.countOf("\n"), 2u) << log.text() << "the lending line and the load's only";
+        EXPECT_EQ(log.countOf("\n"), loadLines) << log.text() << "the submit says nothing";
     }
     EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == past) << "saved as it was taken";
     EXPECT_TRUE(documentsFile("profile.plist.damaged.1") == "<none>");
@@ -842,25 +843,55 @@ TEST_F(ProfileDocumentsTest, ADocumentIsSavedOnlyAfterTheScriptsLoadedTheOneHeld
     }
 }
 
-// Each document is saved by itself: a local document past its allowance is not written, and the
-// server document still goes up; a server document its next load would refuse is not uploaded,
-// and the local file is still written. Each refusal is its own line, once over two submits.
+// Each document is saved by itself: a local document past its door (its edits' bound lifted, as no
+// bound held it) is not written, and the server document still goes up; a server document past its
+// door (the share shrunk under it, leaving it no room) is not uploaded, and the local file is still
+// written. Each refusal is its own line, once over two submits.
 TEST_F(ProfileDocumentsTest, ARefusalOfOneDocumentNeverStopsTheOthersSave) {
-    const std::string written = documentsFile(game::ProfileDocuments::kFileName);
-    for (uint32_t i = 0; i < 262145; ++i)
-        docs.getLocal().addBool(test::dearest::nameOf(i, 3).c_str(), true);
-    docs.getServer().addInt("coins", 5);
-    {
-        const test::LogCapture log;
-        EXPECT_FALSE(docs.submit());
-        EXPECT_FALSE(docs.submit());
-        EXPECT_EQ(log.countOf("Couldn't save profile. The local profile: an XML document of "), 1u)
-            << log.text();
-        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+    const struct {
+        const char* name;
+        bool localRefused;
+        const char* line;
+    } rows[] = {
+        {"the local document refused", true, "Couldn't save profile. The local profile: an XML document of "},
+        {"the server document refused", false,
+         "Couldn't save profile. The server profile: a binary document of "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        file::remove(file::stDocuments, game::ProfileDocuments::kFileName);
+        reloadLocal();
+        gSent.clear();
+        if (row.localRefused) {
+            docs.getLocal().getElement()->getAllocator()->setKeptBound(UINT64_MAX);
+            for (uint32_t i = 0; i < 262145; ++i)
+                docs.getLocal().addBool(test::dearest::nameOf(i, 3).c_str(), true);
+        } else {
+            docs.getLocal().addInt("launches", 2);
+        }
+        docs.getServer().addInt("coins", 5);
+        {
+            const test::LogCapture log;
+            if (!row.localRefused) ledger::_setTotal(ledger::kDocuments / 8);
+            EXPECT_FALSE(docs.submit());
+            EXPECT_FALSE(docs.submit());
+            ledger::_setTotal(0);
+            EXPECT_EQ(log.countOf(row.line), 1u) << log.text();
+            EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+        }
+        if (row.localRefused) {
+            ASSERT_EQ(gSent.size(), 1u) << "the server document goes up beside the refused local one";
+            EXPECT_EQ(gSent[0].key, "profileServer");
+            EXPECT_EQ(documentsFile(game::ProfileDocuments::kFileName), "<none>") << "no file written";
+        } else {
+            EXPECT_TRUE(gSent.empty()) << "the refused server document stays on the server";
+            plist::Element* saved = nullptr;
+            const std::string bytes = documentsFile(game::ProfileDocuments::kFileName);
+            saved = plist::load(bytes.data(), uint32_t(bytes.size()));
+            EXPECT_EQ(plist::Elem(saved).getElement("launches").getInt(0), 2) << "the local file is written";
+            plist::Element::release(saved);
+        }
     }
-    ASSERT_EQ(gSent.size(), 1u) << "the server document goes up beside the refused local one";
-    EXPECT_EQ(gSent[0].key, "profileServer");
-    EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == written) << "the file is kept";
 }
 
 // An upload that failed is not sent again once the server sent a new document: neither its retry
