@@ -85,6 +85,10 @@ const RecordCase kCases[] = {
     {"EndingAUnitsMapObjectGoesByTheRecord", 21,
      "local unit = Battle.units[1] unit.object:removeSelf() unit.health = 0 done = unit.object:getSize()",
      "nil", nullptr, 0, "true"},
+    // Moving a tower's map object: its model building stays where it was.
+    {"MovingATowersMapObjectGoesByTheRecord", 24,
+     "Scene.buildings[24].object:setPosition(Vec2(30, 30)) done = Scene.buildings[24].object:getPosition().x",
+     "30", nullptr, 0, "b:getPosition().x == 45"},
     {"EndingATowersLogicGoesByTheRecord", 24, "done = Scene.buildings[24].object:destroyUpdateLogic()",
      "true", nullptr, 0, "Scene.buildings[24].object:getSize() == 3"},
 };
