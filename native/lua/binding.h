@@ -724,10 +724,17 @@ template <auto Fn, class LuaSig = NativeSignature, RowName Name = RowName("")> i
 }
 
 // Adds the entry {name, wrapper} to the class's table during static initialisation.
+// A generated row passes the rule its wrapper was made with; a hand-written row, which says nothing
+// of a battle, does not compile on a battle's class.
 template <class T> struct MethodRegistrar {
-    MethodRegistrar(const char* name, lua_CFunction wrapper, DescribeWrapper describe = nullptr) {
+    MethodRegistrar(const char* name, lua_CFunction wrapper, DescribeWrapper describe, InBattle) {
         LuaClass<T>::regs.add(luaL_Reg{name, wrapper});
         addWrapperKinds(wrapper, describe);
+    }
+    MethodRegistrar(const char* name, lua_CFunction wrapper, DescribeWrapper describe = nullptr)
+        : MethodRegistrar(name, wrapper, describe, InBattle::unsaid) {
+        static_assert(!BattleClass<T> && !BattleFunctions<T>,
+                      "a row of a battle's class says what it does in a battle (KIV_LUA_METHOD_IN_BATTLE)");
     }
 };
 struct KindsRegistrar {
@@ -821,7 +828,7 @@ template <class Tag> void detail::registerLuaFunction() {
         #name,                                                                                               \
         &luaKiv::method<Type, fn, LuaSig, luaKiv::OnClassTable::OnClass, luaKiv::RowName(#name),             \
                         luaKiv::InBattle::Rule>,                                                             \
-        &luaKiv::describeMethod<fn, LuaSig>)
+        &luaKiv::describeMethod<fn, LuaSig>, luaKiv::InBattle::Rule)
 #define KIV_LUA_CLASS_FUNCTION(Type, name, fn)                                                               \
     KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, luaKiv::NativeSignature)
 #define KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, LuaSig)                                                    \
@@ -832,7 +839,7 @@ template <class Tag> void detail::registerLuaFunction() {
 #define KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(Type, name, fn, LuaSig, Rule)                                    \
     static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
         #name, &luaKiv::classFunction<Type, fn, LuaSig, luaKiv::RowName(#name), luaKiv::InBattle::Rule>,     \
-        &luaKiv::describeFunction<fn, LuaSig>)
+        &luaKiv::describeFunction<fn, LuaSig>, luaKiv::InBattle::Rule)
 // A hand-written lua_CFunction as a global function (for the few that read the stack themselves).
 #define KIV_LUA_RAW_FUNCTION(name, cfunction)                                                                \
     namespace {                                                                                              \

@@ -34,8 +34,10 @@ const RecordCase kCases[] = {
     // The storage falls: its loot (10 % of 1000 titan) and a quarter of the counted buildings.
     {"AStoragesHitIsRecorded", 23, "done = b:makeDamage(1000000)", "true", nullptr, 0,
      "b:getHealth() == 0 and attack:getLootedResource(0) == 100 and attack:getDestroyedPercent() == 25"},
-    {"TheHeadquartersHitIsRecorded", 21, "done = b:makeDamage(1000000)", "true", nullptr, 0,
-     "b:getHealth() == 0 and attack:getDestroyedPercent() == 25"},
+    // The page judges its verdict by the buildings its scene holds: a script that fells one itself
+    // takes it off the scene, as the page does with what its units fell.
+    {"TheHeadquartersHitIsRecorded", 21, "done = b:makeDamage(1000000) Scene.buildings[21]:destroy()", "true",
+     nullptr, 0, "b:getHealth() == 0 and attack:getDestroyedPercent() == 25"},
     // A negative hit heals, and is recorded as the whole percents it gave back.
     {"AHealIsRecorded", 22, "b:makeDamage(b:getMaxHealth() / 2) done = b:makeDamage(-b:getMaxHealth() / 4)",
      "true", nullptr, 0, "b:getHealth() == b:getMaxHealth() * 3 / 4"},
@@ -83,6 +85,10 @@ const RecordCase kCases[] = {
     {"EndingAUnitsMapObjectGoesByTheRecord", 21,
      "local unit = Battle.units[1] unit.object:removeSelf() unit.health = 0 done = unit.object:getSize()",
      "nil", nullptr, 0, "true"},
+    // Moving a tower's map object: its model building stays where it was.
+    {"MovingATowersMapObjectGoesByTheRecord", 24,
+     "Scene.buildings[24].object:setPosition(Vec2(30, 30)) done = Scene.buildings[24].object:getPosition().x",
+     "30", nullptr, 0, "b:getPosition().x == 45"},
     {"EndingATowersLogicGoesByTheRecord", 24, "done = Scene.buildings[24].object:destroyUpdateLogic()",
      "true", nullptr, 0, "Scene.buildings[24].object:getSize() == 3"},
 };

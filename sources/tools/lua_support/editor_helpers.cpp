@@ -150,16 +150,16 @@ KIV_LUA_METHOD(BuildInfo, isDecor, &editor_facades::entryIsDecor);
 KIV_LUA_METHOD(BuildInfo, isUpgrade, &editor_facades::entryIsUpgrade);
 
 KIV_LUA_REGISTER_CLASS(Garbage);
-KIV_LUA_METHOD(Garbage, getPosition, &editor_facades::garbagePosition);
-KIV_LUA_METHOD(Garbage, getDecal, &Garbage::getDecal);
-KIV_LUA_METHOD(Garbage, getSprite, &Garbage::getSprite);
-KIV_LUA_METHOD(Garbage, getPhantomDronePadDroneUID, &Garbage::getPhantomDronePadDroneUID);
-KIV_LUA_METHOD(Garbage, hasFallen, &Garbage::hasFallen);
-KIV_LUA_METHOD(Garbage, asGarbage, &editor_facades::asGarbage);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getPosition, &editor_facades::garbagePosition, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getDecal, &Garbage::getDecal, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getSprite, &Garbage::getSprite, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getPhantomDronePadDroneUID, &Garbage::getPhantomDronePadDroneUID, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, hasFallen, &Garbage::hasFallen, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, asGarbage, &editor_facades::asGarbage, outside);
 
 KIV_LUA_REGISTER_CLASS(Decoration);
-KIV_LUA_METHOD(Decoration, getPosition, &editor_facades::decorationPosition);
-KIV_LUA_METHOD(Decoration, asDecoration, &editor_facades::asDecoration);
+KIV_LUA_METHOD_IN_BATTLE(Decoration, getPosition, &editor_facades::decorationPosition, outside);
+KIV_LUA_METHOD_IN_BATTLE(Decoration, asDecoration, &editor_facades::asDecoration, outside);
 
 KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Hero, memberOwned);
 KIV_LUA_METHOD_IN_BATTLE(Hero, getHeroPadUID, &editor_facades::heroPadUid, outside);

@@ -380,7 +380,7 @@ function Battle.won()
     local attack = attackInfo()
     local hq = false
     for _, building in pairs(Scene.buildings) do
-        if building.kind.frame == "hq" and standing(building) then hq = true end
+        if building.kind.frame == "hq" then hq = true end
     end
     return not hq or (attack and attack:getDestroyedPercent() >= VICTORY_PERCENT) or false
 end

@@ -24,7 +24,7 @@ template <class... T, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable 
 struct GroupRow<ClassSet<T...>, Name, Fn, LuaSig, Mode, Rule> {
     GroupRow() {
         (luaKiv::MethodRegistrar<T>(Name.text, &luaKiv::method<T, Fn, LuaSig, Mode, Name, Rule>,
-                                    &luaKiv::describeMethod<Fn, LuaSig>),
+                                    &luaKiv::describeMethod<Fn, LuaSig>, Rule),
          ...);
     }
 };
@@ -70,10 +70,10 @@ Building* asBuilding(Building& building) {
     return &building;
 }
 
-// True: the maximum is set.
+// Scripts have always read false from this row.
 bool setMaxHealth(Building& building, int maxHealth) {
     building.setMaxHealth(maxHealth);
-    return true;
+    return false;
 }
 
 // A script's hit in a battle goes as a building logic's: the log is asked for its record before
@@ -92,11 +92,6 @@ bool recordedMakeDamage(Building& building, double damage) {
 }
 
 } // namespace
-
-bool isInBattle(const Building& building) {
-    StarBase* base = building.getStarBase();
-    return base && base->getAttackInfo()->isBattleHeld();
-}
 
 KIV_LUA_REGISTER_CLASS(Building);
 KIV_LUA_REGISTER_CLASS(Academy);

@@ -4,21 +4,11 @@
 #pragma once
 
 #include "native/lua/binding.h"
+#include "sources/gameapi/logic/baseobject/base_object_lua.h"
 #include "sources/gameapi/logic/buildings/building_kinds.h"
 
-#include <type_traits>
-
-namespace gameAPI {
-// Whether the building's base is in a battle (the attack, or its replay, fighting or finishing):
-// then a building's rows refused in a battle are refused.
-bool isInBattle(const Building& building);
-} // namespace gameAPI
-
-// Every building class is a battle's: each of its rows says what it does in a battle.
-template <class T> struct luaKiv::BattleRows<T, std::enable_if_t<std::is_base_of_v<gameAPI::Building, T>>> {
-    static bool refuses(const T& building) { return gameAPI::isInBattle(building); }
-};
-
+// Every building class is a battle's (base_object_lua.h): each of its rows says what it does in a
+// battle.
 KIV_LUA_CLASS(gameAPI::Building, "Building");
 KIV_LUA_CLASS(gameAPI::Academy, "Academy", gameAPI::Building);
 KIV_LUA_CLASS(gameAPI::AmplifyingTower, "AmplifyingTower", gameAPI::Building);

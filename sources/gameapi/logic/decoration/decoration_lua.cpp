@@ -3,13 +3,13 @@
 using gameAPI::Decoration;
 
 // clang-format off
-KIV_LUA_METHOD(Decoration, getUID, &Decoration::getUID);
-KIV_LUA_METHOD(Decoration, getDecorationType, &Decoration::getDecorationType);
-KIV_LUA_METHOD(Decoration, setPosition, &Decoration::setPosition);
-KIV_LUA_METHOD(Decoration, dev_setPosition, &Decoration::dev_setPosition);
+KIV_LUA_METHOD_IN_BATTLE(Decoration, getUID, &Decoration::getUID, outside);
+KIV_LUA_METHOD_IN_BATTLE(Decoration, getDecorationType, &Decoration::getDecorationType, outside);
+KIV_LUA_METHOD_IN_BATTLE(Decoration, setPosition, &Decoration::setPosition, refused);
+KIV_LUA_METHOD_IN_BATTLE(Decoration, dev_setPosition, &Decoration::dev_setPosition, refused);
 // Both leave the value a script holds reading as gone.
-KIV_LUA_METHOD(Decoration, sell, &Decoration::sell);
-KIV_LUA_METHOD(Decoration, tutor_sell, &Decoration::tutor_sell);
+KIV_LUA_METHOD_IN_BATTLE(Decoration, sell, &Decoration::sell, refused);
+KIV_LUA_METHOD_IN_BATTLE(Decoration, tutor_sell, &Decoration::tutor_sell, refused);
 KIV_LUA_CLASS_FUNCTION(Decoration, canSell, &Decoration::canSell);
 KIV_LUA_CLASS_FUNCTION(Decoration, getTypeName, &Decoration::getTypeName);
 KIV_LUA_CLASS_FUNCTION(Decoration, getTypeByName, &Decoration::getTypeByName);

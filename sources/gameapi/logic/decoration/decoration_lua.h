@@ -3,6 +3,7 @@
 #pragma once
 
 #include "native/lua/binding.h"
+#include "sources/gameapi/logic/baseobject/base_object_lua.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
 
 KIV_LUA_CLASS(gameAPI::Decoration, "Decoration");

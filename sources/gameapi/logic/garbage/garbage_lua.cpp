@@ -3,22 +3,22 @@
 using gameAPI::Garbage;
 
 // clang-format off
-KIV_LUA_METHOD(Garbage, getUID, &Garbage::getUID);
-KIV_LUA_METHOD(Garbage, getGarbageType, &Garbage::getGarbageType);
-KIV_LUA_METHOD(Garbage, getNumCrystals, &Garbage::getNumCrystals);
-KIV_LUA_METHOD(Garbage, getResourceType, &Garbage::getResourceType);
-KIV_LUA_METHOD(Garbage, getResourceCount, &Garbage::getResourceCount);
-KIV_LUA_METHOD(Garbage, getRemoveTime, &Garbage::getRemoveTime);
-KIV_LUA_METHOD(Garbage, getRemoveRemainedTime, &Garbage::getRemoveRemainedTime);
-KIV_LUA_METHOD(Garbage, isRemoving, &Garbage::isRemoving);
-KIV_LUA_METHOD(Garbage, hasDrone, &Garbage::hasDrone);
-KIV_LUA_METHOD(Garbage, droneUID, &Garbage::droneUID);
-KIV_LUA_METHOD(Garbage, canRemove, &Garbage::canRemove);
-KIV_LUA_METHOD(Garbage, startRemove, &Garbage::startRemove);
-KIV_LUA_METHOD(Garbage, cancelRemove, &Garbage::cancelRemove);
-KIV_LUA_METHOD(Garbage, removeInstantly, &Garbage::removeInstantly); // the value reads as gone after it
-KIV_LUA_METHOD(Garbage, setFallen, &Garbage::setFallen);
-KIV_LUA_METHOD(Garbage, dev_setPosition, &Garbage::dev_setPosition);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getUID, &Garbage::getUID, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getGarbageType, &Garbage::getGarbageType, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getNumCrystals, &Garbage::getNumCrystals, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getResourceType, &Garbage::getResourceType, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getResourceCount, &Garbage::getResourceCount, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getRemoveTime, &Garbage::getRemoveTime, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, getRemoveRemainedTime, &Garbage::getRemoveRemainedTime, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, isRemoving, &Garbage::isRemoving, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, hasDrone, &Garbage::hasDrone, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, droneUID, &Garbage::droneUID, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, canRemove, &Garbage::canRemove, outside);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, startRemove, &Garbage::startRemove, refused);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, cancelRemove, &Garbage::cancelRemove, refused);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, removeInstantly, &Garbage::removeInstantly, refused); // the value reads as gone after it
+KIV_LUA_METHOD_IN_BATTLE(Garbage, setFallen, &Garbage::setFallen, refused);
+KIV_LUA_METHOD_IN_BATTLE(Garbage, dev_setPosition, &Garbage::dev_setPosition, refused);
 KIV_LUA_CLASS_FUNCTION(Garbage, getTypeName, &Garbage::getTypeName);
 KIV_LUA_CLASS_FUNCTION(Garbage, getTypeByName, &Garbage::getTypeByName);
 // clang-format on

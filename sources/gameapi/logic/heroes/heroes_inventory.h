@@ -65,9 +65,9 @@ public:
 private:
     Hero* append(std::unique_ptr<Hero> hero);
     static bool validType(int heroType);
-    bool loadedTypeFull(int heroType);                // logs the first time a type is full
+    bool loadedTypeFull(int heroType); // logs the first time a type is full
     bool repeatsCloneUID(int heroType, int cloneUID); // logs the first repeat
-    bool refuse() {                                   // a record failed to load
+    bool refuse() {                    // a record failed to load
         mRecordRefused = true;
         return false;
     }

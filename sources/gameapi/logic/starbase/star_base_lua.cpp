@@ -57,7 +57,8 @@ template <class... T> struct UnitLevelRows {
              "getUnitCurrentLevel",
              &luaKiv::classFunction<T, &gameAPI::BaseUnitResearch::getUnitCurrentLevel,
                                     luaKiv::NativeSignature, luaKiv::RowName("getUnitCurrentLevel")>,
-             &luaKiv::describeFunction<&gameAPI::BaseUnitResearch::getUnitCurrentLevel>),
+             &luaKiv::describeFunction<&gameAPI::BaseUnitResearch::getUnitCurrentLevel>,
+             luaKiv::InBattle::unsaid),
          ...);
     }
 };

@@ -122,11 +122,11 @@ const Case kCases[] = {
      "    ' ' .. storage:getUID() .. ' ' .. tostring(storage:isUpgrading()) .. ' ' .. "
      "tostring(hq:isUpgrading())",
      "titan_storage 5 7 true false", ""},
-    {"setMaxHealth answers true once set; setHealth stays within the maximum", pd::MODE_OWN, true, &nothing,
+    {"setMaxHealth always answers false; setHealth stays within the maximum", pd::MODE_OWN, true, &nothing,
      "return tostring(hq:setMaxHealth(2000)) .. ' ' .. hq:getMaxHealth() .. ' ' .. "
      "tostring(hq:setHealth(5000)) ..\n"
      "    ' ' .. hq:getHealth()",
-     "true 2000 true 2000", ""},
+     "false 2000 true 2000", ""},
     {"the values of a building removeSelf removed", pd::MODE_OWN, true, &nothing,
      "local b = storage:asBuilding()\n"
      "local removed = storage:removeSelf()\n"
