@@ -18,6 +18,7 @@
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/texture.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/luakivprivate.h"
 #include "native/media/sound/soundbuffer.h"
 #include "native/media/sound/soundloader.h"
@@ -1136,6 +1137,84 @@ TEST_F(ProgramStartTest, AScriptsSavesAreHeldToTheirShareAndNeverTakeThePrograms
     ASSERT_EQ(runLua("for i = 1, 1100 do tools_removeFile(file.stDocuments, 'empty_' .. i .. '.plist') end"),
               "");
     EXPECT_LT(disk::filesOf(Kind::scriptSaves), 64u);
+}
+
+// A page's frame call that spins is ended at the bound of one call, on the main thread's processor
+// time, whatever catch, thread or reader of the script's lies between: each says one line and the
+// page's later frames run. A script has no hook setter: the test's debug library gives one.
+TEST_F(ProgramStartTest, ASpinningFrameCallEndsWithOneLineAndThePageGoesOn) {
+    // The test's debug library, for the case of a hook setter: a script's state has none.
+    luaKiv::scriptLibraries::openTestLibraries(luaKiv::getLuaState());
+    ASSERT_EQ(runLua("Spin = {frames = 0, update = HUD.onUpdate}\n"
+                     "local update = HUD.onUpdate\n"
+                     "function HUD.onUpdate(dt)\n"
+                     "    Spin.frames = Spin.frames + 1\n"
+                     "    local code = Spin.code\n"
+                     "    Spin.code = nil\n"
+                     "    if code then Spin.at = Spin.frames code() end\n"
+                     "    update(dt)\n"
+                     "end\n"),
+              "");
+    const struct {
+        const char* what;
+        const char* code;
+    } cases[] = {
+        {"a loop", "while true do end"},
+        {"under pcall in a loop", "while true do pcall(function() while true do end end) end"},
+        {"under xpcall in a loop",
+         "while true do xpcall(function() while true do end end, function(e) return e end) end"},
+        {"in xpcall's handler", "xpcall(error, function() while true do end end)"},
+        {"in a coroutine",
+         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
+        {"in a wrapped coroutine",
+         "while true do pcall(coroutine.wrap(function() while true do end end)) end"},
+        {"in load's reader", "while true do load(function() while true do end end) end"},
+        {"after debug.sethook() cleared the host's hook", "debug.sethook() while true do end"},
+        {"in a finaliser the frame's collection runs",
+         "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil\n"
+         "while true do pcall(collectgarbage, 'collect') end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::LogCapture lines;
+        const uint64_t ended = callClock::getEndedCalls();
+        ASSERT_EQ(runLua(std::string("Spin.at = nil Spin.code = assert(loadstring([[") + c.code + "]]))"),
+                  "");
+        ASSERT_TRUE(runUntil([] {
+            return luaText("Spin.at ~= nil and Spin.frames >= Spin.at + 3") == "true";
+        })) << luaText("Spin.frames");
+        EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
+        // The call's failure line, and the script error's report that every failed call makes.
+        EXPECT_EQ(lines.countOf(std::string("onUpdate ") + callClock::endedMessage()), 1u) << lines.text();
+        EXPECT_EQ(lines.countOf(callClock::endedMessage()), 2u) << lines.text();
+    }
+    ASSERT_EQ(runLua("HUD.onUpdate = Spin.update Spin = nil"), "");
+}
+
+// A finaliser that spins as the page's state closes at a page switch is ended there with one line,
+// and the next page opens on a new state and plays up to the own base's scene.
+TEST_F(ProgramStartTest, AFinaliserThatSpinsAtThePagesCloseIsEndedAndTheNextPagePlays) {
+    test::LogCapture lines;
+    const uint64_t ended = callClock::getEndedCalls();
+    const uint32_t generation = luaKiv::getStateGeneration();
+    const int scenes = sRun->events.scenes;
+    ASSERT_EQ(runLua("Spinning = newproxy(true)\n"
+                     "getmetatable(Spinning).__gc = function() while true do end end\n"
+                     "gameShutdown()\n"
+                     "gotoPageFromLUA('scripts/ui/HUD.lua', 10000)"),
+              "");
+    ASSERT_TRUE(runUntil([generation] { return aNewPageStands(generation); })) << "no page switch";
+    EXPECT_EQ(luaText("debug.sethook"), "nil") << "the new state has the test's library";
+    EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
+    EXPECT_EQ(lines.countOf("a finaliser ran past the time bound of a script call"), 1u) << lines.text();
+    ASSERT_EQ(runLua("Frames = 0\n"
+                     "local update = HUD.onUpdate\n"
+                     "function HUD.onUpdate(dt) Frames = Frames + 1 update(dt) end\n"),
+              "");
+    ASSERT_TRUE(runUntil([scenes] { return sRun->events.scenes > scenes && base(); })) << "no own base again";
+    ASSERT_TRUE(runUntil([] { return luaText("Frames >= 3") == "true"; })) << luaText("Frames");
+    // The later cases read what the recorder notes.
+    EXPECT_EQ(runLua(kRecorder), "");
 }
 
 // An attack whose load took longer than the config allows opens the game page again instead of

@@ -2,6 +2,7 @@
 
 #include "native/lua/script_effects.h"
 
+#include "native/core/plist/elem.h"
 #include "native/game/gamesound/gamesoundtemplate.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/log_capture.h"
