@@ -30,8 +30,10 @@ enum class ZipKind : uint8_t { Pack, Start };
 // end record in libzip's search window names a directory of rows inside the file and exactly its
 // declared count of rows fills exactly its declared size; for a pack, within the pack's caps, each
 // row and its local header too. Null otherwise, with the reason in `refusal` (empty when there is
-// no file).
-zip* openZip(const char* fullPath, ZipKind kind, Path& refusal);
+// no file). A pack's directory as libzip will hold it is taken from the open packs' share first,
+// its bytes in `charged` (0 for a start archive) for the caller to give back when it closes the
+// archive; past the share it is refused so.
+zip* openZip(const char* fullPath, ZipKind kind, Path& refusal, uint64_t& charged);
 void openStartArchives(const Setup& setup);
 // The disk ledger's kind of a full path below a writable storage's root; outside otherwise.
 disk::Kind kindOfFullPath(const char* full);

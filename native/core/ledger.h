@@ -6,16 +6,24 @@
 //
 // Two groups of kinds. The documents (plist trees that outlive their load: configs, big requests,
 // the profile, what scripts load) share one total, kDocuments, beside their own shares. The Lua
-// heap, the textures and the sounds each hold to their share alone. The whole figure
-// (kWholeFigure) adds what is never charged here but bounded elsewhere: one answer's parse while
-// it runs, and the answers in flight in the transport.
+// heap, the textures, the sounds and the open packs' directories each hold to their share alone.
+// The whole figure (kWholeFigure) adds what is never charged here but bounded elsewhere: one
+// answer's parse while it runs, and the answers in flight in the transport.
 //
-// Not counted: the program's own code and fixed tables, its frame-to-frame scratch (the text
-// rasteriser's buffer, a file's bytes while its loader reads them: file_caps.h), the bytes a
-// download hands over each frame on their way to the disk, and what is bounded by a count or a cap
-// of its own where it is made: the log's lines, and the open packs' directories, each within
-// file::kMaxPackDirectoryBytes (1.6 MiB as stored) but as many as there are packs open (up to
-// ENGINE_CONTENT_MAX_NUM), with no total of their own.
+// Textures and sounds outlive the script state that made them: the texture registry and the sound
+// manager are the program's. At a state's close its sounds end with it (state_objects.h: a looping
+// or stopped sound is removed, a one-shot that plays goes when it ends), and their buffers go back
+// to the share when the manager drops the unused ones (at the next source's removal or its unload
+// period); a kept preloaded buffer only when its template is removed. A state's materials, and the
+// textures under them, are the registry's by name (a later page finds them): they stay after the
+// close until a script's Material_release gives back the last reference, held to the share
+// meanwhile.
+//
+// Not counted: the program's own code and fixed tables, its own start archives (not packs: their
+// directories are the program's resources), its frame-to-frame scratch (the text rasteriser's
+// buffer, a file's bytes while its loader reads them: file_caps.h), the bytes a download hands over
+// each frame on their way to the disk, and what is bounded by a count or a cap of its own where it
+// is made: the log's lines.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +43,12 @@ enum class Kept : uint8_t {
     profileDocuments, // the profile's documents
     scripts,          // what scripts load (plist_loadFromFile)
     // Each on its own share.
-    luaHeap,  // every Lua state's heap together: each block Lua's allocator holds, as Lua counts it
-    textures, // the textures' bytes as uploaded, and their CPU copies while they live
-    sounds,   // the sounds' decoded PCM: OpenAL's copy while a buffer lives, the loader's while kept
+    luaHeap,         // every Lua state's heap together: each block Lua's allocator holds, as Lua counts it
+    textures,        // the textures' bytes as uploaded, and their CPU copies while they live
+    sounds,          // the sounds' decoded PCM: OpenAL's copy while a buffer lives, the loader's while kept
+    packDirectories, // what libzip holds of each open pack's directory, from its rows (zip_door.cpp)
 };
-constexpr int kKeptKinds = 12;
+constexpr int kKeptKinds = 13;
 constexpr int kDocumentKinds = 9; // the first nine kinds share kDocuments
 
 constexpr uint64_t kMiB = 1u << 20;
@@ -81,12 +90,15 @@ inline constexpr Share kShares[kKeptKinds] = {
     {Kept::sounds, "sounds", 128 * kMiB,
      "about twelve minutes of 16-bit stereo at 44.1 kHz in the device, half of it while each load's own "
      "copy stands beside; an ADPCM file at its cap (64 MiB decoded) loads only into an empty share"},
+    {Kept::packDirectories, "open packs' directories", 64 * kMiB,
+     "hundreds of packs of a few hundred entries, or five at the caps (2,048 rows with names and extra "
+     "fields at theirs: 11 MiB as charged); a patch's rows twice while it waits on its target's close"},
 };
 
 // What outside input can make the program hold at once: the documents' total and one answer's
-// parse beside it, the Lua heap, the textures, the sounds and the answers in flight. 1,696 MiB of
-// the smallest machine the client runs on (2 GiB); the rest for the program itself at rest
-// (kProgramAtRest) and the system.
+// parse beside it, the Lua heap, the textures, the sounds, the open packs' directories and the
+// answers in flight. 1,760 MiB of the smallest machine the client runs on (2 GiB); the rest for
+// the program itself at rest (kProgramAtRest) and the system.
 constexpr uint64_t kAnswerParse = 256 * kMiB; // loadBudgetOf(kMaxDocumentBytes), checked in ledger.cpp
 // The transport holds an answer within the longest (kMaxDocumentBytes, 32 MiB) until its parse;
 // the program's five request queues (the default, the game API's, the scripts', the account's and
@@ -95,7 +107,7 @@ constexpr uint64_t kRequestQueues = 5;
 constexpr uint64_t kAnswersInFlight = kRequestQueues * 32 * kMiB; // checked in ledger.cpp
 constexpr uint64_t kWholeFigure = kDocuments + kAnswerParse + kShares[int(Kept::luaHeap)].bytes +
                                   kShares[int(Kept::textures)].bytes + kShares[int(Kept::sounds)].bytes +
-                                  kAnswersInFlight;
+                                  kShares[int(Kept::packDirectories)].bytes + kAnswersInFlight;
 constexpr uint64_t kSmallestMachine = 2048 * kMiB;
 // The program's own resident memory at rest on the sample's game page: 152 MiB measured (optimised,
 // under Xvfb with Mesa's software renderer), room kept for real content's code paths and caches.

@@ -3,6 +3,7 @@
 #include "native/core/file.h"
 
 #include "native/core/file_internal.h"
+#include "native/core/ledger.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/zip_name_index.h"
@@ -35,6 +36,9 @@ struct OpenedArchive {
     // What a close writes at most: the file as it is, the held patches and the added entries.
     bool changed = false;
     uint64_t addedBytes = 0;
+    // Taken from the open packs' share: its directory as libzip holds it, and for each patch it
+    // holds the patch's again (the rows its pending changes add), given back when it closes.
+    uint64_t charged = 0;
 };
 
 // The fixed buffer a check inflates entries through.
@@ -170,6 +174,7 @@ void closeAllArchives() {
             if (record.archive && record.holds.empty() != holders) {
                 closeZip(record.archive, record.path, closeBound(record));
                 record.archive = nullptr;
+                ledger::giveBack(ledger::Kept::packDirectories, record.charged);
             }
     gArchives.clear();
 }
@@ -191,7 +196,8 @@ Archive* openArchive(int storage, const char* path, bool useFullPath, bool share
         }
     }
     Path refusal;
-    zip_t* archive = detail::openZip(full, kind, refusal);
+    uint64_t charged = 0;
+    zip_t* archive = detail::openZip(full, kind, refusal, charged);
     if (!archive) {
         if (refusal.empty())
             KIV_LOG_ERROR("Couldn't open zip at path '%s'\n", full.c_str());
@@ -199,7 +205,7 @@ Archive* openArchive(int storage, const char* path, bool useFullPath, bool share
             KIV_LOG_ERROR("Couldn't open zip at path '%s': %s\n", full.c_str(), refusal.c_str());
         return nullptr;
     }
-    gArchives.push_back({archive, useFullPath, 1, full, shared, {}, 0, false, 0});
+    gArchives.push_back({archive, useFullPath, 1, full, shared, {}, 0, false, 0, charged});
     return archive;
 }
 
@@ -224,12 +230,14 @@ bool closeRecord(zip_t* archive) {
     const std::vector<zip_t*> holds = record->holds;
     const uint64_t bound = closeBound(*record);
     const Path path = record->path;
+    const uint64_t charged = record->charged;
     gArchives.erase(gArchives.begin() + (record - gArchives.data()));
     bool ok = true;
     if (!detail::closeZip(archive, path, bound)) {
         KIV_LOG_ERROR("Error has occurred while closing zip arhive!\n");
         ok = false;
     }
+    ledger::giveBack(ledger::Kept::packDirectories, charged);
     for (zip_t* held : holds) {
         OpenedArchive* heldRecord = findAnyRecord(held);
         if (heldRecord && --heldRecord->heldBy == 0 && heldRecord->openCount <= 0) closeRecord(held);
@@ -401,6 +409,17 @@ bool zipApplyContentPatch(Archive* target, Archive* patch) {
                       static_cast<long long>(count), kMaxPackEntries);
         return false;
     }
+    // The rows the patch adds to the target are held until the target closes: the patch's
+    // directory again, taken once for each patch the target holds, before anything changes.
+    OpenedArchive* targetRecord = findRecord(target);
+    const bool newHold =
+        std::find(targetRecord->holds.begin(), targetRecord->holds.end(), patch) == targetRecord->holds.end();
+    const uint64_t added = newHold ? findRecord(patch)->charged : 0;
+    if (added && !ledger::take(ledger::Kept::packDirectories, added)) {
+        ledger::reportRefusal(ledger::Kept::packDirectories, "a patch's rows", added);
+        return false;
+    }
+    targetRecord->charged += added;
     zip_int64_t deleteIndex = 0;
     if (locate(patch, "delete.txt", &deleteIndex)) {
         char* list = readDeleteList(patch, deleteIndex);
@@ -422,9 +441,8 @@ bool zipApplyContentPatch(Archive* target, Archive* patch) {
     // Each entry is copied as it is stored, when the target is written: the patch is held open
     // until then, and no entry is read into memory. An empty entry (a directory among them) is not
     // copied: the add refuses it with its line.
-    OpenedArchive* targetRecord = findRecord(target);
-    if (std::find(targetRecord->holds.begin(), targetRecord->holds.end(), patch) ==
-        targetRecord->holds.end()) {
+    targetRecord = findRecord(target);
+    if (newHold) {
         targetRecord->holds.push_back(patch);
         ++findRecord(patch)->heldBy;
     }
@@ -556,7 +574,8 @@ bool validateZipAtPath(int storage, const char* path) {
     struct stat st;
     if (stat(full, &st) != 0 || !fitsCap(Reader::Pack, uint64_t(st.st_size), full)) return false;
     Path refusal;
-    zip_t* archive = detail::openZip(full, detail::ZipKind::Pack, refusal);
+    uint64_t charged = 0;
+    zip_t* archive = detail::openZip(full, detail::ZipKind::Pack, refusal, charged);
     if (!archive) {
         if (!refusal.empty())
             KIV_LOG_WARNING("validateZip: zip at path '%s': %s\n", full.c_str(), refusal.c_str());
@@ -564,6 +583,7 @@ bool validateZipAtPath(int storage, const char* path) {
     }
     const bool valid = validateArchive(archive);
     zip_discard(archive);
+    ledger::giveBack(ledger::Kept::packDirectories, charged);
     return valid;
 }
 

@@ -8,9 +8,12 @@
 // read or copied (zip_fopen_index, zip_source_zip, zip_close copying a kept entry) and its extra
 // fields, parsed and merged into the row's, for every kept entry when zip_close writes the archive,
 // copying each kept entry's bytes; so it also holds the rows' entries apart from one another and
-// from the directory, and a patch writes at most its pack and itself.
+// from the directory, and a patch writes at most its pack and itself. What libzip will hold of a
+// pack's directory is charged to the open packs' share before zip_open, and refused past it.
 // No other object of the program may call zip_open (tools/check-zip-opens.sh).
 #include "native/core/file_internal.h"
+
+#include "native/core/ledger.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +36,17 @@ constexpr uint32_t kZip64EndBytes = 56;
 constexpr uint32_t kRowBytes = 46;
 constexpr uint32_t kLocalBytes = 30;
 constexpr uint32_t kWindowBytes = 64 * 1024;
+// What libzip holds of an open pack's directory, charged to the packs' share while it stays open:
+// the archive's own records, and for each row its entry, its directory entry and its name's string
+// with their hash slot, its name and comment (raw, and converted to UTF-8 at up to three bytes a
+// byte when a name is asked for), and each extra field's record and bytes. Measured with glibc's
+// block sizes: an archive of one row 5.3 KiB; 307 bytes a row of a 5-byte name; a name's byte one
+// more; an empty extra field 32 (2,048 rows of 512-byte names and 64 empty fields: 5.6 MiB).
+constexpr uint64_t kHeldPerArchive = 8 * 1024;
+constexpr uint64_t kHeldPerRow = 384;
+constexpr uint64_t kHeldPerNameByte = 4;
+constexpr uint64_t kHeldPerField = 48;
+
 // A 32-bit value that names its value in the zip64 field, and the field's id.
 constexpr uint32_t kInZip64 = 0xFFFFFFFFu;
 constexpr uint16_t kZip64Field = 0x0001;
@@ -123,6 +137,16 @@ bool extraFieldsParse(const unsigned char* fields, uint32_t length) {
     for (; at < length; ++at)
         if (fields[at] != 0) return false;
     return true;
+}
+
+// What a row's directory entry holds, from its row with its name and extra fields.
+uint64_t heldFor(const unsigned char* row) {
+    const uint32_t name = get16(row + 28), extra = get16(row + 30), comment = get16(row + 32);
+    uint64_t held = kHeldPerRow + kHeldPerNameByte * (uint64_t(name) + comment) + extra;
+    const unsigned char* fields = row + kRowBytes + name;
+    for (uint32_t at = 0; extra - at >= 4; at += 4 + get16(fields + at + 2))
+        held += kHeldPerField;
+    return held;
 }
 
 // Where a row's entry lies: its local header's offset and its packed size.
@@ -308,9 +332,9 @@ bool spansApart(std::vector<Span>& spans, Path& refusal) {
 }
 
 // Every row's local header fits (the rows walked), and no two rows' entries, nor an entry and the
-// directory, share a byte.
-bool localHeadersFit(int fd, uint64_t fileSize, const EndRecord& record, WindowReader& reader,
-                     Path& refusal) {
+// directory, share a byte; `held` is what libzip will hold of the rows.
+bool localHeadersFit(int fd, uint64_t fileSize, const EndRecord& record, WindowReader& reader, Path& refusal,
+                     uint64_t& held) {
     std::vector<unsigned char> local(kMaxPackLocalHeaderBytes);
     std::vector<Span> spans;
     spans.reserve(size_t(record.entries) + 2);
@@ -322,6 +346,7 @@ bool localHeadersFit(int fd, uint64_t fileSize, const EndRecord& record, WindowR
         const unsigned char* row = reader.at(at, kRowBytes + name + extra);
         Span span;
         if (!row || !localHeaderFits(fd, fileSize, index, row, local, span, refusal)) return false;
+        held += heldFor(row);
         spans.push_back(span);
         at += uint64_t(kRowBytes) + name + extra + comment;
     }
@@ -338,8 +363,9 @@ bool namesRows(const EndRecord& record, WindowReader& reader) {
     return first && isSignature(first, 1, 2);
 }
 
-// The door's decision on the open file; false with the reason.
-bool admits(int fd, ZipKind kind, Path& refusal) {
+// The door's decision on the open file; false with the reason. A pack's `held` is what libzip will
+// hold of its directory.
+bool admits(int fd, ZipKind kind, Path& refusal, uint64_t& held) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         refusal = "it is not a file";
@@ -397,21 +423,37 @@ bool admits(int fd, ZipKind kind, Path& refusal) {
         return false;
     }
     if (!walkRows(chosen, kind, reader, refusal)) return false;
-    return kind != ZipKind::Pack || localHeadersFit(fd, fileSize, chosen, reader, refusal);
+    if (kind != ZipKind::Pack) return true;
+    held = kHeldPerArchive;
+    return localHeadersFit(fd, fileSize, chosen, reader, refusal, held);
 }
 
 } // namespace
 
-zip_t* openZip(const char* fullPath, ZipKind kind, Path& refusal) {
+zip_t* openZip(const char* fullPath, ZipKind kind, Path& refusal, uint64_t& charged) {
     refusal.clear();
+    charged = 0;
     const int fd = file::openReadOnly(fullPath);
     if (fd < 0) return nullptr; // as zip_open finds it: no archive there
-    const bool admitted = admits(fd, kind, refusal);
+    uint64_t held = 0;
+    const bool admitted = admits(fd, kind, refusal, held);
     close(fd);
     if (!admitted) return nullptr;
+    if (held && !ledger::take(ledger::Kept::packDirectories, held)) {
+        const ledger::Kept share = ledger::Kept::packDirectories;
+        refusal.formatTruncated("its directory would hold %llu bytes, past what the program keeps (%s: %llu "
+                                "of %llu held)",
+                                static_cast<unsigned long long>(held), ledger::nameOf(share),
+                                static_cast<unsigned long long>(ledger::charged(share)),
+                                static_cast<unsigned long long>(ledger::shareOf(share)));
+        return nullptr;
+    }
     int error = 0;
     zip_t* archive = zip_open(fullPath, 0, &error);
-    if (!archive) {
+    if (archive) {
+        charged = held;
+    } else {
+        ledger::giveBack(ledger::Kept::packDirectories, held);
         zip_error_t reason;
         zip_error_init_with_code(&reason, error);
         refusal.formatTruncated("libzip refuses it: %s", zip_error_strerror(&reason));

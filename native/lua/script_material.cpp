@@ -44,7 +44,12 @@ bool createMaterial(const char* name, const char* directory) {
     if (!Material::hasRoom(name, true)) return false; // before the loader's record and its report
     resource_loader::loadInstantly(resource_loader::rtMaterial, name, directory, file::stData);
     Material* material = Material::get(name);
-    if (!material) return false;
+    if (!material) {
+        // The loader's wish goes too: kept, it would load the material once there is room, with
+        // no reference of the script's to give it back.
+        resource_loader::unloadInstantly(resource_loader::rtMaterial, name, directory, file::stData);
+        return false;
+    }
     material->retain();
     material->addScriptRef();
     resource_loader::unloadInstantly(resource_loader::rtMaterial, name, directory, file::stData);
