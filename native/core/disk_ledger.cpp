@@ -100,7 +100,7 @@ Kind cacheKind(const char* path) {
     const char* name = slash ? slash + 1 : path;
     if (strchr(name, '/')) return Kind::scriptSaves;
     const size_t length = strlen(name);
-    return endsWith(name, length, ".plist") || !slash ? Kind::configCache : Kind::scriptSaves;
+    return endsWith(name, length, ".plist") ? Kind::configCache : Kind::scriptSaves;
 }
 
 // A download's file in the storage's root: "<pack>_<digest>" (32 lowercase hexadecimal digits),

@@ -93,6 +93,7 @@ TEST_F(DiskLedgerTest, EveryNameHasTheKindOfItsTable) {
         {file::stDocuments, "saves/a.plist", Kind::scriptSaves},
         {file::stPersistentStorage, "mine.plist", Kind::scriptSaves},
         {file::stCache, "a/b/c.plist", Kind::scriptSaves},
+        {file::stCache, "stale.bin", Kind::scriptSaves},
     };
     for (const Case& c : cases)
         EXPECT_EQ(int(disk::kindOf(c.storage, c.path)), int(c.kind)) << c.storage << " " << c.path;
