@@ -10,7 +10,7 @@ trap 'rm -rf "$tmp"' EXIT
 objects="$tmp/native/CMakeFiles/kiv_core.dir/core"
 mkdir -p "$objects" "$tmp/tests/CMakeFiles/kiv_core_tests.dir"
 build() { # <object> <source text>
-    printf '#include <cstdio>\n#include <fcntl.h>\n#include <unistd.h>\n#include <sys/stat.h>\n#include <zip.h>\n%s\n' "$2" > "$tmp/source.cpp"
+    printf '#include <cstdio>\n#include <fstream>\n#include <fcntl.h>\n#include <unistd.h>\n#include <sys/stat.h>\n#include <zip.h>\n%s\n' "$2" > "$tmp/source.cpp"
     "$cxx" -std=c++20 -c "$tmp/source.cpp" -o "$1" || { echo "FAIL: $1 does not build"; exit 1; }
 }
 build "$objects/file.cpp.o" 'int f(const char* p) { return rename(p, "x") + unlink(p) + mkdir(p, 0) + open(p, O_WRONLY); }'
@@ -30,6 +30,7 @@ for spelling in \
     'std::FILE* w(const char* p) { return std::fopen(p, "ab"); }' \
     'int w(const char* p) { return open(p, O_WRONLY | O_CREAT, 0644); }' \
     'int w(int d) { return openat(d, "x", O_WRONLY); }' \
+    'void w(const char* p) { std::ofstream out(p); out << 1; }' \
     'int (*w)(const char*, const char*) = &rename;'; do
     build "$objects/raw.cpp.o" "$spelling"
     out=$(sh "$check" "$tmp") && { echo "FAIL: a write outside the door passes: $spelling"; exit 1; }

@@ -4,14 +4,14 @@
 # files (native/core/log.cpp). No other object of the program may refer to a call that creates,
 # writes, renames or removes a file or folder (rename, unlink, remove, mkdir, rmdir, zip_close,
 # ftruncate, truncate, creat) or to one that can open a file for writing (fopen, freopen, fdopen,
-# open, openat): readers open through file::openForRead or file::openReadOnly. A reference fails this
-# check, with its objects.
+# open, openat, a C++ file stream's open): readers open through file::openForRead or
+# file::openReadOnly. A reference fails this check, with its objects.
 #   tools/check-disk-writes.sh <build folder>
 build=${1:?usage: check-disk-writes.sh <build folder>}
 door=file.cpp.o
 objects=$("$(dirname "$0")/program-objects.sh" "$build" "$door") || exit 2
 cd "$build" || exit 2
-writers='^(rename|renameat|renameat2|unlink|unlinkat|remove|mkdir|mkdirat|rmdir|zip_close|ftruncate|ftruncate64|truncate|truncate64|creat|creat64|fopen|fopen64|freopen|freopen64|fdopen|open|open64|openat|openat64|__open_2|__open64_2|__openat_2|__openat64_2)$'
+writers='^(rename|renameat|renameat2|unlink|unlinkat|remove|mkdir|mkdirat|rmdir|zip_close|ftruncate|ftruncate64|truncate|truncate64|creat|creat64|fopen|fopen64|freopen|freopen64|fdopen|open|open64|openat|openat64|__open_2|__open64_2|__openat_2|__openat64_2|_ZNSt1[34]basic_(filebuf|ofstream|fstream|ifstream)I[cw]St11char_traitsI[cw]EE(4openE|C[12]E[^v]).*)$'
 found=$(printf '%s\n' "$objects" | grep -vE "/kiv_core\.dir/core/(file|disk_ledger|log)\.cpp\.o\$" |
     xargs nm -A --undefined-only 2>/dev/null | awk -v writers="$writers" '{ if ($NF ~ writers) print $1 " " $NF }')
 if [ -n "$found" ]; then

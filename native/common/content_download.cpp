@@ -2,6 +2,7 @@
 
 #include "native/common/content.h"
 #include "native/core/critical_section.h"
+#include "native/core/disk_ledger.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
@@ -337,8 +338,11 @@ bool addDownload(ContentData* data, const char* url, int size, bool isUpdate, co
 void startDownload() {
     task::ScopedLock lock(getLock());
     const int64_t freeSpace = getFreeSpace();
-    const uint64_t needed = batchWriteBytes();
-    if (freeSpace <= 0 || needed < uint64_t(freeSpace)) {
+    const uint64_t writes = batchWriteBytes();
+    // The batch leaves the reserve free beside what it writes; a free space the platform cannot
+    // tell (0 or less) leaves nothing known, so only a batch that writes nothing starts.
+    const uint64_t needed = writes == 0 ? 0 : writes + disk::reserveBytes();
+    if (writes == 0 || (freeSpace > 0 && needed < uint64_t(freeSpace))) {
         gLastDuration = 0;
         gStartTime = kiv_time::getSecondsSince1970();
         gBatchSize = getDownloadSize();
@@ -350,7 +354,8 @@ void startDownload() {
     }
     const char* text = localization::getString("IDS_NO_STORAGE_SPACE_TEXT", kStorageTextFallback);
     if (!isStorageFormat(text)) text = kStorageTextFallback;
-    gMessage.formatTruncated(text, double(needed) / 1024 / 1024, double(freeSpace) / 1024 / 1024);
+    gMessage.formatTruncated(text, double(needed) / 1024 / 1024,
+                             double(std::max<int64_t>(freeSpace, 0)) / 1024 / 1024);
     // Closing the message checks again on the next frame, never from inside the show call.
     gBoxOpen = true;
     gBoxClosedAtOnce = false;

@@ -100,13 +100,25 @@ Kind cacheKind(const char* path) {
     const char* name = slash ? slash + 1 : path;
     if (strchr(name, '/')) return Kind::scriptSaves;
     const size_t length = strlen(name);
-    return endsWith(name, length, ".plist") || !slash ? Kind::configCache : Kind::scriptSaves;
+    return endsWith(name, length, ".plist") ? Kind::configCache : Kind::scriptSaves;
+}
+
+// A download's file in the storage's root: "<pack>_<digest>" (32 lowercase hexadecimal digits),
+// and "<pack>_<digest>.new", the copy a patch writes into.
+bool isDownloadFile(const char* name) {
+    size_t length = strlen(name);
+    if (endsWith(name, length, ".new")) length -= 4;
+    if (length < 34 || name[length - 33] != '_') return false;
+    for (size_t i = length - 32; i < length; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+    return true;
 }
 
 Kind persistentKind(const char* path) {
     if (startsWith(path, "texcache/") || strcmp(path, "texcache") == 0) return Kind::textureCache;
     if (startsWith(path, "downloadable_content/") || strcmp(path, "downloadable_content") == 0)
         return Kind::packs;
+    if (!strchr(path, '/') && isDownloadFile(path)) return Kind::packs;
     return Kind::scriptSaves;
 }
 

@@ -61,6 +61,7 @@
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/log_clock.h"
+#include "tests/support/plist_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tools/standin/sample_server.h"
 
@@ -1215,6 +1216,46 @@ TEST_F(ProgramStartTest, AFinaliserThatSpinsAtThePagesCloseIsEndedAndTheNextPage
     ASSERT_TRUE(runUntil([] { return luaText("Frames >= 3") == "true"; })) << luaText("Frames");
     // The later cases read what the recorder notes.
     EXPECT_EQ(runLua(kRecorder), "");
+}
+
+// Big requests a script clears as they arrive leave no file behind: forty answers of 1 MiB against
+// a share of 8 MiB keep the folder within it at every frame, and once cleared only the index is of
+// their kind (before, 40 names cleared on arrival left 1 GB of unlisted files that stayed).
+TEST_F(ProgramStartTest, BigRequestsClearedAsTheyArriveLeaveTheirFolderWithinItsShare) {
+    using disk::Kind;
+    constexpr uint64_t kShare = 8u << 20;
+    disk::_setShare(Kind::bigRequests, kShare, 0);
+    const std::string answer =
+        test::plistBytes([](plist::Elem root) { root.addString("k", std::string(1u << 20, 'b').c_str()); });
+    for (int i = 1; i <= 40; ++i)
+        sRun->pictures.setFile("flood" + std::to_string(i), answer);
+    ASSERT_EQ(runLua("FloodUrl = '" + sRun->pictures.url("/files/flood") + "'" + R"(
+        Arrived = 0
+        for i = 1, 40 do
+            local name = "flood" .. i
+            _G["Flood" .. i] = {onDoc = function(code, doc)
+                Arrived = Arrived + 1
+                big_request_loader_clear(name)
+            end}
+            big_request_loader_setUrl(name, FloodUrl .. i)
+            big_request_loader_query(name, "Flood" .. i, "onDoc", false)
+        end
+    )"),
+              "");
+    uint64_t most = 0;
+    EXPECT_TRUE(runUntil([&] {
+        most = std::max(most, disk::bytesOf(Kind::bigRequests));
+        return luaText("Arrived") == "40";
+    })) << luaText("Arrived");
+    EXPECT_LE(most, kShare);
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_FALSE(
+            file::isExists(file::stDocuments, ("big_req_flood" + std::to_string(i) + ".plist").c_str()))
+            << i;
+    EXPECT_LE(disk::filesOf(Kind::bigRequests), 1u) << "the index alone";
+    expectLedgerIsTheWalk();
+    ASSERT_EQ(runLua("for i = 1, 40 do _G['Flood' .. i] = nil end"), "");
+    disk::_setShare(Kind::bigRequests, 0, 0);
 }
 
 // An attack whose load took longer than the config allows opens the game page again instead of

@@ -25,7 +25,7 @@ bool query(const char* name, const char* table, const char* function, bool tempo
 void setUrl(const char* name, const char* url); // starts a download that waited for it
 void refresh(const char* name, int time);       // downloads again when older than time
 void refreshTemporary(int time);                // drops the older temporary documents
-void clear(const char* name);                   // forgets the document; its file is left unlisted
+void clear(const char* name);                   // forgets the document and removes its file
 
 // The network stream's completion of a download. ok false: the transfer failed.
 void onLoadComplete(const char* url, uint8_t* data, unsigned size, bool* keep, bool ok);

@@ -91,6 +91,8 @@ void installHooks() {
     platform::setTrackEventCallback(&trackEvent);
     platform::setCloseLoadingWindowCallback(&closeLoadingWindow);
     platform::setSetLoadingProgressCallback(&setLoadingProgress);
+    // A large disk: a queued download starts.
+    platform::setGetFreeSpaceCallback([](const char*) -> int64_t { return int64_t(1) << 40; });
 }
 
 app::StartupInfo makeInfo() {

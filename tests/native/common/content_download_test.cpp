@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/common/content.h"
+#include "native/core/disk_ledger.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/network/gsprotocol/gsprotocol.h"
@@ -68,7 +69,7 @@ struct Seen {
     std::vector<int> completions;     // 35
     std::vector<std::string> errors;  // 36
     std::function<void(const std::string&)> onError;
-    int64_t freeSpace = 0; // 0: the platform cannot tell
+    int64_t freeSpace = int64_t(1) << 40; // a large disk; 0 or less: the platform cannot tell
     int messageBoxes = 0;
     bool closeAtOnce = false; // the box closes inside the show call, as without a display
     std::string boxTitle, boxText;
@@ -699,12 +700,13 @@ TEST_F(DownloadTest, LeftoverFilesResumeOnlyWhenShorter) {
 TEST_F(DownloadTest, TooLittleFreeSpaceShowsTheMessageAndItsCloseRetries) {
     const std::string archive = zip({{"a.txt", "one"}});
     ASSERT_TRUE(queue("pack", archive, digestOf(archive), false));
-    gSeen.freeSpace = int(archive.size());
+    // The batch leaves the reserve free beside what it writes.
+    gSeen.freeSpace = int64_t(archive.size() + disk::kReserve);
     content::startDownload();
     EXPECT_EQ(gSeen.messageBoxes, 1);
     EXPECT_EQ(gSeen.boxTitle, "Storage space is not enough");
     EXPECT_EQ(gSeen.boxText,
-              "Storage space is not enough for download, need 0.00 MB, while only 0.00 MB is available!");
+              "Storage space is not enough for download, need 512.00 MB, while only 512.00 MB is available!");
     EXPECT_FALSE(content::isDownloading());
     EXPECT_EQ(files().fileRequests("pack.bin"), 0);
 
@@ -717,7 +719,7 @@ TEST_F(DownloadTest, TooLittleFreeSpaceShowsTheMessageAndItsCloseRetries) {
     EXPECT_FALSE(content::isDownloading());
 
     // The player made room; closing the message checks again on the next frame.
-    gSeen.freeSpace = int(archive.size()) + 1;
+    gSeen.freeSpace = int64_t(archive.size() + disk::kReserve) + 1;
     gSeen.boxClose();
     EXPECT_FALSE(content::isDownloading());
     vary::update(0.016f);
@@ -736,6 +738,44 @@ std::string storageMessage(uint64_t need, int64_t free) {
                   "Storage space is not enough for download, need %.2f MB, while only %.2f MB is available!",
                   double(need) / 1024 / 1024, double(free) / 1024 / 1024);
     return text;
+}
+
+// A free space the platform cannot tell (0 or less) leaves no room known for the reserve: a batch
+// that writes something waits behind the message as with too little room, and starts once the
+// space is known; a batch that writes nothing completes all the same.
+TEST_F(DownloadTest, AnUnknownFreeSpaceStartsOnlyABatchThatWritesNothing) {
+    const std::string archive = zip({{"a.txt", "one"}});
+    for (const int64_t unknown : {int64_t(0), int64_t(-1)}) {
+        SCOPED_TRACE(unknown);
+        gSeen = Seen();
+        gSeen.freeSpace = unknown;
+        content::resetDownloads();
+        content::startDownload();
+        EXPECT_EQ(gSeen.messageBoxes, 0);
+        EXPECT_EQ(gSeen.completions, std::vector<int>{1}) << "an empty batch completes";
+
+        gSeen = Seen();
+        gSeen.freeSpace = unknown;
+        std::filesystem::remove(root.file("storage/downloadable_content/pack.zip"));
+        ASSERT_TRUE(queue("pack", archive, digestOf(archive), false));
+        const int requests = files().fileRequests("pack.bin");
+        content::startDownload();
+        EXPECT_EQ(gSeen.messageBoxes, 1);
+        EXPECT_EQ(gSeen.boxText, storageMessage(archive.size() + disk::kReserve, 0));
+        EXPECT_FALSE(content::isDownloading());
+        vary::update(0.016f);
+        EXPECT_EQ(files().fileRequests("pack.bin"), requests);
+        EXPECT_TRUE(gSeen.completions.empty());
+
+        gSeen.freeSpace = int64_t(1) << 40;
+        ASSERT_NE(gSeen.boxClose, nullptr);
+        gSeen.boxClose();
+        vary::update(0.016f);
+        EXPECT_TRUE(content::isDownloading());
+        ASSERT_TRUE(pumpBatch());
+        EXPECT_EQ(gSeen.completions, std::vector<int>{1});
+        EXPECT_TRUE(storedExists("downloadable_content/pack.zip"));
+    }
 }
 
 // A batch writes its download files, and each patch a copy of its pack and the patched copy (at
@@ -760,6 +800,7 @@ TEST_F(DownloadTest, TheFreeSpaceCountsThePatchesCopiesOfTheirPacks) {
     const uint64_t bigCopies = 2 * bigPack + bigPatch.size();
     const uint64_t smallCopies = 2 * smallPack + smallPatch.size();
     const uint64_t writes = downloads + bigCopies;
+    const int64_t reserve = int64_t(disk::kReserve);
     // The batch that starts has less room than every patch's copies together.
     ASSERT_LT(writes + 1, downloads + bigCopies + smallCopies);
     struct Case {
@@ -768,9 +809,10 @@ TEST_F(DownloadTest, TheFreeSpaceCountsThePatchesCopiesOfTheirPacks) {
         bool starts;
     };
     const Case cases[] = {
-        {"the downloads fit, the largest patch's copies do not", int64_t(downloads) + 1, false},
-        {"the free space is what the batch writes", int64_t(writes), false},
-        {"a byte more than the batch writes", int64_t(writes) + 1, true},
+        {"the downloads fit, the largest patch's copies do not", int64_t(downloads) + reserve + 1, false},
+        {"the free space is what the batch writes and the reserve", int64_t(writes) + reserve, false},
+        {"the batch's writes fit, the reserve does not", int64_t(writes) + reserve / 2, false},
+        {"a byte more than the batch writes and the reserve", int64_t(writes) + reserve + 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -780,7 +822,7 @@ TEST_F(DownloadTest, TheFreeSpaceCountsThePatchesCopiesOfTheirPacks) {
         EXPECT_EQ(content::isDownloading(), c.starts);
         if (!c.starts) {
             EXPECT_EQ(gSeen.messageBoxes, 1);
-            EXPECT_EQ(gSeen.boxText, storageMessage(writes, c.freeSpace));
+            EXPECT_EQ(gSeen.boxText, storageMessage(writes + disk::kReserve, c.freeSpace));
             for (const char* name : {"big.bin", "small.bin", "extra.bin"})
                 EXPECT_EQ(files().fileRequests(name), 0) << name;
             continue;
@@ -810,7 +852,7 @@ TEST_F(DownloadTest, APatchOntoAPackPastWhatAPackHoldsCopiesNothing) {
     const std::string patch = zip({{"a.txt", "ONE"}});
     const std::string digest = digestOf(zip({{"a.txt", "ONE"}}));
     ASSERT_TRUE(queue("pack", patch, digest, true));
-    gSeen.freeSpace = int64_t(patch.size()) + 1;
+    gSeen.freeSpace = int64_t(patch.size() + disk::kReserve) + 1;
     test::LogCapture log;
     content::startDownload();
     EXPECT_EQ(gSeen.messageBoxes, 0);
@@ -1009,7 +1051,7 @@ TEST_F(DownloadTest, TooLittleFreeSpaceWithoutADisplayIsRefusedOnce) {
         test::LogCapture log;
         content::startDownload();
         EXPECT_EQ(gSeen.messageBoxes, 1);
-        EXPECT_EQ(gSeen.boxText, storageMessage(c.writes, c.freeSpace));
+        EXPECT_EQ(gSeen.boxText, storageMessage(c.writes + disk::kReserve, c.freeSpace));
         EXPECT_EQ(log.countOf("Content download refused, no one could be asked to make room"), 1u);
         for (int i = 0; i < 10; ++i)
             vary::update(0.016f);
@@ -1026,11 +1068,11 @@ TEST_F(DownloadTest, LocalizedStorageMessageIsUsedOnlyWithTwoNumbers) {
         std::string text;
         std::string shown;
     } cases[] = {
-        {"Need %.1f MB, have %.1f MB", "Need 2.0 MB, have 1.0 MB"},
+        {"Need %.1f MB, have %.1f MB", "Need 514.0 MB, have 1.0 MB"},
         {"Need %s MB",
-         "Storage space is not enough for download, need 2.00 MB, while only 1.00 MB is available!"},
+         "Storage space is not enough for download, need 514.00 MB, while only 1.00 MB is available!"},
         {"Need %.1f MB",
-         "Storage space is not enough for download, need 2.00 MB, while only 1.00 MB is available!"},
+         "Storage space is not enough for download, need 514.00 MB, while only 1.00 MB is available!"},
     };
     const std::string digest(32, 'd');
     ASSERT_TRUE(content::addDownload(content::findOrAdd("big"), "https://127.0.0.1/files/b", 2 * 1024 * 1024,

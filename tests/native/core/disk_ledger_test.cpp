@@ -80,6 +80,10 @@ TEST_F(DiskLedgerTest, EveryNameHasTheKindOfItsTable) {
         {file::stDocuments, "news/pic.png", Kind::news},
         {file::stPersistentStorage, "texcache/4.0.1/_history.plist", Kind::textureCache},
         {file::stPersistentStorage, "downloadable_content/base.zip", Kind::packs},
+        {file::stPersistentStorage, "base_0123456789abcdef0123456789abcdef", Kind::packs},
+        {file::stPersistentStorage, "base_0123456789abcdef0123456789abcdef.new", Kind::packs},
+        {file::stPersistentStorage, "base_0123456789ABCDEF0123456789abcdef", Kind::scriptSaves},
+        {file::stPersistentStorage, "base_0123456789abcdef0123456789abcde", Kind::scriptSaves},
         {file::stCache, "units.plist", Kind::configCache},
         {file::stCache, "server1/units.plist", Kind::configCache},
         {file::stNone, "/tmp/record", Kind::outside},
@@ -89,6 +93,7 @@ TEST_F(DiskLedgerTest, EveryNameHasTheKindOfItsTable) {
         {file::stDocuments, "saves/a.plist", Kind::scriptSaves},
         {file::stPersistentStorage, "mine.plist", Kind::scriptSaves},
         {file::stCache, "a/b/c.plist", Kind::scriptSaves},
+        {file::stCache, "stale.bin", Kind::scriptSaves},
     };
     for (const Case& c : cases)
         EXPECT_EQ(int(disk::kindOf(c.storage, c.path)), int(c.kind)) << c.storage << " " << c.path;

@@ -302,8 +302,6 @@ TEST_F(LogTest, TheFileRollsOverAtALinesStartPastItsSize) {
     kiv_log_reset();
 }
 
-// The run's first open empties log.txt and removes the log.1.txt an earlier run left; a reset's
-// next line is such an open too.
 // A report another thread writes puts the roll off: the report's lines stay in one file with the
 // line that would have rolled it, and the first line after the report rolls the file (before, the
 // other thread's line rolled it between the report's warning and its call stack).
@@ -366,6 +364,8 @@ TEST_F(LogTest, ARemovedFileOrFolderGetsItsLogAgain) {
     kiv_log_setClock(nullptr);
 }
 
+// The run's first open empties log.txt and removes the log.1.txt an earlier run left; a reset's
+// next line is such an open too.
 TEST_F(LogTest, TheRunsFirstOpenRemovesAnEarlierRolledFile) {
     mDir.write("log.1.txt", "left from an earlier run\n");
     kiv_log(elInfo, "f", "g", 1, "first\n");

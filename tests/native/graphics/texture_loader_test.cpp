@@ -26,8 +26,8 @@ std::string str(const Bytes& b) {
     return std::string(b.begin(), b.end());
 }
 
-int64_t unknownFreeSpace(const char*) {
-    return -1;
+int64_t largeFreeSpace(const char*) {
+    return int64_t(1) << 40;
 }
 
 Bytes rgbaPixels(uint32_t w, uint32_t h) {
@@ -198,7 +198,7 @@ TEST_F(LoaderFixture, SixteenBitConversionFollowsTheFilter) {
 }
 
 TEST_F(LoaderFixture, WebpImagesAreServedFromTheTextureCache) {
-    platform::setGetFreeSpaceCallback(&unknownFreeSpace);
+    platform::setGetFreeSpaceCallback(&largeFreeSpace);
     texture_cache::init();
     texture_cache::Settings settings;
     settings.enabled = true;

@@ -96,6 +96,8 @@ protected:
         platform::setGetParamCallback(&fakeParam);
         platform::setGetNetworkTypeCallback(&networkType);
         platform::setTrackEventCallback(&track);
+        // A large disk: a batch starts only with its writes and the reserve free.
+        platform::setGetFreeSpaceCallback([](const char*) -> int64_t { return int64_t(1) << 40; });
         GSProtocol::InfoSources sources;
         sources.accountId = &accountId;
         GSProtocol::setInfoSources(sources);

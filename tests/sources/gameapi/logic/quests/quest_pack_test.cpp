@@ -3,6 +3,7 @@
 // are never reported loaded.
 #include "native/common/content.h"
 #include "native/core/file.h"
+#include "native/core/platform.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/network/stream/network_stream.h"
 #include "proto/quests.pb.h"
@@ -51,6 +52,8 @@ protected:
         mRoot.write("ca.pem", readFile(server().caFile()) + "\n" + readFile(files().caFile()));
         kiv_curl::setCaFile(mRoot.file("ca.pem").c_str());
         ASSERT_TRUE(network_stream::init());
+        // A large disk: the download starts with its bytes and the reserve free.
+        platform::setGetFreeSpaceCallback([](const char*) -> int64_t { return int64_t(1) << 40; });
         content::init();
         plist::Elem entry = install(config::getIndexByName("quests")).addArray("main").addDict(nullptr);
         entry.addString("name", "star");
