@@ -12,6 +12,8 @@
 #include "proto/player_info.pb.h"
 #include "proto/quests.pb.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
+#include "sources/gameapi/logic/starbase/star_base_lua.h"
+#include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameapi/logic/achievements/achievements.h"
 #include "sources/gameapi/logic/buildings/civil/mines.h"
 #include "sources/gameapi/logic/buildings/military/hero_pad.h"
