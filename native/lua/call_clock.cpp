@@ -80,6 +80,7 @@ struct Watchdog {
     std::mutex lock;
     std::condition_variable wake;
     bool stop = false;
+    bool watching = false; // set by the thread once it runs: install returns only then
     std::thread thread;
 };
 Watchdog* gWatchdog = nullptr;
@@ -330,6 +331,8 @@ void watch(Watchdog* watchdog) {
     int64_t start = 0;
     bool intervening = false;
     std::unique_lock<std::mutex> lock(watchdog->lock);
+    watchdog->watching = true;
+    watchdog->wake.notify_all();
     while (!watchdog->stop) {
         watchdog->wake.wait_for(lock, intervening ? kInterveningPeriod : kWatchPeriod);
         if (watchdog->stop) break;
@@ -435,6 +438,10 @@ void install(lua_State* L) {
     }
     gWatchdog = new Watchdog;
     gWatchdog->thread = std::thread(watch, gWatchdog);
+    // Watched from here on; and no thread of the state's is still starting when the caller goes on
+    // (a fork then finds no lock of the thread's start held).
+    std::unique_lock<std::mutex> lock(gWatchdog->lock);
+    gWatchdog->wake.wait(lock, [] { return gWatchdog->watching; });
 }
 
 void uninstall() {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <initializer_list>
 #include <string>
 #include <sys/wait.h>
@@ -45,23 +46,35 @@ inline void checkHidden(void* context) {
     hide(&checkHidden, chain);
 }
 
+// A copy's reading takes seconds even for the largest heaps the tests hold.
+constexpr unsigned kUnreachableCopySeconds = 120;
+constexpr int kUnreachableAttempts = 3;
+
 inline UnreachableHeap unreachableHeap(std::initializer_list<HideWhile> hidden) {
     UnreachableHeap heap;
 #ifdef KIV_UNREACHABLE_HEAP
     char path[] = "/tmp/kiv_unreachable_XXXXXX";
     const int report = mkstemp(path);
     if (report < 0) return heap;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(report, 2);
-        HiddenChain chain{hidden.begin(), hidden.end()};
-        checkHidden(&chain);
-        _exit(0);
+    // A copy made while another thread held one of the allocator's locks waits on it for ever: it
+    // ends at its alarm and the reading is made again in a new copy.
+    bool ended = false;
+    for (int attempt = 0; attempt < kUnreachableAttempts && !ended; ++attempt) {
+        if (ftruncate(report, 0) != 0 || lseek(report, 0, SEEK_SET) != 0) break;
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(kUnreachableCopySeconds);
+            dup2(report, 2);
+            HiddenChain chain{hidden.begin(), hidden.end()};
+            checkHidden(&chain);
+            _exit(0);
+        }
+        int status = 0;
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid) break;
+        ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!ended && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)) break;
     }
-    int status = 0;
-    const bool ended =
-        pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::string text;
     if (FILE* in = ::fdopen(report, "r")) {
         std::rewind(in);
