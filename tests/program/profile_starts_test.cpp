@@ -299,7 +299,7 @@ TEST_F(ProfileStartsTest, ALocalProfileGrownToItsBoundIsSavedBesideTheServersAnd
     }
 }
 
-// A local profile of 400,000 Bools (10 MB of XML, some 17 MB to load: past this version's allowance,
+// A local profile of 400,000 Bools (10 MB of XML, some 23 MB held as loaded: past this version's allowance,
 // within the load of the version that held both documents in one share) beside the largest server
 // profile that version held with it (the share less what the local one holds): both are taken at
 // each start, the local one in a run that lends it the room it holds, said once, and written again
@@ -312,9 +312,17 @@ TEST_F(ProfileStartsTest, AnEarlierVersionsLocalProfileIsTakenBesideTheLargestSe
         kiv_free(bytes);
         return out;
     };
+    // The file that version wrote: 400,000 Bools, the language setting and a text, 10,065,457 bytes.
+    constexpr size_t kOldFileSize = 10065457;
     plist::Element* root = test::dearest::build({test::dearest::Leaf::boolean, 3}, 400000);
+    plist::Elem(root).addDict("settings").addString("language", "eng");
+    plist::Elem(root).addString("note", "");
+    const size_t unpadded = bytesOf(root, false).size();
+    ASSERT_LT(unpadded, kOldFileSize);
+    plist::Elem(root).addString("note", std::string(kOldFileSize - unpadded, 'x').c_str());
     const std::string local = bytesOf(root, false);
     plist::Element::release(root);
+    ASSERT_EQ(local.size(), kOldFileSize);
     const uint64_t share = ledger::shareOf(plist::Kept::profileDocuments);
     root = plist::load(local.data(), uint32_t(local.size()), plist::Kept::profileDocuments, share);
     ASSERT_NE(root, nullptr);
