@@ -1,9 +1,11 @@
 // Fuzzes archive opening: the input is written as an archive file, opened over the game data and
 // then read, validated and fingerprinted the way downloaded content packs are. Every archive the
 // door lets through holds no more entries than a pack may: libzip read no directory past what the
-// door counted; and a stream of its entry gives no more than the entry declares.
+// door counted; a stream of its entry gives no more than the entry declares; and what the open
+// packs' share was charged for the archive goes back when it closes.
 #include "fuzz/fuzz_files.h"
 #include "native/core/file.h"
+#include "native/core/ledger.h"
 #include "native/core/memory.h"
 
 #include <cstdio>
@@ -43,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         file::zipClose(archive, false);
     }
+    if (ledger::charged(ledger::Kept::packDirectories) != 0) __builtin_trap();
     unlink(path);
     return 0;
 }

@@ -31,6 +31,7 @@ std::atomic<uint64_t> gTotal{kDocuments};
 std::atomic<uint64_t> gCharged{0};
 std::atomic<uint64_t> gKindCharged[kKeptKinds];
 std::atomic<uint64_t> gShareSet[kKeptKinds]; // a test's figure for a kind outside the documents
+thread_local uint64_t tRefusalsSaid = 0;
 
 // Adds bytes to counter unless it would pass limit.
 bool add(std::atomic<uint64_t>& counter, uint64_t bytes, uint64_t limit) {
@@ -101,7 +102,12 @@ void giveBack(Kept kind, uint64_t bytes) {
     if (isDocument(kind)) subtract(gCharged, bytes);
 }
 
+uint64_t refusalsSaid() {
+    return tRefusalsSaid;
+}
+
 void reportRefusal(Kept kind, const char* what, uint64_t bytes) {
+    ++tRefusalsSaid;
     if (!isDocument(kind)) {
         KIV_LOG_ERROR("memory: %s of %llu bytes would pass what the program keeps (%s: %llu of %llu held), "
                       "refused\n",

@@ -138,6 +138,9 @@ void takeAlways(Kept kind, uint64_t bytes);
 void giveBack(Kept kind, uint64_t bytes);
 // Logs the one line of a refused charge of bytes.
 void reportRefusal(Kept kind, const char* what, uint64_t bytes);
+// How many refusals reportRefusal has said on the calling thread: a caller that sees a failure
+// below it said so writes no line of its own.
+uint64_t refusalsSaid();
 
 // For tests: sets the documents' total (0 restores kDocuments); every document's share scales
 // with it.

@@ -4,6 +4,7 @@
 #include "native/core/critical_section.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
+#include "native/core/ledger.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/core/seams.h"
@@ -236,12 +237,15 @@ bool processResource(uint32_t index) {
     // Another thread may have brought the record to the target while this one waited for its lock.
     bool performed = false;
     bool ok = true;
+    bool refusedBelow = false; // a share of the memory ledger refused it, with its line
     {
         task::ScopedLock recordLock(record->lock);
         if (atomicCurrent(*record).load() != target) {
             performed = true;
             ++tInRecord;
+            const uint64_t said = ledger::refusalsSaid();
             ok = perform(*record, target, handlers);
+            refusedBelow = !ok && ledger::refusalsSaid() != said;
             --tInRecord;
             if (ok) atomicCurrent(*record).store(target);
         }
@@ -257,8 +261,9 @@ bool processResource(uint32_t index) {
             gProgressChanged = true;
         }
     } else {
-        KIV_LOG_ERROR("resource '%s' on dir '%s' has processing error!\n", record->name.c_str(),
-                      record->directory.c_str());
+        if (!refusedBelow)
+            KIV_LOG_ERROR("resource '%s' on dir '%s' has processing error!\n", record->name.c_str(),
+                          record->directory.c_str());
         record->failed = true;
     }
     return ok;

@@ -230,6 +230,7 @@ TEST_F(LedgerDX, AFillPastTheShareIsRefusedBeforeTheRegistryMakesAnything) {
     EXPECT_EQ(Texture::getTexturesCount(), count);
     EXPECT_EQ(held(), before);
     EXPECT_EQ(log.countOf("refused"), 1u) << log.text();
+    EXPECT_EQ(log.countOf("\n"), 1u) << "the ledger's line alone\n" << log.text();
     EXPECT_TRUE(
         log.contains("memory: a texture of 33554432 bytes would pass what the program keeps (textures"))
         << log.text();

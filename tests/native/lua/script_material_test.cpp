@@ -1,5 +1,6 @@
 #include "native/core/app_state.h"
 #include "native/core/event.h"
+#include "native/core/ledger.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
@@ -222,6 +223,27 @@ size_t countLines(const std::string& text) {
 }
 
 } // namespace
+
+// A script's material whose load the textures' share refuses is not made later: the loader keeps no
+// wish to load it once there is room, which would leave a material no script holds a reference to.
+TEST_F(ScriptMaterial, AMaterialRefusedByTheTexturesShareIsNotLoadedOnceThereIsRoom) {
+    std::filesystem::create_directories(mDirs.file("data/ui"));
+    const test::Bytes png = test::makeRgbaPng(8, 8, test::Bytes(8 * 8 * 4, 0x80));
+    mDirs.write("data/ui/pic.png", std::string(png.begin(), png.end()));
+    ledger::_setShare(ledger::Kept::textures, ledger::charged(ledger::Kept::textures) + 100);
+    test::LogCapture log;
+    EXPECT_EQ(eval("tostring(Material_create('pic.png', 'ui'))"), "false");
+    EXPECT_EQ(log.countOf("\n"), 1u) << "the ledger's line alone\n" << log.text();
+    EXPECT_TRUE(log.contains("would pass what the program keeps (textures")) << log.text();
+    ledger::_setShare(ledger::Kept::textures, 0);
+    resource_loader::processResourcesBlocking();
+    EXPECT_EQ(Material::get("pic.png"), nullptr);
+    EXPECT_EQ(Material::getMaterialsCount(), 0);
+    EXPECT_EQ(Texture::getTexturesCount(), 0);
+    EXPECT_EQ(eval("tostring(Material_create('pic.png', 'ui'))"), "true") << "made with room";
+    ASSERT_TRUE(run("Material_release('pic.png')")) << mLastError;
+    EXPECT_EQ(Material::getMaterialsCount(), 0);
+}
 
 // Every route that makes a material, at the materials' cap and at the textures' cap: a refusal
 // reads no file, renders no text, fills no texture and makes none, and the 1,000 refusals of a

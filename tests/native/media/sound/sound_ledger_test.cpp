@@ -140,6 +140,7 @@ TEST_F(SoundLedgerDevice, SoundsPastTheShareAreRefusedWithOneLine) {
     test::LogCapture log;
     EXPECT_EQ(manager()->createSource("other", nullptr, nullptr, "", true, false), nullptr);
     EXPECT_EQ(log.countOf("refused"), 1u) << log.text();
+    EXPECT_EQ(log.countOf("\n"), 1u) << "the ledger's line alone\n" << log.text();
     EXPECT_FALSE(log.contains("SoundSource")) << "no line of the manager's beside the ledger's";
     EXPECT_FALSE(log.contains("Fail to load sound"));
     SoundSource* big = manager()->createSource("big", nullptr, nullptr, "", true, false);
