@@ -144,6 +144,13 @@ void* loadableDocument(const plist::Element* root, uint32_t* size) {
 void writeToCache(const ConfigData& data, const void* bytes, uint32_t size) {
     SimpleString<512> path;
     getCachePath(int(&data - gConfigs), false, path);
+    // The cache makes room with its oldest configs in the folder, never the one it writes.
+    file::makeRoomByAge(
+        file::stCache, gCacheDir.c_str(), disk::Kind::configCache, size,
+        [](const char* cached, void* written) {
+            return strcmp(cached, static_cast<const char*>(written)) != 0;
+        },
+        const_cast<char*>(path.c_str()));
     if (file::writeData(file::stCache, path.c_str(), file::Reader::Document, bytes, size, true, false))
         KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
 }

@@ -6,6 +6,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -690,6 +691,51 @@ void removeDirTree(int storage, const char* path) {
         KIV_LOG_ERROR("Error (%d) was occurred while removing directory at path\n%s\nerrno: %d, '%s'\n",
                       result, full.c_str(), err, strerror(err));
     }
+}
+
+bool makeRoomByAge(int storage, const char* folder, disk::Kind kind, uint64_t bytes,
+                   bool (*forget)(const char* path, void* context), void* context) {
+    if (disk::fits(kind, bytes, true)) return true;
+    Path full;
+    if (!isWritableStorage(storage) || !folder || !openablePath(storage, folder, full)) return false;
+    struct Aged {
+        struct timespec time;
+        Path path;
+    };
+    std::vector<Aged> files;
+    if (DIR* dir = opendir(full)) {
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            if (files.size() >= kMaxRoomFiles) break;
+            Aged aged;
+            if (*folder) {
+                if (!joinPath(folder, entry->d_name, aged.path)) continue;
+            } else {
+                aged.path.clear();
+                aged.path.append(entry->d_name);
+            }
+            if (kindFor(storage, aged.path) != kind) continue;
+            Path child;
+            struct stat st;
+            if (!getFullPath(storage, aged.path, child) || lstat(child, &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            aged.time = st.st_mtim;
+            files.push_back(aged);
+        }
+        closedir(dir);
+    }
+    std::sort(files.begin(), files.end(), [](const Aged& a, const Aged& b) {
+        return a.time.tv_sec != b.time.tv_sec ? a.time.tv_sec < b.time.tv_sec
+                                              : a.time.tv_nsec < b.time.tv_nsec;
+    });
+    for (const Aged& aged : files) {
+        if (disk::fits(kind, bytes, true)) return true;
+        if (forget && !forget(aged.path, context)) continue;
+        KIV_LOG_INFO("Disk: the %s make room with their oldest file '%s'\n", disk::nameOf(kind),
+                     aged.path.c_str());
+        remove(storage, aged.path);
+    }
+    return disk::fits(kind, bytes, true);
 }
 
 bool openDir(int storage, const char* path) {

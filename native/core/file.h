@@ -79,6 +79,13 @@ bool copy(int srcStorage, const char* srcPath, int dstStorage, const char* dstPa
 bool createDirectory(int storage, const char* path);
 bool createDirectotyAtPath(int storage, const char* path); // every missing folder of the path
 void removeDirTree(int storage, const char* path);
+// A cache makes room by age: removes the oldest files (by their times) of the kind directly in the
+// folder until a new file of `bytes` fits the kind's share. Each file is offered to `forget` first,
+// which drops it from its index and answers true, or keeps it (false). False when it still does not
+// fit. At most kMaxRoomFiles files of the folder are looked at.
+constexpr uint32_t kMaxRoomFiles = 8192;
+bool makeRoomByAge(int storage, const char* folder, disk::Kind kind, uint64_t bytes,
+                   bool (*forget)(const char* path, void* context), void* context);
 
 // Read-only opens of a full path, for readers outside the module: every write goes through the
 // functions above (the disk ledger's door).

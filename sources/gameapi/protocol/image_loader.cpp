@@ -112,6 +112,21 @@ std::string savedPath(const std::string& dir, const std::string& name, const std
     return extension.empty() ? std::string() : dir + "/" + name + extension;
 }
 
+// The pictures make room by age: a file of the folder leaves the index first (the picture stays
+// known, no longer on disk), then goes with its converted copy. The picture being saved stays.
+bool forgetPicture(const char* path, void* saving) {
+    for (auto& image : gImages)
+        if (image->pathToFile == path) {
+            if (image.get() == saving) return false;
+            index().removeElement(image->name.c_str());
+            saveIndex();
+            image->pathToFile.clear();
+            break;
+        }
+    texture_cache::remove(file::stDocuments, path);
+    return true;
+}
+
 // Writes a downloaded picture; false (the picture is then forgotten) when it cannot be.
 bool save(Image* image, const uint8_t* data, unsigned size) {
     if (image->name.empty()) return false;
@@ -129,6 +144,11 @@ bool save(Image* image, const uint8_t* data, unsigned size) {
     if (!file::isDirectoryExists(file::stDocuments, image->dir.c_str()) &&
         !file::createDirectotyAtPath(file::stDocuments, image->dir.c_str()))
         return false;
+    // Room for the picture and for the index written after it, beside the one it replaces.
+    const uint32_t indexBytes = file::getFileSize(file::stDocuments, kIndexFile);
+    file::makeRoomByAge(file::stDocuments, image->dir.c_str(), disk::Kind::pictures,
+                        uint64_t(size) + (indexBytes == file::kInvalidSize ? 0 : indexBytes) + 4096,
+                        &forgetPicture, image);
     if (!file::writeData(file::stDocuments, path.c_str(), file::Reader::Texture, data, size, true, false))
         return false;
     image->pathToFile = path;

@@ -25,6 +25,7 @@
 #include "sources/gameapi/protocol/rules/news_rules.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace gameAPI {
 namespace news {
@@ -116,11 +117,24 @@ void saveInfo() {
     kiv_free(bytes);
 }
 
+// The news make room by age with their pictures: an item whose picture goes has none on disk
+// again. The answer, the info and the picture being written stay.
+bool forgetPicture(const char* path, void* writing) {
+    if (strcmp(path, kDataFile) == 0 || strcmp(path, kInfoFile) == 0) return false;
+    for (NewsItem* item : gNews)
+        if (picturePath(item->id) == path) {
+            if (item == writing) return false;
+            item->pictureName.clear();
+        }
+    return true;
+}
+
 // Writes a downloaded picture for the item; its picture name is set when that succeeded.
 void writePicture(NewsItem* item, const uint8_t* data, unsigned size) {
     item->downloading = false;
     const std::string path = picturePath(item->id);
     ensureFolder();
+    file::makeRoomByAge(file::stDocuments, kFolder, disk::Kind::news, size, &forgetPicture, item);
     if (!checkedPath(path) || !file::writeData(file::stDocuments, path.c_str(), file::Reader::Texture, data,
                                                uint32_t(size), true, false)) {
         KIV_LOG_ERROR("News picture of '%s' could not be written\n", item->id.c_str());

@@ -1,5 +1,6 @@
 #include "native/common/config.h"
 
+#include "native/core/disk_ledger.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/memory.h"
@@ -20,6 +21,9 @@
 #include "tests/support/peak_heap.h"
 #include "tests/support/plist_bytes.h"
 #include "tests/support/temp_dir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +412,29 @@ TEST_F(ConfigTest, SetReplacesAtOnceAndDigestsTheBinaryFormWhenNoneIsGiven) {
     plist::Element* other = plist::Element::create(plist::tDict, nullptr, nullptr);
     ASSERT_TRUE(config::set(12, other, "0123456789abcdef0123456789abcdef"));
     EXPECT_STREQ(config::getMD5(12), "0123456789abcdef0123456789abcdef");
+}
+
+// The config cache makes room by age: a config cached past the share removes the oldest config of
+// its folder first, never the one it writes; the next oldest stays while the write fits.
+TEST_F(ConfigTest, AConfigCachedPastTheShareRemovesTheOldestConfigOfItsFolder) {
+    start();
+    const std::string older(2000, 'o');
+    const char* const files[] = {"cache/config.plist", "cache/sounds.plist"};
+    for (int i = 0; i < 2; ++i) {
+        root.write(files[i], older);
+        const struct timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, root.file(files[i]).c_str(), times, 0), 0);
+    }
+    disk::walkAtStart();
+    const std::string binary = test::plistBytes("id", 12);
+    const uint64_t share = disk::bytesOf(disk::Kind::configCache) - older.size() + binary.size() + 10;
+    disk::_setShare(disk::Kind::configCache, share, 0);
+    ASSERT_TRUE(config::set(12, plist::load(binary.data(), uint32_t(binary.size())), ""));
+    EXPECT_EQ(root.read("cache/units.plist"), binary);
+    EXPECT_FALSE(std::filesystem::exists(root.file("cache/config.plist")));
+    EXPECT_TRUE(std::filesystem::exists(root.file("cache/sounds.plist")));
+    EXPECT_LE(disk::bytesOf(disk::Kind::configCache), share);
+    disk::_setShare(disk::Kind::configCache, 0, 0);
 }
 
 // The dearest XML shapes at their load's edge, and small documents of both forms, as either route

@@ -841,6 +841,37 @@ TEST_F(DownloadTest, TheFreeSpaceCountsThePatchesCopiesOfTheirPacks) {
     }
 }
 
+// A patch of a stored entry whose bytes make deflate slow, served and applied through the download:
+// the main thread copies the entry as stored, its method kept, within the patch's stated time for
+// what the batch writes (before, 16.8 MB took 49.0 s there, packed again).
+TEST_F(DownloadTest, AStoredPatchAppliesThroughTheDownloadWithinItsTime) {
+    const std::string slow = content_test::deflateSlowBytes(16800000);
+    const std::string installed = install("pack.zip", {{"a.txt", "one"}, {"slow.bin", "old"}});
+    const std::string packPath = root.file("storage/downloadable_content/pack.zip");
+    std::vector<std::pair<std::string, int>> methods = content_test::methodsOf(packPath);
+    ASSERT_EQ(methods.size(), 2u);
+    for (auto& [name, method] : methods)
+        if (name == "slow.bin") method = ZIP_CM_STORE;
+    const Entries after = {{"a.txt", "one"}, {"slow.bin", slow}};
+    const std::string digest = digestOf(content_test::makeStoredZip(scratch, after));
+    const std::string patch = content_test::makeStoredZip(scratch, {{"slow.bin", slow}});
+    ASSERT_TRUE(queue("pack", patch, digest, true));
+    const double start = test::threadSeconds();
+    content::startDownload();
+    ASSERT_TRUE(pumpBatch(120));
+    const double seconds = test::threadSeconds() - start;
+    EXPECT_EQ(gSeen.completions, std::vector<int>{1});
+    EXPECT_TRUE(gSeen.errors.empty());
+    // The download, the pack's copy and the patched copy.
+    const uint64_t written = patch.size() + installed.size() + std::filesystem::file_size(packPath);
+    const double bound = file::kPatchSeconds + file::kPatchSecondsPerGiB * double(written) / double(1u << 30);
+    EXPECT_LT(seconds, bound);
+    EXPECT_EQ(content_test::methodsOf(packPath), methods);
+    EXPECT_TRUE(entriesAt(root, "pack.zip") == after);
+    RecordProperty("main thread", "wrote " + std::to_string(written) + " bytes, the main thread took " +
+                                      std::to_string(seconds) + " s, bound " + std::to_string(bound));
+}
+
 // An installed pack past what a pack holds is neither copied nor counted: the patch is refused
 // before its copy, with one line naming the pack.
 TEST_F(DownloadTest, APatchOntoAPackPastWhatAPackHoldsCopiesNothing) {

@@ -16,7 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <map>
+#include <random>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace content_test {
@@ -37,6 +41,51 @@ inline std::string makeZip(const test::TempDir& dir, const Entries& entries) {
     }
     EXPECT_EQ(zip_close(archive), 0);
     return dir.read("build.zip");
+}
+
+// An archive of the entries, each stored as it is (no deflate).
+inline std::string makeStoredZip(const test::TempDir& dir, const Entries& entries) {
+    const std::string path = dir.file("stored.zip");
+    std::filesystem::remove(path);
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    if (!archive) return "";
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, 0);
+        EXPECT_GE(index, 0) << name;
+        EXPECT_EQ(zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0), 0) << name;
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    return dir.read("stored.zip");
+}
+
+// Each entry's name and method.
+inline std::vector<std::pair<std::string, int>> methodsOf(const std::string& path) {
+    std::vector<std::pair<std::string, int>> out;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &st);
+        out.emplace_back(st.name, int(st.comp_method));
+    }
+    zip_discard(archive);
+    return out;
+}
+
+// Bytes whose every position starts the same three-byte string and diverges at the fourth, so
+// deflate walks its longest hash chain at each byte for matches too short to take.
+inline std::string deflateSlowBytes(size_t size) {
+    std::mt19937 rng(7);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i += 4) {
+        bytes.replace(i, std::min<size_t>(3, size - i), "abc", std::min<size_t>(3, size - i));
+        if (i + 3 < size) bytes[i + 3] = char(rng());
+    }
+    return bytes;
 }
 
 // The entries of an archive file.

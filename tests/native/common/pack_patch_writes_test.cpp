@@ -82,51 +82,6 @@ std::string digestWith(const std::string& path, const std::string& replaced, uin
     return digest.c_str();
 }
 
-// An archive of the entries, each stored as it is (no deflate).
-std::string makeStoredZip(const test::TempDir& dir, const content_test::Entries& entries) {
-    const std::string path = dir.file("stored.zip");
-    std::filesystem::remove(path);
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(archive, nullptr);
-    if (!archive) return "";
-    for (const auto& [name, bytes] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, 0);
-        EXPECT_GE(index, 0) << name;
-        EXPECT_EQ(zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0), 0) << name;
-    }
-    EXPECT_EQ(zip_close(archive), 0);
-    return dir.read("stored.zip");
-}
-
-// Each entry's name and method.
-std::vector<std::pair<std::string, int>> methodsOf(const std::string& path) {
-    std::vector<std::pair<std::string, int>> out;
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (!archive) return out;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(archive, zip_uint64_t(i), 0, &st);
-        out.emplace_back(st.name, int(st.comp_method));
-    }
-    zip_discard(archive);
-    return out;
-}
-
-// Bytes whose every position starts the same three-byte string and diverges at the fourth, so
-// deflate walks its longest hash chain at each byte for matches too short to take.
-std::string deflateSlowBytes(size_t size) {
-    std::mt19937 rng(7);
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; i += 4) {
-        bytes.replace(i, std::min<size_t>(3, size - i), "abc", std::min<size_t>(3, size - i));
-        if (i + 3 < size) bytes[i + 3] = char(rng());
-    }
-    return bytes;
-}
-
 // The content digest of entries, as the engine computes it over an archive holding them.
 std::string digestOf(const content_test::Entries& entries) {
     std::string text;
@@ -247,7 +202,7 @@ TEST_F(PatchWrites, StoredEntriesAreCopiedAsStoredWithinTheirTime) {
         content_test::Entries patch;
     };
     const Case cases[] = {
-        {"16.8 MB of deflate-slow bytes", {{"slow.bin", deflateSlowBytes(16800000)}}},
+        {"16.8 MB of deflate-slow bytes", {{"slow.bin", content_test::deflateSlowBytes(16800000)}}},
         {"64 MiB of random bytes in two entries at the entry cap",
          {{"random1.bin", test::randomBytes(rng, 32u << 20)},
           {"random2.bin", test::randomBytes(rng, 32u << 20)}}},
@@ -261,10 +216,10 @@ TEST_F(PatchWrites, StoredEntriesAreCopiedAsStoredWithinTheirTime) {
                                                                       {"random1.bin", "old"},
                                                                       {"random2.bin", "old"}});
         writeFile(packPath(), installed);
-        std::vector<std::pair<std::string, int>> methods = methodsOf(packPath());
+        std::vector<std::pair<std::string, int>> methods = content_test::methodsOf(packPath());
         for (auto& [name, method] : methods)
             if (c.patch.count(name)) method = ZIP_CM_STORE;
-        const std::string patchBytes = makeStoredZip(scratch, c.patch);
+        const std::string patchBytes = content_test::makeStoredZip(scratch, c.patch);
         content_test::Entries expected = content_test::readZip(packPath());
         for (const auto& [name, bytes] : c.patch)
             expected[name] = bytes;
@@ -276,7 +231,7 @@ TEST_F(PatchWrites, StoredEntriesAreCopiedAsStoredWithinTheirTime) {
         const double bound = file::kPatchSeconds + file::kPatchSecondsPerGiB * double(applied.written) / kGiB;
         EXPECT_LT(applied.seconds, bound);
         EXPECT_LE(sizeOf(packPath()), installed.size() + patchBytes.size());
-        EXPECT_EQ(methodsOf(packPath()), methods);
+        EXPECT_EQ(content_test::methodsOf(packPath()), methods);
         EXPECT_TRUE(content_test::readZip(packPath()) == expected);
         RecordProperty(c.name, "wrote " + std::to_string(applied.written) + " bytes in " +
                                    std::to_string(applied.seconds) + " s, bound " + std::to_string(bound));

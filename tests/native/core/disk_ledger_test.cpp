@@ -2,8 +2,12 @@
 
 #include "tests/native/core/file_fixture.h"
 
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -183,6 +187,37 @@ TEST_F(DiskLedgerTest, AWalkPastItsCapTakesNoWritesOfTheKindsItDidNotCount) {
     // The cache's storage was not reached either; nothing walked stays out of the ledger.
     EXPECT_FALSE(disk::counted(Kind::configCache));
     EXPECT_TRUE(disk::counted(Kind::log));
+}
+
+// A cache makes room by age: the oldest files of its kind in the folder go first, each offered to
+// the cache's index before, which may keep it; the files of other kinds stay.
+TEST_F(DiskLedgerTest, ACacheMakesRoomWithItsOldestFiles) {
+    ASSERT_EQ(mkdir((roots[file::stDocuments] + "/news").c_str(), 0755), 0);
+    const char* const names[] = {"news/a.png", "news/b.png", "news/c.png", "news/d.png"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(write(file::stDocuments, names[i], std::string(100, 'n')));
+        const std::string full = roots[file::stDocuments] + "/" + names[i];
+        const struct timespec times[2] = {{1000 - i, 0}, {1000 - i, 0}}; // d is the oldest
+        ASSERT_EQ(utimensat(AT_FDCWD, full.c_str(), times, 0), 0);
+    }
+    ASSERT_TRUE(write(file::stDocuments, "keep.plist", std::string(100, 'k')));
+    disk::_setShare(Kind::news, 450, 0);
+    std::vector<std::string> offered;
+    const auto forget = [](const char* path, void* seen) {
+        static_cast<std::vector<std::string>*>(seen)->push_back(path);
+        return strcmp(path, "news/c.png") != 0; // the index keeps c
+    };
+    EXPECT_TRUE(file::makeRoomByAge(file::stDocuments, "news", Kind::news, 250, forget, &offered));
+    EXPECT_EQ(offered, (std::vector<std::string>{"news/d.png", "news/c.png", "news/b.png"}));
+    EXPECT_FALSE(file::isExists(file::stDocuments, "news/d.png"));
+    EXPECT_TRUE(file::isExists(file::stDocuments, "news/c.png"));
+    EXPECT_FALSE(file::isExists(file::stDocuments, "news/b.png"));
+    EXPECT_TRUE(file::isExists(file::stDocuments, "news/a.png"));
+    EXPECT_EQ(disk::bytesOf(Kind::news), 200u);
+    // Room that the files cannot make is said as false; the other kinds' files stay.
+    EXPECT_FALSE(file::makeRoomByAge(file::stDocuments, "news", Kind::news, 1000, nullptr, nullptr));
+    EXPECT_TRUE(file::isExists(file::stDocuments, "keep.plist"));
+    expectLedgerIsTheWalk();
 }
 
 TEST_F(DiskLedgerTest, AScriptTouchesOnlyNamesNoOtherKindOwns) {

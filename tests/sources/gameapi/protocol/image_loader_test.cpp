@@ -1,5 +1,6 @@
 #include "sources/gameapi/protocol/image_loader.h"
 
+#include "native/core/disk_ledger.h"
 #include "native/core/plist/ledger.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "tests/sources/gameapi/services/service_fixture.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace image_loader_test {
 
@@ -83,6 +86,32 @@ TEST_F(ImageLoaderTest, RequestDownloadsOnceAndKeepsItAcrossARestart) {
     EXPECT_FALSE(fs::exists(documents("offers/back.png")));
     ASSERT_TRUE(loaded("back"));
     EXPECT_STREQ(loader::getPath("back"), "offers/back.jpg");
+}
+
+// Pictures past their share on disk make room by age: the oldest picture leaves the index first,
+// then its file goes, and the pictures stay within the share; the next start lists the others.
+TEST_F(ImageLoaderTest, PicturesPastTheirShareMakeRoomWithTheOldest) {
+    const std::string bytes(3000, 'p');
+    disk::_setShare(disk::Kind::pictures, 3 * 3000 + 4096 + 2048, 0);
+    const char* const names[] = {"p0", "p1", "p2", "p3"};
+    for (int i = 0; i < 4; ++i) {
+        files().setFile(std::string(names[i]) + ".png", bytes);
+        ASSERT_TRUE(loader::request("offers", names[i],
+                                    files().url("/files/" + std::string(names[i]) + ".png").c_str()));
+        ASSERT_TRUE(loaded(names[i])) << names[i];
+        // The files' times order them, whatever the clock's step between saves.
+        const std::string full = documents("offers/" + std::string(names[i]) + ".png");
+        const struct timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, full.c_str(), times, 0), 0);
+        EXPECT_LE(disk::bytesOf(disk::Kind::pictures), disk::shareBytes(disk::Kind::pictures)) << i;
+    }
+    EXPECT_FALSE(fs::exists(documents("offers/p0.png")));
+    EXPECT_FALSE(loader::isLoaded("p0"));
+    restart();
+    EXPECT_FALSE(loader::isLoaded("p0")) << "the index no longer lists the oldest";
+    for (const char* name : {"p1", "p2", "p3"})
+        EXPECT_TRUE(loader::isLoaded(name)) << name;
+    disk::_setShare(disk::Kind::pictures, 0, 0);
 }
 
 // The index is kept as the picture index whether it was restored or made fresh for the first
