@@ -183,15 +183,8 @@ protected:
         ASSERT_TRUE(mStandin.start(mDir, &mSettings)) << mDir.read("standin.txt");
         for (const auto& [name, value] : mSettings)
             setenv(name.c_str(), value.c_str(), 1);
-        setenv("ORLQ_SWAP_INTERVAL", "0", 1);
-        ASSERT_TRUE(orlq::applySettings());
-        orlq::installWindowCalls();
-        ASSERT_TRUE(kiv_window::init("ORLQ v4.0.1", nullptr, kWidth, kHeight, 32, false));
-        mStarted = true;
-        kiv_win32::_setStarted(true);
-        kiv_win32::prepareToStart(kWidth, kHeight, &root::init);
         event::registerListener(game::EVENT_GAME_SCENE_READY, &mEvents);
-        vary::addVaryHandler(&watchFrame, 0);
+        ASSERT_TRUE(startProgram(kWidth, kHeight, &mStarted));
         ASSERT_TRUE(runUntil([this] { return mEvents.scenes >= 1 && ownBaseStands(); }))
             << "the own base's scene was not built\n"
             << log();

@@ -234,17 +234,10 @@ protected:
     void start() {
         for (const auto& [name, value] : mSettings)
             setenv(name.c_str(), value.c_str(), 1);
-        setenv("ORLQ_SWAP_INTERVAL", "0", 1);
-        ASSERT_TRUE(orlq::applySettings());
-        orlq::installWindowCalls();
-        ASSERT_TRUE(kiv_window::init("ORLQ v4.0.1", nullptr, kWidth, kHeight, 32, false));
-        kiv_win32::_setStarted(true);
-        mRunning = true;
         for (uint8_t id : {EVENT_STAR_BASE_READY, EVENT_RESOURCES_LOADED, game::EVENT_GAME_SHUTDOWN,
                            game::EVENT_GAME_SCENE_READY})
             event::registerListener(id, &mEvents);
-        kiv_win32::prepareToStart(kWidth, kHeight, &root::init);
-        vary::addVaryHandler(&watchFrame, 0);
+        ASSERT_TRUE(startProgram(kWidth, kHeight, &mRunning));
     }
 
     // The platform's exit, as a termination ends the run loop: the root's stop, then the engine's.

@@ -5,10 +5,13 @@
 
 #include "native/core/call_gate.h"
 #include "native/core/event.h"
+#include "native/core/vary.h"
 #include "native/lua/luakivprivate.h"
 #include "platform/kiv_win32.h"
 #include "platform/kiv_window.h"
 #include "sources/gameplay/shell/shell.h"
+#include "sources/root/program_settings.h"
+#include "sources/root/root.h"
 
 #include <chrono>
 #include <fstream>
@@ -51,6 +54,21 @@ inline bool runUntil(const std::function<bool()>& done) {
     kiv_window::runMessageLoop(&kiv_win32::tick, &kiv_win32::onWindowMessage);
     gUntil = nullptr;
     return done();
+}
+
+// Starts the program in this process as main does, from the settings in the environment, its frames
+// swapped without waiting; `open` is set once its window is (what a tear-down then shuts). Its
+// frames run in runUntil from here on.
+inline bool startProgram(int width, int height, bool* open = nullptr) {
+    setenv("ORLQ_SWAP_INTERVAL", "0", 1);
+    if (!orlq::applySettings()) return false;
+    orlq::installWindowCalls();
+    if (!kiv_window::init("ORLQ v4.0.1", nullptr, width, height, 32, false)) return false;
+    if (open) *open = true;
+    kiv_win32::_setStarted(true);
+    kiv_win32::prepareToStart(width, height, &root::init);
+    vary::addVaryHandler(&watchFrame, 0);
+    return true;
 }
 
 // Runs a chunk in the program's script state; "" when it ran, else "script: " and the error.

@@ -241,14 +241,8 @@ protected:
         setenv("ORLQ_DEFINE_URL", run.server.defineURL().c_str(), 1);
         setenv("ORLQ_SERVER_URL", run.server.serverURL().c_str(), 1);
         setenv("ORLQ_CA_FILE", run.certs.file("bundle.pem").c_str(), 1);
-        setenv("ORLQ_SWAP_INTERVAL", "0", 1);
-        ASSERT_TRUE(orlq::applySettings());
-        orlq::installWindowCalls();
-        ASSERT_TRUE(kiv_window::init("ORLQ v4.0.1", nullptr, kWidth, kHeight, 32, false));
-        kiv_win32::_setStarted(true);
-        kiv_win32::prepareToStart(kWidth, kHeight, &root::init);
         event::registerListener(game::EVENT_GAME_SCENE_READY, &run.events);
-        vary::addVaryHandler(&watchFrame, 0);
+        ASSERT_TRUE(startProgram(kWidth, kHeight));
         ASSERT_TRUE(runUntil([] { return sRun->events.scenes >= 1; }))
             << "the own base's scene was not built";
         ASSERT_EQ(runLua(kRecorder), "");
