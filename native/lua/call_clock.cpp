@@ -166,26 +166,26 @@ void setHook(lua_State* L, int count) {
     __builtin_unreachable();
 }
 
+// Within an open call: reads the clock, and whether the call's bound is spent.
+bool pastBound() {
+    noteFinaliser();
+    if (gSpent.load(std::memory_order_relaxed)) return true;
+    const int64_t now = readClock();
+    const uint64_t serial = gCallSerial.load(std::memory_order_relaxed);
+    if (gSeenSerial != serial) {
+        gSeenSerial = serial;
+        gStart = now;
+    } else if (now - gStart >= kBoundNanoseconds) {
+        gSpent.store(true, std::memory_order_relaxed);
+    }
+    return gSpent.load(std::memory_order_relaxed);
+}
+
 // Allocates nothing: reads the clock, and past the bound raises the kept message.
 void countHook(lua_State* L, lua_Debug*) {
-    if (!gCallOpen.load(std::memory_order_relaxed)) {
+    if (!gCallOpen.load(std::memory_order_relaxed) || !pastBound()) {
         if (lua_gethookcount(L) != kHookInstructions) setHook(L, kHookInstructions);
         return;
-    }
-    noteFinaliser();
-    if (!gSpent.load(std::memory_order_relaxed)) {
-        const int64_t now = readClock();
-        const uint64_t serial = gCallSerial.load(std::memory_order_relaxed);
-        if (gSeenSerial != serial) {
-            gSeenSerial = serial;
-            gStart = now;
-        } else if (now - gStart >= kBoundNanoseconds) {
-            gSpent.store(true, std::memory_order_relaxed);
-        }
-        if (!gSpent.load(std::memory_order_relaxed)) {
-            if (lua_gethookcount(L) != kHookInstructions) setHook(L, kHookInstructions);
-            return;
-        }
     }
     countEnd();
     raiseEnded(L);
@@ -262,6 +262,116 @@ int wrapCoroutine(lua_State* L) {
     lua_insert(L, -2);
     lua_pushcclosure(L, resumeWrapped, 2);
     return 1;
+}
+
+// table.sort as Lua 5.1.5's own (the same order, errors and comparisons), which looks at the clock
+// every kSortLooks comparisons as the hook does between instructions: a sort's own work runs in C,
+// where no hook fires.
+constexpr int kSortLooks = 1024;
+
+struct Sorting {
+    lua_State* L;
+    int compared = 0;
+};
+
+// Whether the value at a sorts before the one at b: the comparator in slot 2, or Lua's order.
+bool sortsBefore(Sorting& sorting, int a, int b) {
+    lua_State* L = sorting.L;
+    if (++sorting.compared == kSortLooks) {
+        sorting.compared = 0;
+        if (gCallOpen.load(std::memory_order_relaxed) && pastBound()) {
+            countEnd();
+            raiseEnded(L);
+        }
+    }
+    if (lua_isnil(L, 2)) return lua_lessthan(L, a, b);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, a - 1); // past the comparator
+    lua_pushvalue(L, b - 2); // past the comparator and a
+    lua_call(L, 2, 1);
+    const bool before = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return before;
+}
+
+// t[i], t[j] = the two values on top.
+void setTwo(lua_State* L, int i, int j) {
+    lua_rawseti(L, 1, i);
+    lua_rawseti(L, 1, j);
+}
+
+// Lua 5.1.5's quicksort of t[l..u]: median of three, then the smaller half recursively.
+void sortRange(Sorting& sorting, int l, int u) {
+    lua_State* L = sorting.L;
+    while (l < u) {
+        lua_rawgeti(L, 1, l);
+        lua_rawgeti(L, 1, u);
+        if (sortsBefore(sorting, -1, -2)) // t[u] < t[l]
+            setTwo(L, l, u);
+        else
+            lua_pop(L, 2);
+        if (u - l == 1) break;
+        int i = (l + u) / 2;
+        lua_rawgeti(L, 1, i);
+        lua_rawgeti(L, 1, l);
+        if (sortsBefore(sorting, -2, -1)) { // t[i] < t[l]
+            setTwo(L, i, l);
+        } else {
+            lua_pop(L, 1);
+            lua_rawgeti(L, 1, u);
+            if (sortsBefore(sorting, -1, -2)) // t[u] < t[i]
+                setTwo(L, i, u);
+            else
+                lua_pop(L, 2);
+        }
+        if (u - l == 2) break;
+        lua_rawgeti(L, 1, i); // the pivot
+        lua_pushvalue(L, -1);
+        lua_rawgeti(L, 1, u - 1);
+        setTwo(L, i, u - 1);
+        // t[l] <= pivot == t[u - 1] <= t[u]: what is left is t[l + 1..u - 2].
+        i = l;
+        int j = u - 1;
+        for (;;) {
+            while (lua_rawgeti(L, 1, ++i), sortsBefore(sorting, -1, -2)) {
+                if (i > u) luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            while (lua_rawgeti(L, 1, --j), sortsBefore(sorting, -3, -1)) {
+                if (j < l) luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            if (j < i) {
+                lua_pop(L, 3);
+                break;
+            }
+            setTwo(L, i, j);
+        }
+        lua_rawgeti(L, 1, u - 1);
+        lua_rawgeti(L, 1, i);
+        setTwo(L, u - 1, i);
+        if (i - l < u - i) {
+            j = l;
+            i = i - 1;
+            l = i + 2;
+        } else {
+            j = i + 1;
+            i = u;
+            u = j - 2;
+        }
+        sortRange(sorting, j, i);
+    }
+}
+
+int sortTable(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int n = static_cast<int>(lua_objlen(L, 1));
+    luaL_checkstack(L, 40, "");
+    if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    Sorting sorting{L};
+    sortRange(sorting, 1, n);
+    return 0;
 }
 
 // A hook setter around the function in upvalue 1: a thread left without a hook gets the host's.
@@ -417,6 +527,12 @@ void install(lua_State* L) {
     wrap(L, "_G", "xpcall", catchingCall);
     wrap(L, "_G", "load", catchingCall);
     wrap(L, "coroutine", "resume", resumingCall);
+    lua_getglobal(L, "table");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, sortTable);
+        lua_setfield(L, -2, "sort");
+    }
+    lua_pop(L, 1);
     lua_getglobal(L, "coroutine");
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "resume");
