@@ -67,6 +67,19 @@ protected:
     }
 };
 
+// ThreadSanitizer holds a signal until the thread it is for calls into the C library, which a
+// spinning script never does: there the cases only the watchdog's signal ends are left out (the
+// watchdog thread runs beside every other case).
+#ifdef __SANITIZE_THREAD__
+constexpr bool kSignalsHeld = true;
+#else
+constexpr bool kSignalsHeld = false;
+#endif
+bool needsTheSignal(const std::string& code) {
+    return code.find("sethook()") != std::string::npos || code.find("clearHook()") != std::string::npos ||
+           code.find("finalised(function() while true") != std::string::npos;
+}
+
 // Each spin is ended with the message at the host's protected call, whatever catch, thread or
 // hook of the script's lies between; the state then runs the next call to its end.
 TEST_F(CallClock, ASpinIsEndedPastEveryCatchAThreadAndAClearedHook) {
@@ -104,6 +117,7 @@ TEST_F(CallClock, ASpinIsEndedPastEveryCatchAThreadAndAClearedHook) {
     lua_State* L = luaKiv::getLuaState();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (kSignalsHeld && needsTheSignal(c.code)) continue;
         const uint64_t ended = callClock::getEndedCalls();
         EXPECT_FALSE(run(c.code));
         EXPECT_NE(mLastError.find(callClock::endedMessage()), std::string::npos) << mLastError;
@@ -261,6 +275,7 @@ TEST_F(CallClock, CoroutinesCopyTheHookAndQuickCallsStayQuick) {
 // A finaliser that spins while the state closes is ended there with one line, and the close
 // goes on to the end: the finalisers after it run.
 TEST_F(CallClock, AFinaliserThatSpinsAtTheCloseIsEnded) {
+    if (kSignalsHeld) GTEST_SKIP() << "only the watchdog's signal ends a finaliser";
     ASSERT_TRUE(run("first = finalised(function() print('@@first') end)\n"
                     "spinning = finalised(function() while true do end end)"));
     const uint64_t ended = callClock::getEndedCalls();
