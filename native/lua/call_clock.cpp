@@ -79,6 +79,8 @@ std::atomic<int> gRunningCount{0};
 struct Watchdog {
     std::mutex lock;
     std::condition_variable wake;
+    std::condition_variable ready; // the thread runs its loop
+    bool started = false;
     bool stop = false;
     std::thread thread;
 };
@@ -440,6 +442,8 @@ void watch(Watchdog* watchdog) {
     int64_t start = 0;
     bool intervening = false;
     std::unique_lock<std::mutex> lock(watchdog->lock);
+    watchdog->started = true;
+    watchdog->ready.notify_all();
     while (!watchdog->stop) {
         watchdog->wake.wait_for(lock, intervening ? kInterveningPeriod : kWatchPeriod);
         if (watchdog->stop) break;
@@ -551,6 +555,10 @@ void install(lua_State* L) {
     }
     gWatchdog = new Watchdog;
     gWatchdog->thread = std::thread(watch, gWatchdog);
+    // Its start done before the first script runs: a fork meanwhile (a test's leak check) finds no
+    // lock of the thread's start held.
+    std::unique_lock<std::mutex> lock(gWatchdog->lock);
+    gWatchdog->ready.wait(lock, [] { return gWatchdog->started; });
 }
 
 void uninstall() {
