@@ -3,8 +3,9 @@
 // a one-argument method, a three-argument method with a vec2 table, an object result. Besides: the
 // full registration of the engine's and the game's script API into a fresh state, and
 // callLuaObjProc once per object per frame against a hand-written protected call, a loop of plain
-// Lua under the host's count hook (the call's time bound) against the same loop without it, and the
-// host's pattern functions against Lua's own (a plain state's string library) on typical patterns.
+// Lua under the host's count hook (the call's time bound) against the same loop without it, the
+// host's pattern functions against Lua's own (a plain state's string library) on typical patterns,
+// the Lua heap on the memory ledger against a plain state's, and the host's table.sort against Lua's.
 #include "native/core/file.h"
 #include "native/lua/binding.h"
 #include "native/lua/luakiv.h"
@@ -152,6 +153,34 @@ void unhookedLoop(benchmark::State& state) {
     luaLoop(state, false);
 }
 
+// A loop of the named function in L without any hook, which the host's state gets back after it.
+void runUnhooked(benchmark::State& state, lua_State* L, const char* name) {
+    lua_sethook(L, nullptr, 0, 0);
+    lua_getglobal(L, name);
+    const int loop = lua_gettop(L);
+    for (auto _ : state) {
+        lua_pushvalue(L, loop);
+        lua_call(L, 0, 0);
+    }
+    lua_settop(L, 0);
+    if (L == luaKiv::getLuaState()) lua_sethook(L, gHostHook.hook, gHostHook.mask, gHostHook.count);
+}
+// Tables and strings made and dropped: the host's heap on the ledger (its allocator and collector
+// settings) against a plain state's on the C heap.
+void ledgerHeap(benchmark::State& state) {
+    runUnhooked(state, luaKiv::getLuaState(), "churnLoop");
+}
+void plainHeap(benchmark::State& state) {
+    runUnhooked(state, gLuaPatterns, "churnLoop");
+}
+// Sorts of 1,000 numbers: the host's table.sort, which looks at the clock, against Lua's.
+void hostSort(benchmark::State& state) {
+    runUnhooked(state, luaKiv::getLuaState(), "sortLoop");
+}
+void luaSort(benchmark::State& state) {
+    runUnhooked(state, gLuaPatterns, "sortLoop");
+}
+
 void runPatternLoop(benchmark::State& state, lua_State* L) {
     lua_getglobal(L, "patternLoop");
     const int loop = lua_gettop(L);
@@ -236,6 +265,10 @@ BENCHMARK(hookedLoop)->MinTime(0.3);
 BENCHMARK(unhookedLoop)->MinTime(0.3);
 BENCHMARK(hostPatterns)->MinTime(0.3);
 BENCHMARK(luaPatterns)->MinTime(0.3);
+BENCHMARK(ledgerHeap)->MinTime(0.3);
+BENCHMARK(plainHeap)->MinTime(0.3);
+BENCHMARK(hostSort)->MinTime(0.3);
+BENCHMARK(luaSort)->MinTime(0.3);
 
 } // namespace
 
@@ -269,6 +302,15 @@ int main(int argc, char** argv) {
         "for i = 1, 200 do objects[i] = {t = 0, update = function(self, dt) self.t = self.t + dt end} end\n";
     gLuaPatterns = luaL_newstate();
     luaL_openlibs(gLuaPatterns);
+    const char* shared =
+        "function churnLoop() local keep = {} for i = 1, 2000 do\n"
+        "    keep[i % 64 + 1] = {i, tostring(i) .. 'x', {}} end end\n"
+        "local values = {} for i = 1, 1000 do values[i] = (i * 7919) % 1009 end\n"
+        "function sortLoop() local t = {} for i = 1, #values do t[i] = values[i] end table.sort(t) end\n";
+    if (luaL_dostring(L, shared) != 0 || luaL_dostring(gLuaPatterns, shared) != 0) {
+        printf("shared loops failed\n");
+        return 1;
+    }
     if (luaL_dostring(L, kPatternLoop) != 0 || luaL_dostring(gLuaPatterns, kPatternLoop) != 0) {
         printf("pattern loop failed\n");
         return 1;
@@ -302,7 +344,11 @@ int main(int argc, char** argv) {
         // a loop of additions; the hook's own looks at the clock add about 1% more.
         {"a plain Lua loop under the host's count hook over the same loop without it", "hookedLoop",
          "unhookedLoop", 1.2},
-        {"pattern functions, the host's over Lua's", "hostPatterns", "luaPatterns", 1.3}};
+        {"pattern functions, the host's over Lua's", "hostPatterns", "luaPatterns", 1.3},
+        // Each block charged to the ledger's share, and whole collection cycles a third sooner.
+        {"tables and strings made and dropped, the heap on the ledger over Lua's own", "ledgerHeap",
+         "plainHeap", 1.3},
+        {"table.sort of 1,000 numbers, the host's over Lua's", "hostSort", "luaSort", 1.2}};
     bool met = true;
     for (const auto& pair : pairs)
         met =

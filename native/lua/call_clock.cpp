@@ -79,8 +79,9 @@ std::atomic<int> gRunningCount{0};
 struct Watchdog {
     std::mutex lock;
     std::condition_variable wake;
+    std::condition_variable ready; // the thread runs its loop
+    bool started = false;
     bool stop = false;
-    bool watching = false; // set by the thread once it runs: install returns only then
     std::thread thread;
 };
 Watchdog* gWatchdog = nullptr;
@@ -167,26 +168,26 @@ void setHook(lua_State* L, int count) {
     __builtin_unreachable();
 }
 
+// Within an open call: reads the clock, and whether the call's bound is spent.
+bool pastBound() {
+    noteFinaliser();
+    if (gSpent.load(std::memory_order_relaxed)) return true;
+    const int64_t now = readClock();
+    const uint64_t serial = gCallSerial.load(std::memory_order_relaxed);
+    if (gSeenSerial != serial) {
+        gSeenSerial = serial;
+        gStart = now;
+    } else if (now - gStart >= kBoundNanoseconds) {
+        gSpent.store(true, std::memory_order_relaxed);
+    }
+    return gSpent.load(std::memory_order_relaxed);
+}
+
 // Allocates nothing: reads the clock, and past the bound raises the kept message.
 void countHook(lua_State* L, lua_Debug*) {
-    if (!gCallOpen.load(std::memory_order_relaxed)) {
+    if (!gCallOpen.load(std::memory_order_relaxed) || !pastBound()) {
         if (lua_gethookcount(L) != kHookInstructions) setHook(L, kHookInstructions);
         return;
-    }
-    noteFinaliser();
-    if (!gSpent.load(std::memory_order_relaxed)) {
-        const int64_t now = readClock();
-        const uint64_t serial = gCallSerial.load(std::memory_order_relaxed);
-        if (gSeenSerial != serial) {
-            gSeenSerial = serial;
-            gStart = now;
-        } else if (now - gStart >= kBoundNanoseconds) {
-            gSpent.store(true, std::memory_order_relaxed);
-        }
-        if (!gSpent.load(std::memory_order_relaxed)) {
-            if (lua_gethookcount(L) != kHookInstructions) setHook(L, kHookInstructions);
-            return;
-        }
     }
     countEnd();
     raiseEnded(L);
@@ -265,6 +266,116 @@ int wrapCoroutine(lua_State* L) {
     return 1;
 }
 
+// table.sort as Lua 5.1.5's own (the same order, errors and comparisons), which looks at the clock
+// every kSortLooks comparisons as the hook does between instructions: a sort's own work runs in C,
+// where no hook fires.
+constexpr int kSortLooks = 1024;
+
+struct Sorting {
+    lua_State* L;
+    int compared = 0;
+};
+
+// Whether the value at a sorts before the one at b: the comparator in slot 2, or Lua's order.
+bool sortsBefore(Sorting& sorting, int a, int b) {
+    lua_State* L = sorting.L;
+    if (++sorting.compared == kSortLooks) {
+        sorting.compared = 0;
+        if (gCallOpen.load(std::memory_order_relaxed) && pastBound()) {
+            countEnd();
+            raiseEnded(L);
+        }
+    }
+    if (lua_isnil(L, 2)) return lua_lessthan(L, a, b);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, a - 1); // past the comparator
+    lua_pushvalue(L, b - 2); // past the comparator and a
+    lua_call(L, 2, 1);
+    const bool before = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return before;
+}
+
+// t[i], t[j] = the two values on top.
+void setTwo(lua_State* L, int i, int j) {
+    lua_rawseti(L, 1, i);
+    lua_rawseti(L, 1, j);
+}
+
+// Lua 5.1.5's quicksort of t[l..u]: median of three, then the smaller half recursively.
+void sortRange(Sorting& sorting, int l, int u) {
+    lua_State* L = sorting.L;
+    while (l < u) {
+        lua_rawgeti(L, 1, l);
+        lua_rawgeti(L, 1, u);
+        if (sortsBefore(sorting, -1, -2)) // t[u] < t[l]
+            setTwo(L, l, u);
+        else
+            lua_pop(L, 2);
+        if (u - l == 1) break;
+        int i = (l + u) / 2;
+        lua_rawgeti(L, 1, i);
+        lua_rawgeti(L, 1, l);
+        if (sortsBefore(sorting, -2, -1)) { // t[i] < t[l]
+            setTwo(L, i, l);
+        } else {
+            lua_pop(L, 1);
+            lua_rawgeti(L, 1, u);
+            if (sortsBefore(sorting, -1, -2)) // t[u] < t[i]
+                setTwo(L, i, u);
+            else
+                lua_pop(L, 2);
+        }
+        if (u - l == 2) break;
+        lua_rawgeti(L, 1, i); // the pivot
+        lua_pushvalue(L, -1);
+        lua_rawgeti(L, 1, u - 1);
+        setTwo(L, i, u - 1);
+        // t[l] <= pivot == t[u - 1] <= t[u]: what is left is t[l + 1..u - 2].
+        i = l;
+        int j = u - 1;
+        for (;;) {
+            while (lua_rawgeti(L, 1, ++i), sortsBefore(sorting, -1, -2)) {
+                if (i > u) luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            while (lua_rawgeti(L, 1, --j), sortsBefore(sorting, -3, -1)) {
+                if (j < l) luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            if (j < i) {
+                lua_pop(L, 3);
+                break;
+            }
+            setTwo(L, i, j);
+        }
+        lua_rawgeti(L, 1, u - 1);
+        lua_rawgeti(L, 1, i);
+        setTwo(L, u - 1, i);
+        if (i - l < u - i) {
+            j = l;
+            i = i - 1;
+            l = i + 2;
+        } else {
+            j = i + 1;
+            i = u;
+            u = j - 2;
+        }
+        sortRange(sorting, j, i);
+    }
+}
+
+int sortTable(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int n = static_cast<int>(lua_objlen(L, 1));
+    luaL_checkstack(L, 40, "");
+    if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    Sorting sorting{L};
+    sortRange(sorting, 1, n);
+    return 0;
+}
+
 // A hook setter around the function in upvalue 1: a thread left without a hook gets the host's.
 int hookSettingCall(lua_State* L) {
     lua_State* target = lua_isthread(L, 1) ? lua_tothread(L, 1) : L;
@@ -331,8 +442,8 @@ void watch(Watchdog* watchdog) {
     int64_t start = 0;
     bool intervening = false;
     std::unique_lock<std::mutex> lock(watchdog->lock);
-    watchdog->watching = true;
-    watchdog->wake.notify_all();
+    watchdog->started = true;
+    watchdog->ready.notify_all();
     while (!watchdog->stop) {
         watchdog->wake.wait_for(lock, intervening ? kInterveningPeriod : kWatchPeriod);
         if (watchdog->stop) break;
@@ -420,6 +531,12 @@ void install(lua_State* L) {
     wrap(L, "_G", "xpcall", catchingCall);
     wrap(L, "_G", "load", catchingCall);
     wrap(L, "coroutine", "resume", resumingCall);
+    lua_getglobal(L, "table");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, sortTable);
+        lua_setfield(L, -2, "sort");
+    }
+    lua_pop(L, 1);
     lua_getglobal(L, "coroutine");
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "resume");
@@ -438,10 +555,10 @@ void install(lua_State* L) {
     }
     gWatchdog = new Watchdog;
     gWatchdog->thread = std::thread(watch, gWatchdog);
-    // Watched from here on; and no thread of the state's is still starting when the caller goes on
-    // (a fork then finds no lock of the thread's start held).
+    // Its start done before the first script runs: a fork meanwhile (a test's leak check) finds no
+    // lock of the thread's start held.
     std::unique_lock<std::mutex> lock(gWatchdog->lock);
-    gWatchdog->wake.wait(lock, [] { return gWatchdog->watching; });
+    gWatchdog->ready.wait(lock, [] { return gWatchdog->started; });
 }
 
 void uninstall() {

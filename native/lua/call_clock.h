@@ -8,9 +8,9 @@
 // cleared), a watchdog thread that sees the call still running past the bound signals the main
 // thread, which puts the hook back on the threads it knows to run (the main thread, the
 // coroutines resumed through coroutine.resume or a coroutine.wrap function, which resumes through
-// it) and lets it fire there. What a C function does
-// between two instructions is not bounded here (string.rep, table.concat, a table.sort's own
-// work): the Lua heap's share holds those. Main thread only, except the watchdog.
+// it) and lets it fire there. The host's table.sort looks at the clock between its comparisons. What another
+// C function does between two instructions is not bounded here (string.rep, table.concat, a whole
+// collection cycle): the Lua heap's share holds those. Main thread only, except the watchdog.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ constexpr int64_t kWatchdogGraceNanoseconds = 250'000'000;
 
 // Sets the hook on L (the state's main thread), keeps the message, wraps pcall, xpcall,
 // coroutine.resume, load and debug.sethook where they exist, makes coroutine.wrap resume through
-// coroutine.resume, and starts the watchdog. Called by
+// coroutine.resume, replaces table.sort with the host's, and starts the watchdog. Called by
 // create before any script runs.
 void install(lua_State* L);
 // Stops the watchdog and forgets the state: destroy, after lua_close.

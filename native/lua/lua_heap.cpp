@@ -44,6 +44,7 @@ struct Heap {
     lua_State* main = nullptr;    // set once the state stands: until then nothing is refused
     bool readsCatchPoint = false; // the layout's catch point was found sound: else the call stack
     bool collecting = false;      // recover's own collection: nothing refused
+    int unrefused = 0;            // Unrefused scopes alive: nothing refused
     uint64_t held = 0;
     uint64_t refused = 0, recovered = 0;
     int collectRef = LUA_NOREF;
@@ -85,7 +86,7 @@ void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
     }
     const size_t grows = newSize - oldSize;
     if (!ledger::take(ledger::Kept::luaHeap, grows)) {
-        if (!heap.collecting && caught(heap)) {
+        if (!heap.collecting && heap.unrefused == 0 && caught(heap)) {
             ++heap.refused;
             ++gRefusals;
             return nullptr; // Lua raises its memory error, which the protected call catches
@@ -200,6 +201,16 @@ void recover(lua_State* L) {
 
 uint64_t getRefusals() {
     return gRefusals;
+}
+
+Unrefused::Unrefused(lua_State* L) {
+    Heap* heap = L ? heapOf(L) : nullptr;
+    mDepth = heap ? &heap->unrefused : nullptr;
+    if (mDepth) ++*mDepth;
+}
+
+Unrefused::~Unrefused() {
+    if (mDepth) --*mDepth;
 }
 
 } // namespace luaKiv::heap

@@ -31,4 +31,17 @@ lua_State* newState(); // a state on the ledger's allocator, the collector set a
 void recover(lua_State* L);
 uint64_t getRefusals(); // blocks refused so far, every state together
 
+// While one lives, no block of L's heap is refused, protected call or not: the host's own making
+// of a state (its libraries, its layout probes, its bindings) before any script runs.
+class Unrefused {
+public:
+    explicit Unrefused(lua_State* L);
+    ~Unrefused();
+    Unrefused(const Unrefused&) = delete;
+    Unrefused& operator=(const Unrefused&) = delete;
+
+private:
+    int* mDepth;
+};
+
 } // namespace luaKiv::heap

@@ -25,6 +25,7 @@ extern "C" {
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace luaKiv {
 
@@ -434,6 +435,9 @@ void create(ErrorCallback onError) {
         return;
     }
     lua_State* L = gLuaState;
+    // What the host makes before any script runs is never refused: at a spent share the state still
+    // stands whole, its layout probes and bindings among it.
+    std::optional<heap::Unrefused> unrefused(std::in_place, L);
     lua_checkstack(L, 128);
     lua_pushcfunction(L, luaErrorHandler);
     gErrorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -488,6 +492,7 @@ void create(ErrorCallback onError) {
     Registrator::classes().registerAll();
     Registrator::enums().registerAll();
     lua_settop(L, top);
+    unrefused.reset();
 
     if (file::isExists(file::stData, "scripts/init.lua")) loadScript("scripts/init.lua", file::stData);
 }

@@ -140,7 +140,7 @@ constexpr Offered kOfferedRows[] = {
     {"table", "maxn", "function"},
     {"table", "remove", "function"},
     {"table", "setn", "function"},
-    {"table", "sort", "function"},
+    {"table", "sort", "function"}, // the host's, which looks at the call's clock
 };
 constexpr const char* kLoadedRows[] = {"_G", "bit32",   "coroutine", "debug", "math",
                                        "os", "package", "string",    "table"};

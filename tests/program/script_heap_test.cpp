@@ -216,6 +216,34 @@ TEST_F(ScriptHeapTest, TheHostsEntriesAtASpentShareLeaveTheProgramRunning) {
     ASSERT_EQ(runLua("Grown = nil HeapGrows = nil"), "");
 }
 
+// A page switch at a spent share: the new page's state is made (its libraries and bindings stand,
+// what its scripts would load is refused), its frames fail and the program goes on; with the share
+// back, the next switch plays the page up to the own base's scene.
+TEST_F(ScriptHeapTest, APageSwitchAtASpentShareLeavesTheProgramRunning) {
+    test::LogCapture lines;
+    const uint32_t generation = luaKiv::getStateGeneration();
+    ASSERT_EQ(runLua("gameShutdown() gotoPageFromLUA('scripts/ui/HUD.lua', 10000)"), "");
+    ledger::_setShare(ledger::Kept::luaHeap, 1); // every block past it
+    const uint64_t refusals = luaKiv::heap::getRefusals();
+    ASSERT_TRUE(runUntil([generation] { return luaKiv::getStateGeneration() != generation; }));
+    int frames = 0;
+    ASSERT_TRUE(runUntil([&frames] { return ++frames > 10; }));
+    EXPECT_GT(luaKiv::heap::getRefusals(), refusals);
+    ASSERT_NE(luaKiv::getLuaState(), nullptr);
+    // The state stands whole: its layout probes were not refused, so its fast calls and its bound
+    // of a finaliser hold.
+    EXPECT_FALSE(lines.contains("do not read as Lua 5.1.5 lays them out")) << lines.text();
+    EXPECT_TRUE(lines.contains("Lua script 'scripts/ui/HUD.lua' was failed")) << lines.text();
+    ledger::_setShare(ledger::Kept::luaHeap, 0);
+    const int scenes = sRun->events.scenes;
+    ASSERT_EQ(runLua("if gameShutdown then gameShutdown() end gotoPageFromLUA('scripts/ui/HUD.lua', 10000)"),
+              "");
+    ASSERT_TRUE(runUntil([scenes] {
+        return sRun->events.scenes > scenes && gameAPI::profile::getStarBase();
+    })) << "no own base again";
+    ASSERT_TRUE(pageFrames(3));
+}
+
 // 100,000 pcalls of a binding whose long result is refused at its push leave the process's memory
 // where it was: no result is left behind by the raise.
 TEST_F(ScriptHeapTest, RefusedLongResultsLeaveTheResidentMemoryFlat) {

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,19 @@ protected:
     }
 };
 
+// ThreadSanitizer holds a signal until the thread it is for calls into the C library, which a
+// spinning script never does: there the cases only the watchdog's signal ends are left out (the
+// watchdog thread runs beside every other case).
+#ifdef __SANITIZE_THREAD__
+constexpr bool kSignalsHeld = true;
+#else
+constexpr bool kSignalsHeld = false;
+#endif
+bool needsTheSignal(const std::string& code) {
+    return code.find("sethook()") != std::string::npos || code.find("clearHook()") != std::string::npos ||
+           code.find("finalised(function() while true") != std::string::npos;
+}
+
 // Each spin is ended with the message at the host's protected call, whatever catch, thread or
 // hook of the script's lies between; the state then runs the next call to its end.
 TEST_F(CallClock, ASpinIsEndedPastEveryCatchAThreadAndAClearedHook) {
@@ -102,6 +117,7 @@ TEST_F(CallClock, ASpinIsEndedPastEveryCatchAThreadAndAClearedHook) {
     lua_State* L = luaKiv::getLuaState();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (kSignalsHeld && needsTheSignal(c.code)) continue;
         const uint64_t ended = callClock::getEndedCalls();
         EXPECT_FALSE(run(c.code));
         EXPECT_NE(mLastError.find(callClock::endedMessage()), std::string::npos) << mLastError;
@@ -112,6 +128,82 @@ TEST_F(CallClock, ASpinIsEndedPastEveryCatchAThreadAndAClearedHook) {
         EXPECT_EQ(lua_gethookcount(L), callClock::kHookInstructions);
         EXPECT_EQ(lua_gettop(L), 0);
     }
+}
+
+// A sort's comparisons run in C, where no hook fires: one sort past the bound is ended inside it,
+// with Lua's order or a C comparator, and a sort under it runs to its end.
+TEST_F(CallClock, ASortPastTheBoundIsEndedInsideIt) {
+    // 100,000 values: over a million comparisons, far more looks than the bound's seven. Made on a
+    // clock that stands.
+    gStep = 0;
+    ASSERT_TRUE(run("Values = {} for i = 1, 100000 do Values[i] = (i * 7919) % 100003 end"));
+    gStep = 300'000'000;
+    for (const char* sort : {"table.sort(Values)", "table.sort(Values, rawequal)"}) {
+        SCOPED_TRACE(sort);
+        const uint64_t ended = callClock::getEndedCalls();
+        EXPECT_FALSE(run(sort));
+        EXPECT_NE(mLastError.find(callClock::endedMessage()), std::string::npos) << mLastError;
+        EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
+    }
+    gStep = 100'000; // 0.1 ms a look: some 200 looks
+    ASSERT_TRUE(run("table.sort(Values) for i = 2, #Values do assert(Values[i - 1] <= Values[i]) end"))
+        << mLastError;
+}
+
+// The host's table.sort orders and fails as Lua's own does.
+TEST(CallClockSort, SortsAsLuasOwn) {
+    const char* calls[] = {
+        "local t = {5, 3, 9, 1, 3} table.sort(t) return table.concat(t, ' ')",
+        "local t = {5, 3, 9, 1, 3} table.sort(t, function(a, b) return a > b end) return table.concat(t, ' "
+        "')",
+        "local t = {'b', 'a', 'c', 'B'} table.sort(t) return table.concat(t, ' ')",
+        "local t = {} for i = 1, 300 do t[i] = (i * 37) % 101 end table.sort(t) return table.concat(t, ' ')",
+        "local t = {3, 1, 2} table.sort(t, nil) return table.concat(t, ' ')",
+        "local t = {} table.sort(t) return #t",
+        // Stable results for the ties of a comparator that sees keys only.
+        "local t = {} for i = 1, 50 do t[i] = {k = i % 5, i = i} end\n"
+        "table.sort(t, function(a, b) return a.k < b.k end)\n"
+        "local s = {} for i = 1, 50 do s[i] = t[i].k .. ':' .. t[i].i end return table.concat(s, ' ')",
+        "local t = {1, 'a', 2} table.sort(t)",
+        "local t = {{}, {}} table.sort(t)",
+        "local t = {3, 1, 2} table.sort(t, function(a, b) error('boom') end)",
+        "local t = {} for i = 1, 20 do t[i] = i end table.sort(t, function() return true end)",
+        "table.sort()",
+        "table.sort(1)",
+        "table.sort({}, 1)",
+        "local mt = {__lt = function(a, b) return a.v < b.v end}\n"
+        "local t = {} for i = 1, 9 do t[i] = setmetatable({v = (i * 5) % 9}, mt) end table.sort(t)\n"
+        "local s = {} for i = 1, 9 do s[i] = t[i].v end return table.concat(s, ' ')",
+    };
+    auto results = [&calls](lua_State* L) {
+        std::vector<std::string> out;
+        for (const char* call : calls) {
+            if (luaL_loadstring(L, call) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+                out.push_back(std::string("error ") + lua_tostring(L, -1));
+            else
+                out.push_back(lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1));
+            lua_settop(L, 0);
+        }
+        return out;
+    };
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    const std::vector<std::string> expected = results(plain);
+    lua_close(plain);
+    test::TempDir dirs;
+    file::Setup setup{};
+    for (int i = 0; i < file::numStorageTypes; ++i)
+        setup.roots[i] = i == 4 ? "" : dirs.path().c_str();
+    setup.mainArchivePath = "";
+    setup.patchArchivePath = "";
+    file::init(setup);
+    luaKiv::create(nullptr);
+    const std::vector<std::string> host = results(luaKiv::getLuaState());
+    luaKiv::destroy();
+    file::shutdown();
+    ASSERT_EQ(host.size(), expected.size());
+    for (size_t i = 0; i < host.size(); ++i)
+        EXPECT_EQ(host[i], expected[i]) << calls[i];
 }
 
 // A call under its bound runs to its end however many looks it takes; the next call starts anew.
@@ -183,6 +275,7 @@ TEST_F(CallClock, CoroutinesCopyTheHookAndQuickCallsStayQuick) {
 // A finaliser that spins while the state closes is ended there with one line, and the close
 // goes on to the end: the finalisers after it run.
 TEST_F(CallClock, AFinaliserThatSpinsAtTheCloseIsEnded) {
+    if (kSignalsHeld) GTEST_SKIP() << "only the watchdog's signal ends a finaliser";
     ASSERT_TRUE(run("first = finalised(function() print('@@first') end)\n"
                     "spinning = finalised(function() while true do end end)"));
     const uint64_t ended = callClock::getEndedCalls();

@@ -140,10 +140,14 @@ TEST_F(LuaHeapTest, ALiveSetOfHalfTheShareIsNeverRefused) {
     ASSERT_TRUE(run("local base = collectgarbage('count')\n"
                     "Live = {}\n"
                     "local i = 0\n"
-                    "while collectgarbage('count') - base < 16 * 1024 do i = i + 1 Live[i] = {i} end\n"
-                    "for i = 1, 1000000 do local t = {i, tostring(i)} end\n"
-                    "for i = 1, 100 do local s = string.rep('x', 2^20) .. i end"))
+                    "while collectgarbage('count') - base < 16 * 1024 do i = i + 1 Live[i] = {i} end"))
         << mLastError;
+    // The garbage in calls of their own, each far within the bound of one call's processor time
+    // under the sanitizers: every cycle walks the live set.
+    for (int call = 0; call < 10; ++call) {
+        ASSERT_TRUE(run("for i = 1, 100000 do local t = {i, tostring(i)} end")) << mLastError;
+        ASSERT_TRUE(run("for i = 1, 10 do local s = string.rep('x', 2^20) .. i end")) << mLastError;
+    }
     EXPECT_EQ(luaKiv::heap::getRefusals(), refusals);
 }
 
