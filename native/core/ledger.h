@@ -109,7 +109,7 @@ constexpr uint64_t kWholeFigure = kDocuments + kAnswerParse + kShares[int(Kept::
                                   kShares[int(Kept::textures)].bytes + kShares[int(Kept::sounds)].bytes +
                                   kShares[int(Kept::packDirectories)].bytes + kAnswersInFlight;
 constexpr uint64_t kSmallestMachine = 2048 * kMiB;
-// The program's own resident memory at rest on the sample's game page: 152 MiB measured (optimised,
+// The program's own resident memory at rest on the sample's game page: 152-182 MiB measured (optimised,
 // under Xvfb with Mesa's software renderer), room kept for real content's code paths and caches.
 constexpr uint64_t kProgramAtRest = 256 * kMiB;
 static_assert(kWholeFigure + kProgramAtRest <= kSmallestMachine,
