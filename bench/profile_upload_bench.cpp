@@ -56,8 +56,9 @@ uint32_t binarySize(plist::Elem root) {
     return size;
 }
 
-// Script-kept records until the binary form reaches the size: a first batch gives the size of
-// one record, the rest is added at once, then in small steps.
+// Script-kept records until the binary form reaches the size, or until the document's edit bound
+// refuses one: then the last records go again, so that each pass's change has its room. A first
+// batch gives the size of one record, the rest is added at once, then in small steps.
 void fill(plist::Elem root, uint32_t bytes) {
     bench::Lcg rng(77);
     int count = 0;
@@ -66,17 +67,25 @@ void fill(plist::Elem root, uint32_t bytes) {
         for (int i = 0; i < records; ++i, ++count) {
             snprintf(key, sizeof(key), "quest_%07d", count);
             plist::Elem record = root.addDict(key);
-            record.addInt("progress", int32_t(rng.below(1000)));
-            record.addInt("stamp", int32_t(rng.next()));
-            record.addBool("seen", rng.below(2) == 0);
-            record.addString("note", "collected after the second wave");
+            if (!record.isValid() || !record.addInt("progress", int32_t(rng.below(1000))).isValid() ||
+                !record.addInt("stamp", int32_t(rng.next())).isValid() ||
+                !record.addBool("seen", rng.below(2) == 0).isValid() ||
+                !record.addString("note", "collected after the second wave").isValid())
+                return false;
         }
+        return true;
     };
-    add(16);
+    bool room = add(16);
     const uint32_t perRecord = binarySize(root) / 16 + 1;
-    if (bytes / perRecord > 16) add(int(bytes / perRecord) - 16);
-    while (binarySize(root) < bytes)
-        add(16);
+    if (room && bytes / perRecord > 16) room = add(int(bytes / perRecord) - 16);
+    while (room && binarySize(root) < bytes)
+        room = add(16);
+    if (room) return;
+    char key[32];
+    for (int i = count; i >= 0 && i > count - 64; --i) {
+        snprintf(key, sizeof(key), "quest_%07d", i);
+        root.removeElement(key);
+    }
 }
 
 // The binary form and its MD5 in hexadecimal, through OpenSSL.
@@ -99,6 +108,7 @@ void submitOverHash(benchmark::State& state) {
     game::ProfileDocuments docs(&keepRequest, &requestKept);
     docs.loadLocal();
     docs.getLocal().addDict("settings").addString("language", "english");
+    docs.load(); // a game's start: only documents the scripts loaded are submitted
     fill(docs.getServer(), uint32_t(state.range(0)));
     const uint32_t serverSize = binarySize(docs.getServer());
     if (file::isExists(file::stDocuments, game::ProfileDocuments::kFileName))
@@ -125,6 +135,7 @@ void submitOverHash(benchmark::State& state) {
     bench::setTimePair(state, "submit_ms", submit, "hash_ms", hashOnly, "submit_over_hash");
 }
 
+// The last stops short of its size, at what the server document's edit bound lets a script keep.
 constexpr int kSizes[] = {10 << 10, 1 << 20, 16 << 20};
 constexpr double kFrameMs = 33.0;
 
