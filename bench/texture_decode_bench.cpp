@@ -107,8 +107,9 @@ void fileCached(benchmark::State& state) {
     setCacheEnabled(false);
 }
 
-int64_t unknownFreeSpace(const char*) {
-    return -1;
+// The cache stores only beside a known free space past its floor.
+int64_t ampleFreeSpace(const char*) {
+    return int64_t(64) << 30;
 }
 
 void initFiles(const std::string& root) {
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     initFiles(dir.path());
     event::init();
     TextureLoader::init();
-    platform::setGetFreeSpaceCallback(&unknownFreeSpace);
+    platform::setGetFreeSpaceCallback(&ampleFreeSpace);
     texture_cache::init();
     app::setRunState(1, true);
     std::filesystem::create_directories(dir.file("bench"));
