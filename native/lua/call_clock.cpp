@@ -2,6 +2,7 @@
 
 #include "native/core/log.h"
 #include "native/core/seams.h"
+#include "native/lua/lua515_layout.h"
 #include "native/lua/lua_aux.h"
 
 #include <atomic>
@@ -22,20 +23,7 @@ int gEntryDepth = 0;
 
 namespace {
 
-// Lua 5.1.5's thread (lstate.h) up to its hook, field for field: the watchdog's signal lets hooks
-// fire again on a thread where Lua keeps them off (a finaliser, a hook's own handler).
-namespace lua515 {
-struct Thread {
-    void* next;
-    uint8_t tt, marked, status;
-    void *top, *base, *l_G, *ci, *savedpc, *stack_last, *stack, *end_ci, *base_ci;
-    int stacksize, size_ci;
-    unsigned short nCcalls, baseCcalls;
-    uint8_t hookmask, allowhook;
-    int basehookcount, hookcount;
-    lua_Hook hook;
-};
-} // namespace lua515
+namespace lua515 = luaKiv::lua515;
 
 constexpr const char* kMessage = "the script call ran past its time bound and is ended";
 // The watchdog's signal: a real-time one nothing else in the program takes.
@@ -94,7 +82,7 @@ int64_t readClock() {
 }
 
 uint8_t* allowHookOf(lua_State* L) {
-    return reinterpret_cast<uint8_t*>(L) + offsetof(lua515::Thread, allowhook);
+    return reinterpret_cast<uint8_t*>(L) + offsetof(lua515::State, allowhook);
 }
 
 // Lets the hook fire in what runs next on the thread, as Lua does when a hook returns.
@@ -407,7 +395,7 @@ void probeHook(lua_State* L, lua_Debug*) {
     gAllowHookInHook = *allowHookOf(L);
 }
 int checkLayout(lua_State* L) {
-    const auto* thread = reinterpret_cast<const lua515::Thread*>(L);
+    const auto* thread = reinterpret_cast<const lua515::State*>(L);
     bool sound = *allowHookOf(L) == 1;
     lua_sethook(L, probeHook, LUA_MASKCOUNT, 1);
     sound = sound && thread->hook == lua_gethook(L) && thread->hookmask == lua_gethookmask(L) &&

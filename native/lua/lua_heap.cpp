@@ -3,6 +3,7 @@
 #include "native/core/call_gate.h"
 #include "native/core/ledger.h"
 #include "native/core/log.h"
+#include "native/lua/lua515_layout.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -15,27 +16,6 @@ extern "C" {
 
 namespace luaKiv::heap {
 namespace {
-
-// Lua 5.1.5's state (lstate.h) up to the main thread's catch point: null while no raise is caught.
-namespace lua515 {
-struct TValue {
-    void* value;
-    int tt;
-};
-struct State {
-    void* next;
-    uint8_t tt, marked, status;
-    void *top, *base, *l_G, *ci, *savedpc, *stack_last, *stack, *end_ci, *base_ci;
-    int stacksize, size_ci;
-    unsigned short nCcalls, baseCcalls;
-    uint8_t hookmask, allowhook;
-    int basehookcount, hookcount;
-    void* hook;
-    TValue l_gt, env;
-    void *openupval, *gclist;
-    void* errorJmp;
-};
-} // namespace lua515
 
 // What one state's allocator knows. A slot is taken by newState and given up by the state's last
 // free (its own block, the first it took).

@@ -9,6 +9,7 @@
 #include "native/core/seams.h"
 #include "native/lua/lua_heap.h"
 #include "native/lua/call_clock.h"
+#include "native/lua/lua515_layout.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/pattern_match.h"
 #include "native/lua/registrator.h"
@@ -28,72 +29,6 @@ extern "C" {
 #include <optional>
 
 namespace luaKiv {
-
-// Lua 5.1.5's closure, prototype, string and stack value headers (lobject.h), and the start of its
-// state (lstate.h), field for field.
-namespace lua515 {
-struct State {
-    void* next;
-    uint8_t tt, marked, status;
-    void* top;
-    void* base;
-    void* l_G;
-};
-// The global state up to the collector's debt: a step is due at the next allocation once
-// totalbytes reaches GCthreshold.
-struct GlobalState {
-    struct {
-        void* hash;
-        uint32_t nuse;
-        int size;
-    } strt;
-    void* frealloc;
-    void* ud;
-    uint8_t currentwhite, gcstate;
-    int sweepstrgc;
-    void *rootgc, *sweepgc, *gray, *grayagain, *weak, *tmudata;
-    struct {
-        char* buffer;
-        size_t n, buffsize;
-    } buff;
-    size_t GCthreshold, totalbytes;
-};
-struct TValue {
-    union {
-        void* gc;
-        double n;
-    } value;
-    int tt;
-};
-struct LClosure {
-    void* next;
-    uint8_t tt, marked, isC, nupvalues;
-    void* gclist;
-    void* env;
-    void* p;
-};
-struct Proto {
-    void* next;
-    uint8_t tt, marked;
-    void *k, *code, *p, *lineinfo, *locvars, *upvalues, *source;
-    int sizeupvalues, sizek, sizecode, sizelineinfo, sizep, sizelocvars, linedefined, lastlinedefined;
-    void* gclist;
-    uint8_t nups, numparams, is_vararg, maxstacksize;
-};
-union TString {
-    union {
-        double u;
-        void* s;
-        long l;
-    } dummy;
-    struct {
-        void* next;
-        uint8_t tt, marked, reserved;
-        unsigned hash;
-        size_t len;
-    } tsv;
-};
-} // namespace lua515
 
 constexpr PrototypeLayout kLua515Layout = {
     offsetof(lua515::LClosure, isC),
