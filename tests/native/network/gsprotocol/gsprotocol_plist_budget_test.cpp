@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -114,11 +115,16 @@ TEST_F(GSProtocolPlistBudgetTest, PlistAnswersLoadWithinTheirBudgetOrAreRefusedB
         const test::HeapPeak<Served> base = measured(plain);
         ASSERT_TRUE(base.result.completed);
         EXPECT_FALSE(base.result.info);
+        // The in-process server frees its copies of an answer on its own thread, which a loaded
+        // machine may run after the client's event: each heap at the event is the least of two
+        // serves, what the client holds then being the same each time.
+        const size_t plainAtEvent = std::min(base.result.heapAtEvent, serve(plain).heapAtEvent);
+        const size_t caseAtEvent = serve(c.bytes).heapAtEvent;
         const test::LogCapture log;
         const test::HeapPeak<Served> served = measured(c.bytes);
         ASSERT_TRUE(served.result.completed);
         const long long overPlain =
-            (long long)(served.result.heapAtEvent) - (long long)(base.result.heapAtEvent);
+            (long long)(std::min(caseAtEvent, served.result.heapAtEvent)) - (long long)(plainAtEvent);
         const long long peakOverPlain = served.peak - base.peak;
         printf(
             "%s of %zu bytes: %s, %.1f MiB at the event and %.1f MiB at the peak over the plain answer's\n",
