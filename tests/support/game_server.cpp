@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -179,6 +180,7 @@ void GameServer::reset() {
     mServerTag.clear();
     mDebugSet = false;
     mDebug = false;
+    mTracksBodies = false;
     mHandlers.clear();
     mQueued.clear();
     mDefault = GameAnswer::served();
@@ -316,7 +318,39 @@ void GameServer::send(GameAnswer answer, httplib::Response& res) {
                                  });
         return;
     }
-    res.set_content(answer.body, "application/octet-stream");
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (!mTracksBodies) {
+        lock.unlock();
+        res.set_content(answer.body, "application/octet-stream");
+        return;
+    }
+    ++*mBodiesHeld;
+    lock.unlock();
+    // The bytes' one copy, given up when the response that streams it ends.
+    const std::shared_ptr<const std::string> body(new std::string(std::move(answer.body)),
+                                                  [this, held = mBodiesHeld](const std::string* bytes) {
+                                                      delete bytes;
+                                                      {
+                                                          std::lock_guard<std::mutex> lock(mMutex);
+                                                          --*held;
+                                                      }
+                                                      mChanged.notify_all();
+                                                  });
+    res.set_content_provider(body->size(), "application/octet-stream",
+                             [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body->data() + offset,
+                                                   std::min(length, body->size() - offset));
+                             });
+}
+
+void GameServer::setTracksBodies(bool tracks) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTracksBodies = tracks;
+}
+
+bool GameServer::waitForBodiesEnded(int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return *mBodiesHeld == 0; });
 }
 
 // A complete client description, as every request carries it.

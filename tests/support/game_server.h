@@ -92,6 +92,12 @@ public:
     void setServerTime(uint32_t seconds);
     void setServerTag(const std::string& tag); // sent as server_tag when not empty
     void setDebug(bool debug);                 // sent as debug when set
+    // Each answer's bytes are then counted from the handler until the server's thread has ended its
+    // response, for a heap measure that leaves the server's copies out. Off by default and after
+    // reset.
+    void setTracksBodies(bool tracks);
+    // Waits until no answer's bytes are held by the server; whether none were within the time.
+    bool waitForBodiesEnded(int timeoutMs) const;
 
     void setHandler(const std::string& path, Handler handler);
     void queueAnswer(const GameAnswer& answer);
@@ -130,6 +136,8 @@ private:
     std::string mServerTag;
     bool mDebugSet = false;
     bool mDebug = false;
+    bool mTracksBodies = false;
+    std::shared_ptr<int> mBodiesHeld = std::make_shared<int>(0); // guarded by mMutex
     std::map<std::string, Handler> mHandlers;
     int mRunningHandlers = 0;
     std::deque<GameAnswer> mQueued;

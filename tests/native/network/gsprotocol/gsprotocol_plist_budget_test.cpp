@@ -35,6 +35,9 @@ size_t gHeapAtEvent = 0;
 bool gHadInfo = false;
 
 void onFinished(uint8_t, void* data) {
+    // The in-process server's copy of the answer is left out: its thread may end the response
+    // after the client's event.
+    if (!gameServer().waitForBodiesEnded(60000)) ADD_FAILURE() << "the server still holds the answer";
     gHeapAtEvent = test::heapInUse();
     gHadInfo = static_cast<GSProtocol::Response*>(data)->info.isValid();
 }
@@ -54,6 +57,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gameServer().running());
         gameServer().reset();
+        gameServer().setTracksBodies(true);
         startClient(gameServer().baseURL(), gameServer().caFile());
         event::registerCallback(EVENT_GS_REQUEST_FINISHED, &onFinished);
     }
