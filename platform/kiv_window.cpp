@@ -5,6 +5,7 @@
 #include "native/core/log.h"
 #include "native/core/seams.h"
 #include "native/core/time.h"
+#include "native/lua/call_clock.h"
 #include "native/tools/simple_string.h"
 #include "platform/frame_pace.h"
 #include "platform/message_box.h"
@@ -474,6 +475,7 @@ int runMessageLoop(FrameFunc frame, MessageHandler handler) {
         // Until the next frame is due, or while no frame runs, the loop waits for an event.
         const int waitMs = frames ? pace.msUntilDue(kiv_time::getPerformanceCounter()) : kIdleWaitMs;
         SDL_Event event;
+        if (!frames) callClock::beginTurn(); // the idle wait ends a turn
         if (waitMs > 0 ? SDL_WaitEventTimeout(&event, waitMs) : SDL_PollEvent(&event)) {
             if (quitType != kNoEventType && event.type == quitType) {
                 gQuitPending = false;
@@ -487,6 +489,7 @@ int runMessageLoop(FrameFunc frame, MessageHandler handler) {
         if (pace.msUntilDue(now) > 0) continue; // woken a little early
         pace.start(now);
         frame();
+        callClock::beginTurn(); // the frame ends its turn: the events after it are the next one's
     }
 }
 

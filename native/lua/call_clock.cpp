@@ -4,6 +4,7 @@
 #include "native/core/seams.h"
 #include "native/lua/lua515_layout.h"
 #include "native/lua/lua_aux.h"
+#include "native/lua/lua_heap.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -26,6 +27,8 @@ namespace {
 namespace lua515 = luaKiv::lua515;
 
 constexpr const char* kMessage = "the script call ran past its time bound and is ended";
+constexpr const char* kTurnMessage = "the script turn ran past its time bound and its call is ended";
+constexpr const char* kRefusal = "the turn's script time is spent: the call is refused";
 // The watchdog's signal: a real-time one nothing else in the program takes.
 const int kSignal = SIGRTMIN + 4;
 // How often the watchdog looks while a call runs, and how often once it has stepped in.
@@ -37,7 +40,12 @@ seams::Slot<int64_t (*)()> gClock({"callClock::setClock", seams::kNone, seams::k
 
 std::atomic<lua_State*> gMain{nullptr}; // the state's main thread, until its close frees it
 int gMessageRef = LUA_NOREF;
-bool gAllowHookKnown = false; // the layout's allowhook reads as Lua keeps it
+int gTurnMessageRef = LUA_NOREF;
+int gRefusalRef = LUA_NOREF;
+int gProxyMetatablesRef = LUA_NOREF; // newproxy's own table of the metatables it made
+int gHostFinalisersRef = LUA_NOREF;  // each registry metatable's host __gc, by metatable
+int gFinaliserKeyRef = LUA_NOREF;    // the string "__gc"
+bool gAllowHookKnown = false;        // the layout's allowhook reads as Lua keeps it
 clockid_t gMainClock = CLOCK_THREAD_CPUTIME_ID;
 pthread_t gMainThread;
 uint64_t gEnded = 0;
@@ -49,13 +57,19 @@ std::atomic<bool> gCallOpen{false};
 std::atomic<bool> gSpent{false};
 std::atomic<uint64_t> gSignalSerial{0}; // the call the watchdog's signal is for
 bool gEndCounted = false;
-bool gClosing = false; // the outermost entry is the state's close, which reports itself
-// While the state closes, each finaliser is a call of its own: the one at the bottom of the main
-// thread's stack when the hook or a catch last looked, and whether its end was said.
-const void* gFinaliser = nullptr;
-bool gFinaliserSaid = false;
-uint64_t gSeenSerial = 0; // the call the hook last read the clock in
-int64_t gStart = 0;       // when the hook first read the clock in it
+bool gEndedByTurn = false;     // the spent bound is the turn's, not the call's own
+bool gClosing = false;         // the outermost entry is the state's close, which reports itself
+bool gFinalisersTaken = false; // the close's bound is spent: the script finalisers are gone
+uint64_t gSeenSerial = 0;      // the call the hook last read the clock in
+int64_t gStart = 0;            // when a look first read the clock in it
+int64_t gLastLook = 0;         // when a look last read it there
+
+// The turn: what its calls spent before the one that runs (from the first to the last look of
+// each, no clock read of its own), whether it is spent, and whether its refusals were said.
+std::atomic<int64_t> gTurnCharged{0};
+std::atomic<bool> gTurnSpent{false};
+bool gTurnSaid = false;
+uint64_t gRefused = 0;
 
 // The coroutines resumed through coroutine.resume and running now, innermost last.
 constexpr int kMaxRunning = 256;
@@ -92,56 +106,18 @@ void allowHooks(lua_State* L) {
 
 void countHook(lua_State* L, lua_Debug*);
 
-// The function at the bottom of the thread's stack, or null. Pushes and pops it: no allocation.
-const void* bottomFunction(lua_State* L) {
-    lua_Debug ar;
-    if (!lua_getstack(L, 0, &ar)) return nullptr;
-    int known = 0, above = 1; // level `known` exists; find one that does not
-    while (lua_getstack(L, above, &ar)) {
-        known = above;
-        above *= 2;
-    }
-    while (above - known > 1) {
-        const int middle = known + (above - known) / 2;
-        if (lua_getstack(L, middle, &ar))
-            known = middle;
-        else
-            above = middle;
-    }
-    lua_getstack(L, known, &ar);
-    if (!lua_getinfo(L, "f", &ar)) return nullptr;
-    const void* function = lua_topointer(L, -1);
-    lua_pop(L, 1);
-    return function;
-}
+void takeScriptFinalisers(lua_State* L);
 
-// At the close: a finaliser other than the one looked at last begins its own bound.
-void noteFinaliser() {
-    lua_State* main = gMain.load(std::memory_order_relaxed);
-    if (!gClosing || !main) return;
-    const void* bottom = bottomFunction(main);
-    if (bottom == gFinaliser) return;
-    const bool first = gFinaliser == nullptr; // the close's first look keeps what was spent
-    gFinaliser = bottom;
-    if (first) return;
-    gFinaliserSaid = false;
-    gEndCounted = false;
-    gSpent.store(false, std::memory_order_relaxed);
-    gCallSerial.store(gCallSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-
-// The call's end is counted once, and at the close said once for each finaliser, which nothing
-// else reports.
-void countEnd() {
-    if (!gEndCounted) {
-        gEndCounted = true;
-        ++gEnded;
-    }
-    if (gClosing && !gFinaliserSaid) {
-        gFinaliserSaid = true;
-        KIV_LOG_ERROR("a finaliser ran past the time bound of a script call while the state closed and "
-                      "was ended\n");
-    }
+// The call's end is counted once; at the close, which nothing else reports, it is said, and the
+// finalisers left lose their script code.
+void countEnd(lua_State* L) {
+    if (gEndCounted) return;
+    gEndCounted = true;
+    ++gEnded;
+    if (!gClosing) return;
+    KIV_LOG_ERROR("a finaliser ran past the time bound of a script call while the state closed and was "
+                  "ended; the finalisers left run the host's code only\n");
+    takeScriptFinalisers(L);
 }
 
 void setHook(lua_State* L, int count) {
@@ -151,24 +127,29 @@ void setHook(lua_State* L, int count) {
 [[noreturn]] void raiseEnded(lua_State* L) {
     setHook(L, 1);
     allowHooks(L); // an xpcall handler or a finaliser run from here is ended too
-    lua_rawgeti(L, LUA_REGISTRYINDEX, gMessageRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gEndedByTurn ? gTurnMessageRef : gMessageRef);
     lua_error(L);
     __builtin_unreachable();
 }
 
-// Within an open call: reads the clock, and whether the call's bound is spent.
+// Within an open call: reads the clock, and whether the call's bound or its turn's is spent.
 bool pastBound() {
-    noteFinaliser();
     if (gSpent.load(std::memory_order_relaxed)) return true;
     const int64_t now = readClock();
     const uint64_t serial = gCallSerial.load(std::memory_order_relaxed);
     if (gSeenSerial != serial) {
         gSeenSerial = serial;
-        gStart = now;
-    } else if (now - gStart >= kBoundNanoseconds) {
-        gSpent.store(true, std::memory_order_relaxed);
+        gStart = gLastLook = now;
+        return false;
     }
-    return gSpent.load(std::memory_order_relaxed);
+    gLastLook = now;
+    const int64_t call = now - gStart;
+    const bool turn = gTurnCharged.load(std::memory_order_relaxed) + call >= kTurnBoundNanoseconds;
+    if (call < kBoundNanoseconds && !turn) return false;
+    gEndedByTurn = call < kBoundNanoseconds;
+    if (turn) gTurnSpent.store(true, std::memory_order_relaxed);
+    gSpent.store(true, std::memory_order_relaxed);
+    return true;
 }
 
 // Allocates nothing: reads the clock, and past the bound raises the kept message.
@@ -177,16 +158,15 @@ void countHook(lua_State* L, lua_Debug*) {
         if (lua_gethookcount(L) != kHookInstructions) setHook(L, kHookInstructions);
         return;
     }
-    countEnd();
+    countEnd(L);
     raiseEnded(L);
 }
 
 // Once the bound is spent, what a catch returns is raised again.
 void raiseIfSpent(lua_State* L) {
     if (!gCallOpen.load(std::memory_order_relaxed)) return;
-    noteFinaliser();
     if (gSpent.load(std::memory_order_relaxed)) {
-        countEnd();
+        countEnd(L);
         raiseEnded(L);
     }
 }
@@ -270,7 +250,7 @@ bool sortsBefore(Sorting& sorting, int a, int b) {
     if (++sorting.compared == kSortLooks) {
         sorting.compared = 0;
         if (gCallOpen.load(std::memory_order_relaxed) && pastBound()) {
-            countEnd();
+            countEnd(L);
             raiseEnded(L);
         }
     }
@@ -407,6 +387,48 @@ int checkLayout(lua_State* L) {
     return 0;
 }
 
+// Once a close's bound is spent: the registry's metatables get their host finalisers back and
+// newproxy's metatables lose theirs, so what the close still finalises runs no script code. Only
+// lookups and stores of fields that exist: nothing is allocated.
+void takeScriptFinalisers(lua_State* L) {
+    if (gFinalisersTaken || gFinaliserKeyRef == LUA_NOREF || !lua_checkstack(L, 8)) return;
+    gFinalisersTaken = true;
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gFinaliserKeyRef);
+    const int key = lua_gettop(L);
+    // kept: metatable -> the host's __gc; proxies: metatable -> true.
+    const int tables[] = {gHostFinalisersRef, gProxyMetatablesRef};
+    for (const int ref : tables) {
+        if (ref == LUA_NOREF) continue;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            continue;
+        }
+        const bool host = ref == gHostFinalisersRef;
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            if (lua_istable(L, -2)) {
+                lua_pushvalue(L, key);
+                lua_rawget(L, -3);
+                const bool kept = lua_isnil(L, -1) || (host && lua_rawequal(L, -1, -2));
+                lua_pop(L, 1);
+                if (!kept) { // the field exists: setting it makes no slot
+                    lua_pushvalue(L, key);
+                    if (host)
+                        lua_pushvalue(L, -2);
+                    else
+                        lua_pushnil(L);
+                    lua_rawset(L, -4);
+                }
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+}
+
 // On the main thread, at the watchdog's word: the hook goes back on the threads that may run the
 // call, with hooks allowed there, and the call's bound is spent. Only stores.
 void onWatchdogSignal(int) {
@@ -415,6 +437,7 @@ void onWatchdogSignal(int) {
         gSignalSerial.load(std::memory_order_relaxed) != gCallSerial.load(std::memory_order_relaxed))
         return;
     gSpent.store(true, std::memory_order_relaxed);
+    gTurnSpent.store(true, std::memory_order_relaxed);
     setHook(main, 1);
     allowHooks(main);
     const int running = gRunningCount.load(std::memory_order_relaxed);
@@ -446,7 +469,9 @@ void watch(Watchdog* watchdog) {
             seen = serial;
             start = now;
             intervening = false;
-        } else if (now - start >= kBoundNanoseconds + kWatchdogGraceNanoseconds) {
+        } else if (now - start >= kBoundNanoseconds + kWatchdogGraceNanoseconds ||
+                   now - start + gTurnCharged.load(std::memory_order_relaxed) >=
+                       kTurnBoundNanoseconds + kWatchdogGraceNanoseconds) {
             gSignalSerial.store(serial, std::memory_order_relaxed);
             pthread_kill(gMainThread, kSignal);
             intervening = true;
@@ -468,8 +493,8 @@ namespace detail {
 
 void beginCall(bool closes) {
     gClosing = closes;
-    gFinaliser = nullptr;
-    gFinaliserSaid = false;
+    gFinalisersTaken = false;
+    gEndedByTurn = false;
     gCallSerial.store(gCallSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     gSpent.store(false, std::memory_order_relaxed);
     gEndCounted = false;
@@ -482,6 +507,10 @@ void beginCall(bool closes) {
 
 void endCall() {
     gCallOpen.store(false, std::memory_order_relaxed);
+    // The call's time from its first look to its last is the turn's.
+    if (gSeenSerial == gCallSerial.load(std::memory_order_relaxed))
+        gTurnCharged.store(gTurnCharged.load(std::memory_order_relaxed) + (gLastLook - gStart),
+                           std::memory_order_relaxed);
     gClosing = false;
     gRunningCount.store(0, std::memory_order_relaxed);
     if (!gSpent.load(std::memory_order_relaxed)) return;
@@ -509,6 +538,22 @@ void install(lua_State* L) {
                         "ended\n");
     lua_pushstring(L, kMessage);
     gMessageRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, kTurnMessage);
+    gTurnMessageRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, kRefusal);
+    gRefusalRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "__gc");
+    gFinaliserKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    // newproxy keeps every metatable it made as a key of the weak table in its upvalue.
+    lua_getglobal(L, "newproxy");
+    gProxyMetatablesRef = LUA_NOREF;
+    if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1)) {
+        if (lua_istable(L, -1))
+            gProxyMetatablesRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        else
+            lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
     lua_newuserdata(L, 1);
     lua_newtable(L);
     lua_pushcfunction(L, closeSentinel);
@@ -561,7 +606,8 @@ void uninstall() {
         gWatchdog = nullptr;
     }
     gMain.store(nullptr);
-    gMessageRef = LUA_NOREF;
+    gMessageRef = gTurnMessageRef = gRefusalRef = gFinaliserKeyRef = LUA_NOREF;
+    gProxyMetatablesRef = gHostFinalisersRef = LUA_NOREF;
     gCallOpen.store(false);
     gSpent.store(false);
     gRunningCount.store(0);
@@ -581,6 +627,69 @@ uint64_t getEndedCalls() {
 
 const char* endedMessage() {
     return kMessage;
+}
+
+const char* turnEndedMessage() {
+    return kTurnMessage;
+}
+
+void beginTurn() {
+    if (detail::gEntryDepth != 0) return;
+    gTurnCharged.store(0, std::memory_order_relaxed);
+    gTurnSpent.store(false, std::memory_order_relaxed);
+    gTurnSaid = false;
+    if (lua_State* main = gMain.load(std::memory_order_relaxed)) {
+        // Setting them allocates nothing and runs no collection.
+        lua_gc(main, LUA_GCSETPAUSE, luaKiv::heap::kPause);
+        lua_gc(main, LUA_GCSETSTEPMUL, luaKiv::heap::kStepMul);
+    }
+}
+
+bool refusesCall() {
+    if (detail::gEntryDepth != 0 || !gTurnSpent.load(std::memory_order_relaxed)) return false;
+    ++gRefused;
+    if (!gTurnSaid) {
+        gTurnSaid = true;
+        KIV_LOG_ERROR("the turn's script time passed its bound: the calls it begins are refused until it "
+                      "ends\n");
+    }
+    return true;
+}
+
+void pushRefusal(lua_State* L) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gRefusalRef);
+}
+
+int64_t getTurnNanoseconds() {
+    return gTurnCharged.load(std::memory_order_relaxed);
+}
+
+bool isTurnSpent() {
+    return gTurnSpent.load(std::memory_order_relaxed);
+}
+
+uint64_t getRefusedCalls() {
+    return gRefused;
+}
+
+void keepHostFinalisers(lua_State* L) {
+    lua_newtable(L);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_getfield(L, -1, "__gc");
+            if (lua_iscfunction(L, -1)) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, -5); // kept[metatable] = its __gc
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    if (gHostFinalisersRef != LUA_NOREF) luaL_unref(L, LUA_REGISTRYINDEX, gHostFinalisersRef);
+    gHostFinalisersRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 void setClock(int64_t (*clock)()) {

@@ -24,6 +24,13 @@ namespace callClock {
 constexpr int64_t kBoundNanoseconds = 2'000'000'000;
 // Instructions between two of the hook's looks at the clock (some 30 microseconds of a plain loop).
 constexpr int kHookInstructions = 10000;
+// The processor time one turn's outermost calls may take together, their collections and
+// finalisers included. A turn is a frame with the events delivered since the frame before it (the
+// loop's idle wait also ends one); the program's start, a state's making with its page's load and a
+// state's close are turns of their own. The sample's dearest turn takes a few milliseconds (see the
+// README): the call's bound is the figure here too, so no call the call's bound lets run is ended
+// by a turn of its own.
+constexpr int64_t kTurnBoundNanoseconds = 2'000'000'000;
 // The watchdog steps in once a call has run this long past the bound without ending.
 constexpr int64_t kWatchdogGraceNanoseconds = 250'000'000;
 
@@ -43,7 +50,9 @@ void endCall();              // the outermost entry ends
 
 // An entry of the host into the state: each protected call it makes, and the close (`closes`:
 // it reports an ended finaliser itself, as nothing else does). The outermost one is a call the
-// bound holds.
+// bound holds. The close is one call: once its bound is spent no finaliser runs script code any
+// more (the metatables a script reaches lose their script finalisers: the class tables get the
+// host's back, newproxy's lose theirs), and the host's own C finalisers still run.
 class Entry {
 public:
     explicit Entry(bool closes = false) {
@@ -56,16 +65,35 @@ public:
     Entry& operator=(const Entry&) = delete;
 };
 
+// The turn before ends and a new one begins: its account is empty and the collector's pause and
+// step go back to the host's (a script's collectgarbage setting holds within its turn). Between
+// host entries only.
+void beginTurn();
+// Before an outermost call: true when the turn's time is spent, and the call is then refused
+// before it runs (the first refusal of a turn says one line).
+bool refusesCall();
+// The message a refused call fails with, pushed from the registry (allocates nothing).
+void pushRefusal(lua_State* L);
+// The script time charged to the turn so far, in nanoseconds, and whether it is spent.
+int64_t getTurnNanoseconds();
+bool isTurnSpent();
+// Outermost calls refused in a spent turn since the program started.
+uint64_t getRefusedCalls();
+// Keeps the host's finalisers of the registry's metatables (each class's table), which a close
+// whose bound is spent puts back before it ends: called once the bindings are registered.
+void keepHostFinalisers(lua_State* L);
+
 // True when the thread's hook is the host's count hook alone.
 bool isHostHook(lua_State* L);
 // Replaces table[name], a C function that sets a thread's hook (debug.sethook, or a test's), with
 // one that puts the host's count hook back on a thread it left without any hook.
 void keepHookAfter(lua_State* L, const char* table, const char* name);
 
-// Outermost calls ended at their bound since the program started.
+// Outermost calls ended at their bound, or their turn's, since the program started.
 uint64_t getEndedCalls();
-// The message an ended call raises.
+// The message a call ended at its own bound raises, and one ended at its turn's.
 const char* endedMessage();
+const char* turnEndedMessage();
 
 // Tests: the clock the bound is read on, in nanoseconds (any thread may read it); nullptr, the
 // main thread's processor time.

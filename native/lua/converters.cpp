@@ -2,6 +2,7 @@
 
 #include "native/core/log.h"
 #include "native/lua/luakiv.h"
+#include "native/lua/host_raw.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/traceback.h"
 

@@ -23,7 +23,6 @@ struct Heap {
     bool used = false;
     lua_State* main = nullptr;    // set once the state stands: until then nothing is refused
     bool readsCatchPoint = false; // the layout's catch point was found sound: else the call stack
-    bool collecting = false;      // recover's own collection: nothing refused
     int unrefused = 0;            // Unrefused scopes alive: nothing refused
     uint64_t held = 0;
     uint64_t refused = 0, recovered = 0;
@@ -66,7 +65,7 @@ void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
     }
     const size_t grows = newSize - oldSize;
     if (!ledger::take(ledger::Kept::luaHeap, grows)) {
-        if (!heap.collecting && heap.unrefused == 0 && caught(heap)) {
+        if (heap.unrefused == 0 && caught(heap)) {
             ++heap.refused;
             ++gRefusals;
             return nullptr; // Lua raises its memory error, which the protected call catches
@@ -80,6 +79,14 @@ void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
     }
     heap.held += grows;
     return moved;
+}
+
+// Lua raised where nothing catches: only a fault of the host's reaches here.
+int panic(lua_State* L) {
+    KIV_LOG_CRITICAL("Lua raised outside any protected call: %s\n",
+                     lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "<no error string>");
+    kiv_log_writeHeldCounts();
+    std::abort();
 }
 
 int readCatchPoint(lua_State* L) {
@@ -124,6 +131,7 @@ lua_State* newState() {
         *heap = Heap{};
         return nullptr;
     }
+    lua_atpanic(L, panic);
     // Its catch point reads null here and set under a protected call, or the call stack tells.
     bool inside = false;
     heap->readsCatchPoint = catchPointOf(L) == nullptr && lua_cpcall(L, readCatchPoint, &inside) == 0 &&
@@ -157,13 +165,11 @@ void recover(lua_State* L) {
     lua_gc(L, LUA_GCRESTART, 0);
     boundCollector(L);
     // The finalisers it runs are script calls; their errors are caught here.
-    heap->collecting = true;
     const int top = lua_gettop(L);
     const CallScope scope;
     lua_rawgeti(L, LUA_REGISTRYINDEX, heap->collectRef);
     int status = lua_tocfunction(L, -1) == collect ? lua_pcall(L, 0, 0, 0) : -1;
     scope.restore();
-    heap->collecting = false;
     if (status > 0)
         KIV_LOG_ERROR("memory: a finaliser failed in the Lua heap's collection: %s\n",
                       lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "<no error string>");

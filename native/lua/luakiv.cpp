@@ -10,6 +10,7 @@
 #include "native/lua/lua_heap.h"
 #include "native/lua/call_clock.h"
 #include "native/lua/lua515_layout.h"
+#include "native/lua/host_raw.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/pattern_match.h"
 #include "native/lua/registrator.h"
@@ -363,6 +364,7 @@ void create(ErrorCallback onError) {
         if (gLuaState) return; // a call into it runs: it stays
     }
     gErrorCallback = onError;
+    callClock::beginTurn();       // the state's making and its page's load are a turn of their own
     gLuaState = heap::newState(); // on the memory ledger
     ++gStateGeneration;
     if (!KIV_ASSERT(gLuaState != 0)) {
@@ -427,6 +429,7 @@ void create(ErrorCallback onError) {
     Registrator::classes().registerAll();
     Registrator::enums().registerAll();
     lua_settop(L, top);
+    callClock::keepHostFinalisers(L);
     unrefused.reset();
 
     if (file::isExists(file::stData, "scripts/init.lua")) loadScript("scripts/init.lua", file::stData);
@@ -446,11 +449,13 @@ void destroy() {
         return;
     }
     installTracebackProvider(false);
+    callClock::beginTurn(); // the close is a turn of its own
     {
         const callClock::Entry close(true);
         lua_close(gLuaState); // the finalisers it runs are script calls too
     }
     callClock::uninstall();
+    callClock::beginTurn();
     gLuaState = nullptr;
     setScriptCallProbe(nullptr);
     gErrorHandlerRef = LUA_NOREF;
@@ -531,19 +536,17 @@ bool loadScript(const char* path, int storage) {
         reportToCallback(text.c_str());
         return false;
     }
-    const int top = lua_gettop(gLuaState);
-    const bool loaded = loadScript_with_data(gLuaState, static_cast<const char*>(data), size, path);
+    // The load and the chunk's run are one host use: a collection the load falls due at runs
+    // inside it. A raise before the chunk runs makes the load again; once it ran, it is not.
+    bool started = false, ran = false;
+    runHostUse(gLuaState, [&](lua_State* L) {
+        if (started || !loadScript_with_data(L, static_cast<const char*>(data), size, path)) return;
+        started = true;
+        ran = luaProtectedCall(L, 0, 0) == 0;
+        if (!ran) KIV_LOG_SCRIPT_ERROR(elError, errorText(L), "Something went wrong during execution: ");
+    });
     kiv_free(data);
-    if (!loaded) {
-        lua_settop(gLuaState, top); // a load error's message is not left behind
-        return false;
-    }
-    if (luaProtectedCall(gLuaState, 0, 0) != 0) {
-        KIV_LOG_SCRIPT_ERROR(elError, errorText(gLuaState), "Something went wrong during execution: ");
-        lua_pop(gLuaState, 1);
-        return false;
-    }
-    return true;
+    return ran;
 }
 
 bool loadScript_with_data(lua_State* L, const char* data, uint32_t length, const char* chunkName) {
@@ -612,21 +615,20 @@ int custom_load(lua_State* L) {
 bool isFunctionExists(const char* table, const char* name) {
     lua_State* L = gLuaState;
     if (!L || !name) return false;
-    const int top = lua_gettop(L);
-    bool exists;
-    if (!table) {
-        pushFieldProtected(L, LUA_GLOBALSINDEX, name);
-        exists = !lua_isnil(L, -1);
-    } else {
-        pushFieldProtected(L, LUA_GLOBALSINDEX, table);
-        if (lua_istable(L, -1)) {
-            pushFieldProtected(L, -1, name);
+    bool exists = false;
+    runHostUse(L, [&](lua_State* L) {
+        exists = false;
+        if (!table) {
+            pushFieldProtected(L, LUA_GLOBALSINDEX, name);
             exists = !lua_isnil(L, -1);
         } else {
-            exists = false;
+            pushFieldProtected(L, LUA_GLOBALSINDEX, table);
+            if (lua_istable(L, -1)) {
+                pushFieldProtected(L, -1, name);
+                exists = !lua_isnil(L, -1);
+            }
         }
-    }
-    lua_settop(L, top);
+    });
     return exists;
 }
 
@@ -655,15 +657,19 @@ void pushErrorHandler(lua_State* L) {
 }
 
 int luaProtectedCallAt(lua_State* L, int handler, int numArgs, int numResults) {
-    // What the script ends meanwhile is freed when the outermost call returns.
-    const CallScope scope;
     int status;
-    {
-        const callClock::Entry entry;
+    if (callClock::refusesCall()) {
+        lua_pop(L, numArgs + 1);
+        callClock::pushRefusal(L);
+        status = LUA_ERRRUN;
+    } else {
+        // What the script ends meanwhile is freed when the outermost call returns.
+        const CallScope scope;
+        const callClock::Entry entry; // the recovery's collection runs finalisers: the call's too
         status = lua_pcall(L, numArgs, numResults, handler);
+        scope.restore(); // an error longjmps past the scopes of the bound calls it unwound
+        heap::recover(L);
     }
-    scope.restore(); // an error longjmps past the scopes of the bound calls it unwound
-    heap::recover(L);
     if (status != 0) {
         for (int i = 0; i < numResults; ++i) {
             lua_pushnil(L);
@@ -970,6 +976,7 @@ bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
     // A collection step due now would run at the function's first allocation, where a finaliser's
     // raise would count as the function's own error: the full frame runs it first and retries.
     if (collectionDue(L)) return false;
+    if (call.defined) *call.defined = true;
     const int numArgs = call.numArgs + (call.object ? 1 : 0);
     call.status = luaProtectedCallAt(L, handler, numArgs, call.numResults);
     if (call.status != 0) logCallFailure(call, errorText(L));
@@ -979,6 +986,12 @@ bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
 // The protected body of runScriptCall: its one argument is the call.
 int runScriptCallBody(lua_State* L) {
     ScriptCall& call = *static_cast<ScriptCall*>(lua_touserdata(L, 1));
+    if (!call.function) { // a host use of the state: its pushes and reads, no script function
+        if (call.pushArgs) call.pushArgs(L, call.args);
+        if (call.readResult) call.readResult(L, call.result);
+        call.status = 0;
+        return 0;
+    }
     // Kept for the next calls, which then may skip this frame.
     keepName(L, call.table);
     keepName(L, call.function);
@@ -988,6 +1001,10 @@ int runScriptCallBody(lua_State* L) {
         pushMethod(L, *call.object, call.function);
     else
         pushFunction(L, call.table, call.function);
+    if (call.defined && !(*call.defined = lua_isfunction(L, call.object ? -2 : -1))) {
+        call.status = 0;
+        return 0;
+    }
     if (call.pushArgs) call.pushArgs(L, call.args);
     const int numArgs = call.numArgs + (call.object ? 1 : 0);
     call.status = luaProtectedCallAt(L, handler, numArgs, call.numResults);
@@ -1029,6 +1046,10 @@ int attemptScriptCall(lua_State* L, ScriptCall& call) {
 } // namespace
 
 int runScriptCall(lua_State* L, ScriptCall& call) {
+    if (callClock::refusesCall()) {
+        call.status = LUA_ERRRUN;
+        return call.status;
+    }
     const int top = lua_gettop(L);
     const bool quick = runQuickScriptCall(L, call, top);
     lua_settop(L, top);

@@ -13,27 +13,10 @@
 
 namespace luaKiv {
 
-// lua_pcall of the function below the arguments with luaErrorHandler as message handler. On
-// failure the stack holds `results` nils under the error text, and the error is reported.
-int luaProtectedCall(lua_State* L, int numArgs, int numResults);
-// The same with the handler the caller pushed (pushErrorHandler) at index `handler`, below the
-// function; the handler stays where it is.
-int luaProtectedCallAt(lua_State* L, int handler, int numArgs, int numResults);
-void pushErrorHandler(lua_State* L);
 // The message handler: the error text (or "no error message"), "\n" and the traceback.
 int luaErrorHandler(lua_State* L);
 // The string on top, or "<no error string>".
 const char* errorText(lua_State* L);
-
-// Pushes value[name] for the value at index, or nil. Metamethods run (scripts give their objects
-// and globals an __index) but an error they raise is logged instead: callers are outside any
-// protected call, where a raised error would end the process.
-void pushFieldProtected(lua_State* L, int index, const char* name);
-// Pushes the function: the global, or the field of the global table (the global of the function
-// name when the table global is nil).
-void pushFunction(lua_State* L, const char* table, const char* function);
-// Pushes the referenced object's method and the object as self.
-void pushMethod(lua_State* L, LuaRef object, const char* method);
 
 // One call of a script function or method, the frame the call helpers share: the function, its
 // arguments and its result are pushed and read inside a protected call, so an error they raise (a
@@ -56,11 +39,26 @@ struct ScriptCall {
     void (*readResult)(lua_State* L, void* result) = nullptr; // reads the value on top
     void* result = nullptr;
     Failure failure = kNamed;
+    // When set, the call is made only if its function is found: *defined tells whether it was
+    // (left as it was when the call is refused).
+    bool* defined = nullptr;
     int status = 0; // set by runScriptCall
 };
 // Runs the call, its failure logged and reported; the caller's stack top is kept. 0 when it ran
-// without error.
+// without error. A call without a function is a host use of the state: pushArgs and readResult
+// run inside the frame, and nothing else. In a turn whose script time is spent the call is refused
+// before anything of it runs (callClock::refusesCall).
 int runScriptCall(lua_State* L, ScriptCall& call);
+// A host use of the state (lookups, pushes, reads that convert, loads): use(L) runs inside the
+// frame's protected body, under its entry, and what it left on the stack is dropped. A raise in it
+// (a finaliser at an allocation) is logged and makes it run again, up to the frame's attempts.
+template <class F> int runHostUse(lua_State* L, F&& use) {
+    using Use = std::remove_reference_t<F>;
+    ScriptCall call;
+    call.readResult = [](lua_State* state, void* what) { (*static_cast<Use*>(what))(state); };
+    call.result = &use;
+    return runScriptCall(L, call);
+}
 // The calls of the current state that took the full frame.
 uint64_t getFullFrameCalls();
 

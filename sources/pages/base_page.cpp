@@ -44,17 +44,14 @@ UIElement* callForElement(bool* failed, const char* table, const char* function,
     *failed = false;
     lua_State* L = luaKiv::getLuaState();
     if (!L) return nullptr;
-    const int top = lua_gettop(L);
-    luaKiv::pushFunction(L, table, function);
-    (luaKiv::toLua(L, args), ...);
+    const std::tuple<const A&...> values(args...);
+    luaKiv::ScriptCall call = luaKiv::scriptCallWith(values);
+    call.table = table;
+    call.function = function;
     UIElement* element = nullptr;
-    *failed = luaKiv::luaProtectedCall(L, int(sizeof...(A)), 1) != 0;
-    if (*failed)
-        KIV_LOG_SCRIPT_ERROR(elWarning, luaKiv::errorText(L), "%s ", function);
-    else
-        element = luaKiv::fromLua<UIElement*>(L, -1);
-    lua_settop(L, top);
-    return element;
+    luaKiv::readScriptResultInto(call, &element);
+    *failed = luaKiv::runScriptCall(L, call) != 0;
+    return *failed ? nullptr : element;
 }
 
 void copyText(char (&field)[PageDesc::kTextSize], const char* text) {

@@ -1,5 +1,6 @@
 #include "sources/pages/gui_page.h"
 
+#include "native/lua/call_clock.h"
 #include "native/lua/luakivprivate.h"
 #include "native/ui/pageprerequisites/pageprerequisites.h"
 #include "sources/gameplay/game_shell.h"
@@ -25,8 +26,11 @@ CreatorGUIPage gCreatorGUIPage;
 } // namespace
 
 bool GUIPage::init(const PageParams& params) {
-    if (!luaKiv::getLuaState()) luaKiv::create(pages::getLuaErrorCallback());
-    return BasePage::init(params);
+    const bool makes = !luaKiv::getLuaState();
+    if (makes) luaKiv::create(pages::getLuaErrorCallback());
+    const bool loaded = BasePage::init(params);
+    if (makes) callClock::beginTurn(); // the state's making with its page's load was its own turn
+    return loaded;
 }
 
 void GUIPage::shutdown() {

@@ -6,6 +6,7 @@
 #include "native/core/object_handles.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/lua/converters.h"
+#include "native/lua/host_raw.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/script_sprite.h"
 

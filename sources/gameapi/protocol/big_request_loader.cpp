@@ -229,18 +229,13 @@ bool startDownload(Request& request) {
 void notifyScript(const Request& request) {
     KIV_REPORT(!request.isDownloading);
     if (request.luaTable.empty() || request.luaFunction.empty()) return;
-    lua_State* L = luaKiv::getLuaState();
-    if (!L) return;
-    const int top = lua_gettop(L);
-    // The script may add requests, which moves the list: the name is kept for the log.
-    const SimpleString<32> function = request.luaFunction;
-    luaKiv::pushFunction(L, request.luaTable.c_str(), function.c_str());
-    lua_pushinteger(L, request.isLoaded ? 0 : 1);
+    if (!luaKiv::getLuaState()) return;
+    // The script may add requests, which moves the list: the names are copied.
+    const auto table = request.luaTable;
+    const auto function = request.luaFunction;
     // The script's value reads as invalid once the document is released or replaced.
-    luaKiv::toLua(L, plist::Elem(request.isLoaded ? request.data : nullptr));
-    if (luaKiv::luaProtectedCall(L, 2, 1) != 0)
-        KIV_LOG_SCRIPT_ERROR(elWarning, luaKiv::errorText(L), "%s ", function.c_str());
-    lua_settop(L, top);
+    luaKiv::callLuaProc(table.c_str(), function.c_str(), request.isLoaded ? 0 : 1,
+                        plist::Elem(request.isLoaded ? request.data : nullptr));
 }
 
 // Answers a name the file helper refuses: it never reaches the disk nor the list.

@@ -71,23 +71,50 @@ void pushArg(lua_State* L, const ScriptArg& arg) {
     }
 }
 
-// The script host's protected calls; the caller's stack top is restored.
+// The arguments of a call, pushed inside its frame.
+struct ScriptArgs {
+    const ScriptArg* args;
+    int count;
+};
+void pushArgs(lua_State* L, const void* what) {
+    const auto& list = *static_cast<const ScriptArgs*>(what);
+    for (int i = 0; i < list.count; ++i)
+        pushArg(L, list.args[i]);
+}
+bool quietArgs(const ScriptArgs& list) {
+    for (int i = 0; i < list.count; ++i)
+        if (list.args[i].kind != ScriptArg::kNumber && list.args[i].kind != ScriptArg::kBool &&
+            list.args[i].kind != ScriptArg::kNil)
+            return false;
+    return true;
+}
+luaKiv::ScriptCall callWith(const ScriptArgs& list) {
+    luaKiv::ScriptCall call;
+    call.numArgs = list.count;
+    call.pushArgs = &pushArgs;
+    call.args = &list;
+    call.quietArgs = quietArgs(list);
+    return call;
+}
+void readBool(lua_State* L, void* result) {
+    *static_cast<bool*>(result) = lua_toboolean(L, -1) != 0;
+}
+
+// The script host's calls: the function, its arguments and its result inside the call's frame.
 class LuaScriptCalls final : public ScriptCalls {
 public:
     bool callMethod(luaKiv::LuaRef object, const char* method, const ScriptArg* args, int count) override {
         lua_State* L = luaKiv::getLuaState();
         if (!L || !object.isValid()) return false;
-        const int top = lua_gettop(L);
-        luaKiv::pushMethod(L, object, method);
-        for (int i = 0; i < count; ++i)
-            pushArg(L, args[i]);
+        const ScriptArgs list{args, count};
+        luaKiv::ScriptCall call = callWith(list);
+        call.object = &object;
+        call.function = method;
         bool result = false;
-        if (luaKiv::luaProtectedCall(L, count + 1, 1) != 0)
-            KIV_LOG_SCRIPT_ERROR(elError, luaKiv::errorText(L), "%s: ", method);
-        else
-            result = lua_toboolean(L, -1) != 0;
-        lua_settop(L, top);
-        return result;
+        call.numResults = 1;
+        call.readResult = &readBool;
+        call.result = &result;
+        return luaKiv::runScriptCall(L, call) == 0 && result;
     }
     int callMethodInt(luaKiv::LuaRef object, const char* method) override {
         if (!luaKiv::getLuaState() || !object.isValid()) return 0;
@@ -100,13 +127,10 @@ public:
     void callGlobal(const char* function, const ScriptArg* args, int count) override {
         lua_State* L = luaKiv::getLuaState();
         if (!L) return;
-        const int top = lua_gettop(L);
-        luaKiv::pushFunction(L, nullptr, function);
-        for (int i = 0; i < count; ++i)
-            pushArg(L, args[i]);
-        if (luaKiv::luaProtectedCall(L, count, 0) != 0)
-            KIV_LOG_SCRIPT_ERROR(elWarning, luaKiv::errorText(L), "%s ", function);
-        lua_settop(L, top);
+        const ScriptArgs list{args, count};
+        luaKiv::ScriptCall call = callWith(list);
+        call.function = function;
+        luaKiv::runScriptCall(L, call);
     }
 };
 

@@ -4,10 +4,6 @@
 
 namespace lua_support {
 
-int protectedCall(lua_State* L, int numArgs, int numResults) {
-    return luaKiv::luaProtectedCall(L, numArgs, numResults);
-}
-
 int luaErrorHandler(lua_State* L) {
     return luaKiv::luaErrorHandler(L);
 }

@@ -1,5 +1,5 @@
 // Calls from the game into script objects: a method of a referenced object with up to four
-// values, the protected call with its traceback message handler, and the traceback text. The
+// values, the traceback message handler, and the traceback text. The
 // script host provides the machinery; these are the names the game uses for it. Every call
 // restores the caller's stack top.
 #pragma once
@@ -11,9 +11,6 @@ namespace lua_support {
 // object:method(values...) with zero to four values, protected; an error is logged and reported.
 using luaKiv::callLuaObjProc;
 
-// Runs the function below numArgs arguments under luaErrorHandler; 0 on success. On failure the
-// stack holds numResults nils under the error text, and the error has been reported.
-int protectedCall(lua_State* L, int numArgs, int numResults);
 // The message handler: the error text (or "no error message"), "\n" and the traceback.
 int luaErrorHandler(lua_State* L);
 // Pushes "stack traceback:" and one line per running script level from firstLevel on.

@@ -1,8 +1,10 @@
 // The time bound of one outermost script call, on a test clock that moves on at every look: the
 // hook's, the watchdog's and the catches'.
 #include "native/lua/call_clock.h"
+#include "native/lua/lua_heap.h"
 #include "tests/native/lua/lua_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <string>
@@ -34,6 +36,23 @@ int clearHook(lua_State* L) {
     lua_sethook(L, nullptr, 0, 0);
     return 0;
 }
+// advance(ms): the test clock moves on by that many milliseconds.
+int advance(lua_State* L) {
+    gNow.fetch_add(int64_t(luaL_checknumber(L, 1) * 1e6));
+    return 0;
+}
+// counted(): a userdata of the registry's metatable "test.counted", whose host finaliser counts.
+int gCountedFinalised = 0;
+int countFinalised(lua_State*) {
+    ++gCountedFinalised;
+    return 0;
+}
+int counted(lua_State* L) {
+    lua_newuserdata(L, 1);
+    luaL_getmetatable(L, "test.counted");
+    lua_setmetatable(L, -2);
+    return 1;
+}
 int finalised(lua_State* L) {
     luaL_checktype(L, 1, LUA_TFUNCTION);
     lua_newuserdata(L, 1);
@@ -55,6 +74,13 @@ protected:
         lua_State* L = luaKiv::getLuaState();
         lua_register(L, "clearHook", clearHook);
         lua_register(L, "finalised", finalised);
+        lua_register(L, "advance", advance);
+        lua_register(L, "counted", counted);
+        luaL_newmetatable(L, "test.counted");
+        lua_pushcfunction(L, countFinalised);
+        lua_setfield(L, -2, "__gc");
+        lua_pop(L, 1);
+        callClock::keepHostFinalisers(L);
         // The debug library of a test, with the hook setter the host keeps its hook after.
         lua_pushcfunction(L, luaopen_debug);
         lua_call(L, 0, 0);
@@ -272,21 +298,103 @@ TEST_F(CallClock, CoroutinesCopyTheHookAndQuickCallsStayQuick) {
     EXPECT_TRUE(callClock::isHostHook(L));
 }
 
-// A finaliser that spins while the state closes is ended there with one line, and the close
-// goes on to the end: the finalisers after it run.
-TEST_F(CallClock, AFinaliserThatSpinsAtTheCloseIsEnded) {
+// A close is one bound: the finaliser that spends it is ended with one line, and from then on no
+// finaliser runs script code (what newproxy made loses its own, a class table a script gave one
+// gets the host's back), so thousands of spinning finalisers end at once; the host's own run.
+TEST_F(CallClock, AClosesFinalisersEndWithinOneBound) {
     if (kSignalsHeld) GTEST_SKIP() << "only the watchdog's signal ends a finaliser";
-    ASSERT_TRUE(run("first = finalised(function() print('@@first') end)\n"
-                    "spinning = finalised(function() while true do end end)"));
+    gCountedFinalised = 0;
+    gStep = 0; // the making stands on the clock
+    ASSERT_TRUE(run("hosts = {counted(), counted(), counted()}\n"
+                    "getmetatable(hosts[1]).__gc = function() print('@@script of a class') end\n"
+                    "first = newproxy(true) getmetatable(first).__gc = function() print('@@first') end\n"
+                    "spinning = {}\n"
+                    "for i = 1, 10000 do\n"
+                    "    local p = newproxy(true)\n"
+                    "    getmetatable(p).__gc = function() while true do end end\n"
+                    "    spinning[i] = p\n"
+                    "end"))
+        << mLastError;
+    gStep = 300'000'000;
     const uint64_t ended = callClock::getEndedCalls();
     test::LogCapture log;
     luaKiv::destroy();
     EXPECT_EQ(luaKiv::getLuaState(), nullptr);
     EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
-    EXPECT_EQ(log.countOf("ran past the time bound"), 1) << log.text();
-    EXPECT_EQ(log.countOf("@@first"), 1) << log.text();
+    EXPECT_EQ(log.countOf("ran past the time bound"), 1u) << log.text();
+    EXPECT_EQ(log.countOf("@@"), 0u) << log.text();
+    EXPECT_EQ(gCountedFinalised, 3);
     createState(); // a new state runs
     EXPECT_TRUE(run("x = 1"));
+}
+
+// A turn's calls share one bound, summed from the looks of each: a call that passes the turn's is
+// ended with the turn's message, and the calls the turn begins after it are refused before they
+// run, with one line for the turn; the next turn runs again.
+TEST_F(CallClock, ATurnsCallsShareItsBound) {
+    gStep = 0; // the clock moves only as the script says
+    ASSERT_TRUE(run("calls = 0\n"
+                    "function work(ms)\n"
+                    "    local n = 0\n"
+                    "    for i = 1, 30000 do n = n + 1 end\n"
+                    "    advance(ms)\n"
+                    "    for i = 1, 30000 do n = n + 1 end\n"
+                    "    calls = calls + 1\n"
+                    "end"));
+    const struct {
+        const char* what;
+        std::vector<int> milliseconds;
+        int ran;
+        const char* endedBy; // the message of the call ended, or null
+        uint64_t refused;
+    } cases[] = {
+        {"four calls of 1.9 s", {1900, 1900, 1900, 1900}, 1, callClock::turnEndedMessage(), 2},
+        {"three calls of 0.6 s", {600, 600, 600}, 3, nullptr, 0},
+        {"1.0 s, 0.99 s, then 0.1 s", {1000, 990, 100}, 2, callClock::turnEndedMessage(), 0},
+        {"one past its own bound, then two", {2100, 10, 10}, 0, callClock::endedMessage(), 2},
+        {"a turn of many short calls", std::vector<int>(40, 40), 40, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run("calls = 0"));
+        const uint64_t ended = callClock::getEndedCalls();
+        const uint64_t refused = callClock::getRefusedCalls();
+        sErrors.clear();
+        test::LogCapture log;
+        callClock::beginTurn();
+        for (const int ms : c.milliseconds)
+            luaKiv::callLuaProc(nullptr, "work", ms);
+        EXPECT_EQ(callClock::getRefusedCalls() - refused, c.refused);
+        EXPECT_EQ(log.countOf("the calls it begins are refused"), c.refused ? 1u : 0u) << log.text();
+        EXPECT_EQ(callClock::getEndedCalls() - ended, c.endedBy ? 1u : 0u);
+        if (c.endedBy) {
+            ASSERT_EQ(sErrors.size(), 1u);
+            EXPECT_NE(sErrors[0].find(c.endedBy), std::string::npos) << sErrors[0];
+        } else {
+            EXPECT_TRUE(sErrors.empty());
+        }
+        // Past the bound by at most the last look's step (here the script's own advance).
+        EXPECT_LT(callClock::getTurnNanoseconds(),
+                  callClock::kTurnBoundNanoseconds +
+                      int64_t(*std::max_element(c.milliseconds.begin(), c.milliseconds.end())) * 1'000'000);
+        EXPECT_EQ(eval("calls"), std::to_string(c.ran));
+        // The next turn runs.
+        callClock::beginTurn();
+        luaKiv::callLuaProc(nullptr, "work", 10);
+        EXPECT_FALSE(callClock::isTurnSpent());
+        EXPECT_EQ(eval("calls"), std::to_string(c.ran + 1));
+    }
+}
+
+// A script's setting of the collector's pause and step holds within its turn; each turn begins
+// with the host's.
+TEST_F(CallClock, TheCollectorsPaceGoesBackToTheHostsAtEachTurn) {
+    ASSERT_TRUE(
+        run("collectgarbage('setpause', 0) collectgarbage('setstepmul', 400)\n"
+            "assert(collectgarbage('setpause', 0) == 0 and collectgarbage('setstepmul', 400) == 400)"))
+        << mLastError;
+    EXPECT_EQ(eval("collectgarbage('setpause', 0)"), std::to_string(luaKiv::heap::kPause));
+    EXPECT_EQ(eval("collectgarbage('setstepmul', 400)"), std::to_string(luaKiv::heap::kStepMul));
 }
 
 // On the real clock: a spin ends once the bound of processor time is spent, not much later.

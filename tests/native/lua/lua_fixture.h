@@ -3,7 +3,9 @@
 #pragma once
 
 #include "native/core/file.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/luakiv.h"
+#include "native/lua/host_raw.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/script_libraries.h"
 #include "tests/support/log_capture.h"
@@ -58,8 +60,10 @@ protected:
         mDirs.write(name, bytes);
     }
 
-    // Runs a chunk in a protected call; false (error text kept in mLastError) when it fails.
+    // Runs a chunk in a protected call; false (error text kept in mLastError) when it fails. Each
+    // chunk, and each eval, is a turn of its own, as a frame of the loop is.
     bool run(const std::string& code) {
+        callClock::beginTurn();
         lua_State* L = luaKiv::getLuaState();
         const int top = lua_gettop(L);
         mLastError.clear();
@@ -72,6 +76,7 @@ protected:
 
     // Runs "return <expression>" and gives the result as text via tostring.
     std::string eval(const std::string& expression) {
+        callClock::beginTurn();
         lua_State* L = luaKiv::getLuaState();
         const int top = lua_gettop(L);
         const std::string code = "return tostring(" + expression + ")";

@@ -1,5 +1,7 @@
 #include "native/core/ledger.h"
 #include "native/lua/binding.h"
+#include "native/lua/call_clock.h"
+#include "native/lua/lua515_layout.h"
 #include "native/lua/lua_heap.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/heap_bytes.h"
@@ -174,6 +176,61 @@ TEST_F(LuaHeapTest, AResultRefusedAtItsPushLeavesNothing) {
     EXPECT_TRUE(lines.contains("function must return a int")) << lines.text();
     ledger::_setShare(ledger::Kept::luaHeap, 0);
     ASSERT_TRUE(run("assert(#test_longText(100) == 100)")) << mLastError;
+}
+
+// A canary finaliser, made again each time it runs, in a state whose collector runs a whole cycle
+// at every allocation: the host's own uses of the state (lookups, pushes of texts, results read,
+// a script's load) each run it, and it never runs outside a host entry and a catch point.
+int gCanaryRuns = 0;
+int gCanaryOutside = 0;
+void makeCanary(lua_State* L) {
+    lua_newuserdata(L, 1);
+    luaL_getmetatable(L, "test.canary");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+int canary(lua_State* L) {
+    ++gCanaryRuns;
+    const void* catchPoint = reinterpret_cast<const luaKiv::lua515::State*>(L)->errorJmp;
+    if (callClock::detail::gEntryDepth == 0 || !catchPoint) ++gCanaryOutside;
+    makeCanary(L);
+    return 0;
+}
+
+TEST_F(LuaHeapTest, NoFinaliserRunsOutsideAnEntryAndACatchPoint) {
+    writeData("scripts/loaded.lua", "Loaded = (Loaded or 0) + 1 local t = {} for i = 1, 20 do t[i] = {} end");
+    createState();
+    lua_State* L = luaKiv::getLuaState();
+    ASSERT_TRUE(run("T = setmetatable({}, {__index = function(t, k) return nil end})\n"
+                    "function T.f(text) T.last = text .. '!' end\n"
+                    "function T.name() return 'name ' .. tostring(12.5) end\n"
+                    "function T.number() return 12.5 end\n"
+                    "Obj = {} function Obj:m(text) self.last = text end"));
+    lua_getglobal(L, "Obj");
+    const luaKiv::LuaRef object = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+    lua_pop(L, 1);
+    luaL_newmetatable(L, "test.canary");
+    lua_pushcfunction(L, canary);
+    lua_setfield(L, -2, "__gc");
+    lua_pop(L, 1);
+    gCanaryRuns = gCanaryOutside = 0;
+    makeCanary(L);
+    lua_gc(L, LUA_GCSETPAUSE, 0); // every allocation's check runs a whole cycle
+    for (int round = 0; round < 20; ++round) {
+        EXPECT_TRUE(luaKiv::isFunctionExists("T", "f"));
+        EXPECT_FALSE(luaKiv::isFunctionExists("T", "missing"));
+        EXPECT_FALSE(luaKiv::isFunctionExists(nullptr, "missing global"));
+        luaKiv::callLuaProc("T", "f", "a text made at the push");
+        EXPECT_EQ(luaKiv::callLuaFunc<std::string>("T", "name"), "name 12.5");
+        EXPECT_EQ(luaKiv::callLuaFunc<std::string>("T", "number"), "12.5");
+        luaKiv::callLuaObjProc(object, "m", "another text");
+        EXPECT_TRUE(luaKiv::loadScript("scripts/loaded.lua", file::stData));
+    }
+    lua_gc(L, LUA_GCSETPAUSE, luaKiv::heap::kPause);
+    EXPECT_GT(gCanaryRuns, 100);
+    EXPECT_EQ(gCanaryOutside, 0) << gCanaryRuns << " runs";
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(eval("Loaded"), "20");
 }
 
 } // namespace

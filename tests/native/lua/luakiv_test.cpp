@@ -1,3 +1,4 @@
+#include "native/lua/host_raw.h"
 #include "native/core/memory.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/registrator.h"

@@ -5,7 +5,9 @@
 
 #include "native/core/event.h"
 #include "native/core/vary.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/luakiv.h"
+#include "native/lua/host_raw.h"
 #include "native/lua/luakivprivate.h"
 #include "native/ui/elems/uielement.h"
 #include "native/ui/page_manager/page_manager.h"
@@ -111,10 +113,14 @@ protected:
         return pages::getCurrentBasePage();
     }
 
-    // Runs one frame of every queue.
-    void frame(float dt) { vary::update(dt); }
+    // Runs one frame of every queue, which ends its turn as the loop's frame does.
+    void frame(float dt) {
+        vary::update(dt);
+        callClock::beginTurn();
+    }
 
     bool run(const std::string& code) {
+        callClock::beginTurn(); // a turn of its own, as a frame is
         lua_State* L = luaKiv::getLuaState();
         if (!L) return false;
         const int top = lua_gettop(L);

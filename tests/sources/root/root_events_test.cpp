@@ -6,6 +6,7 @@
 #include "native/core/plist/plist.h"
 #include "native/core/vary.h"
 #include "native/lua/luakiv.h"
+#include "native/lua/host_raw.h"
 #include "native/lua/luakivprivate.h"
 #include "native/resources/localization.h"
 #include "native/ui/page_manager/page_manager.h"

@@ -62,21 +62,25 @@ int attackConfigSeconds(const char* key) {
 bool scriptText(const char* function, std::string* out) {
     lua_State* L = luaKiv::getLuaState();
     if (!L) return false;
-    const int top = lua_gettop(L);
-    luaKiv::pushFunction(L, nullptr, function);
-    bool ok = false;
-    if (luaKiv::luaProtectedCall(L, 0, 1) == 0) {
-        if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
-            size_t length = 0;
-            const char* text = lua_tolstring(L, -1, &length);
-            out->assign(text ? text : "", text ? length : 0); // copied before the stack goes
-            ok = text != nullptr;
-        }
-    } else {
-        KIV_LOG_SCRIPT_ERROR(elWarning, luaKiv::errorText(L), "%s ", function);
-    }
-    lua_settop(L, top);
-    return ok;
+    struct Read {
+        std::string* out;
+        bool ok = false;
+    } read{out};
+    luaKiv::ScriptCall call;
+    call.function = function;
+    call.numResults = 1;
+    // Converted inside the call's frame (a number's text is made there), copied before the stack goes.
+    call.readResult = [](lua_State* S, void* what) {
+        auto& into = *static_cast<Read*>(what);
+        into.ok = false;
+        if (lua_type(S, -1) != LUA_TSTRING && lua_type(S, -1) != LUA_TNUMBER) return;
+        size_t length = 0;
+        const char* text = lua_tolstring(S, -1, &length);
+        into.out->assign(text ? text : "", text ? length : 0);
+        into.ok = text != nullptr;
+    };
+    call.result = &read;
+    return luaKiv::runScriptCall(L, call) == 0 && read.ok;
 }
 
 int toSeconds(float value) {

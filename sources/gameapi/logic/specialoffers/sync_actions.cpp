@@ -45,20 +45,18 @@ namespace {
 bool hasResourcesForBuilding(const char* typeName, int level) {
     lua_State* L = luaKiv::getLuaState();
     if (!L) return true;
-    const int top = lua_gettop(L);
-    bool result = true;
-    // Looked up protected: a script's __index may raise an error.
-    luaKiv::pushFieldProtected(L, LUA_GLOBALSINDEX, "lua_resource_loader");
-    if (lua_istable(L, -1)) {
-        luaKiv::pushFieldProtected(L, -1, "hasResourcesForBuilding");
-        if (lua_isfunction(L, -1)) {
-            lua_pushstring(L, typeName);
-            lua_pushinteger(L, level);
-            result = lua_support::protectedCall(L, 2, 1) == 0 && lua_toboolean(L, -1);
-        }
-    }
-    lua_settop(L, top);
-    return result;
+    const std::tuple<const char* const&, const int&> values(typeName, level);
+    luaKiv::ScriptCall call = luaKiv::scriptCallWith(values);
+    call.table = "lua_resource_loader";
+    call.function = "hasResourcesForBuilding";
+    bool defined = true; // a refused call fails
+    call.defined = &defined;
+    bool result = false;
+    call.numResults = 1;
+    call.readResult = [](lua_State* S, void* out) { *static_cast<bool*>(out) = lua_toboolean(S, -1) != 0; };
+    call.result = &result;
+    const int status = luaKiv::runScriptCall(L, call);
+    return !defined || (status == 0 && result);
 }
 
 // What the answer's actions could not do, told of once per kind when the answer is applied: the

@@ -29,17 +29,14 @@ constexpr int kFreebieBlockSeconds = 86400;
 void tellScriptsSpeedUp(const char* name, int seconds) {
     lua_State* L = luaKiv::getLuaState();
     if (!L) return;
-    const int top = lua_gettop(L);
-    // Looked up protected: a script's __index may raise an error.
-    luaKiv::pushFieldProtected(L, LUA_GLOBALSINDEX, "GUICallbackCenter");
-    if (lua_istable(L, -1)) {
-        luaKiv::pushFieldProtected(L, -1, name);
-        if (lua_isfunction(L, -1)) {
-            lua_pushnumber(L, seconds);
-            lua_support::protectedCall(L, 1, 0);
-        }
-    }
-    lua_settop(L, top);
+    const lua_Number value = seconds;
+    const std::tuple<const lua_Number&> values(value);
+    luaKiv::ScriptCall call = luaKiv::scriptCallWith(values);
+    call.table = "GUICallbackCenter";
+    call.function = name;
+    bool defined = false;
+    call.defined = &defined;
+    luaKiv::runScriptCall(L, call);
 }
 
 int secondsFromNow(int64_t seconds) {

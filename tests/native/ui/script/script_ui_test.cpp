@@ -1,5 +1,6 @@
 #include "native/core/object_handles.h"
 #include "native/lua/luakiv.h"
+#include "native/lua/host_raw.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/state_objects.h"
 #include "native/ui/script/script_ui.h"

@@ -1,5 +1,6 @@
 #include "sources/tools/lua_support/lua_call.h"
 
+#include "native/lua/host_raw.h"
 #include "tests/native/lua/lua_fixture.h"
 
 namespace lua_call_test {
@@ -18,13 +19,13 @@ TEST_F(LuaCallTest, ProtectedCallLeavesTheShapeOfASuccessfulCall) {
     const int top = lua_gettop(L);
     lua_getglobal(L, "twice");
     lua_pushnumber(L, 21);
-    EXPECT_EQ(lua_support::protectedCall(L, 1, 2), 0);
+    EXPECT_EQ(luaKiv::luaProtectedCall(L, 1, 2), 0);
     EXPECT_EQ(lua_gettop(L), top + 2);
     EXPECT_EQ(lua_tonumber(L, -2), 42);
     lua_settop(L, top);
 
     lua_getglobal(L, "broken");
-    EXPECT_NE(lua_support::protectedCall(L, 0, 2), 0);
+    EXPECT_NE(luaKiv::luaProtectedCall(L, 0, 2), 0);
     EXPECT_EQ(lua_gettop(L), top + 3); // two nils under the error text
     EXPECT_TRUE(lua_isnil(L, -3));
     EXPECT_TRUE(lua_isnil(L, -2));

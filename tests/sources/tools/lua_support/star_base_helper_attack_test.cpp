@@ -1,6 +1,7 @@
 // StarBaseHelper on the current attack: the armies, the attacker, the loot and the visiting player
 // as rows answered in every mode; the refused groups, stars and resource types; the attack's steps;
 // and a battle driven through the facade, with what it records into the attack log and sends.
+#include "native/lua/host_raw.h"
 #include "native/core/vary.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/logic/duel/duel_lua.h"

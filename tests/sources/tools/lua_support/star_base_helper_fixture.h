@@ -2,6 +2,7 @@
 // readers of the helper's answers.
 #pragma once
 
+#include "native/lua/host_raw.h"
 #include "sources/gameapi/logic/buildings/building_lua.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/profile/profile.h"

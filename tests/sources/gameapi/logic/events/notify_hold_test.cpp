@@ -3,6 +3,7 @@
 // returns, after the action has applied, sent and charged.
 #include "native/core/call_gate.h"
 #include "native/core/plist/plist.h"
+#include "native/lua/host_raw.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/script_libraries.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
