@@ -50,11 +50,13 @@ clockid_t gMainClock = CLOCK_THREAD_CPUTIME_ID;
 pthread_t gMainThread;
 uint64_t gEnded = 0;
 
-// The call now: its serial, whether it runs, whether its bound is spent. The watchdog reads the
-// first two; its signal sets the third on the main thread.
+// The call now: its serial (moved on as each outermost call begins and ends), whether it runs,
+// and the serial of the call whose bound is spent. The watchdog reads the first two; its signal
+// sets the third on the main thread. A spent mark of an earlier serial reads as not spent.
+constexpr uint64_t kNoneSpent = UINT64_MAX;
 std::atomic<uint64_t> gCallSerial{0};
 std::atomic<bool> gCallOpen{false};
-std::atomic<bool> gSpent{false};
+std::atomic<uint64_t> gSpentSerial{kNoneSpent};
 std::atomic<uint64_t> gSignalSerial{0}; // the call the watchdog's signal is for
 bool gEndCounted = false;
 bool gEndedByTurn = false;     // the spent bound is the turn's, not the call's own
@@ -95,6 +97,17 @@ int64_t readClock() {
     return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+bool spent() {
+    return gSpentSerial.load(std::memory_order_relaxed) == gCallSerial.load(std::memory_order_relaxed);
+}
+void markSpent() {
+    gSpentSerial.store(gCallSerial.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+// A new bound: the serial moves on, so no mark holds for it.
+void nextSerial() {
+    gCallSerial.store(gCallSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 uint8_t* allowHookOf(lua_State* L) {
     return reinterpret_cast<uint8_t*>(L) + offsetof(lua515::State, allowhook);
 }
@@ -110,31 +123,23 @@ void takeScriptFinalisers(lua_State* L);
 
 // The call's end is counted once; at the close, which nothing else reports, it is said, and the
 // finalisers left lose their script code.
-void countEnd(lua_State* L) {
+void countEnd() {
     if (gEndCounted) return;
     gEndCounted = true;
     ++gEnded;
     if (!gClosing) return;
     KIV_LOG_ERROR("a finaliser ran past the time bound of a script call while the state closed and was "
                   "ended; the finalisers left run the host's code only\n");
-    takeScriptFinalisers(L);
+    if (lua_State* main = gMain.load(std::memory_order_relaxed)) takeScriptFinalisers(main);
 }
 
 void setHook(lua_State* L, int count) {
     lua_sethook(L, countHook, LUA_MASKCOUNT, count);
 }
 
-[[noreturn]] void raiseEnded(lua_State* L) {
-    setHook(L, 1);
-    allowHooks(L); // an xpcall handler or a finaliser run from here is ended too
-    lua_rawgeti(L, LUA_REGISTRYINDEX, gEndedByTurn ? gTurnMessageRef : gMessageRef);
-    lua_error(L);
-    __builtin_unreachable();
-}
-
 // Within an open call: reads the clock, and whether the call's bound or its turn's is spent.
 bool pastBound() {
-    if (gSpent.load(std::memory_order_relaxed)) return true;
+    if (spent()) return true;
     const int64_t now = readClock();
     const uint64_t serial = gCallSerial.load(std::memory_order_relaxed);
     if (gSeenSerial != serial) {
@@ -148,7 +153,7 @@ bool pastBound() {
     if (call < kBoundNanoseconds && !turn) return false;
     gEndedByTurn = call < kBoundNanoseconds;
     if (turn) gTurnSpent.store(true, std::memory_order_relaxed);
-    gSpent.store(true, std::memory_order_relaxed);
+    markSpent();
     return true;
 }
 
@@ -158,15 +163,15 @@ void countHook(lua_State* L, lua_Debug*) {
         if (lua_gethookcount(L) != kHookInstructions) setHook(L, kHookInstructions);
         return;
     }
-    countEnd(L);
+    countEnd();
     raiseEnded(L);
 }
 
 // Once the bound is spent, what a catch returns is raised again.
 void raiseIfSpent(lua_State* L) {
     if (!gCallOpen.load(std::memory_order_relaxed)) return;
-    if (gSpent.load(std::memory_order_relaxed)) {
-        countEnd(L);
+    if (spent()) {
+        countEnd();
         raiseEnded(L);
     }
 }
@@ -200,157 +205,13 @@ int resumingCall(lua_State* L) {
     return lua_gettop(L);
 }
 
-// The function coroutine.wrap gives, as Lua's: it resumes the thread in upvalue 2 through
-// coroutine.resume (upvalue 1), so that the thread is known while it runs, and raises the error
-// that ended the thread where it was called.
-int resumeWrapped(lua_State* L) {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushvalue(L, lua_upvalueindex(2));
-    lua_insert(L, 1);
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    if (!lua_toboolean(L, 1)) {
-        lua_settop(L, 2);
-        if (lua_isstring(L, 2)) {
-            luaL_where(L, 1);
-            lua_insert(L, 2);
-            lua_concat(L, 2);
-        }
-        lua_error(L);
-    }
-    lua_remove(L, 1);
-    return lua_gettop(L);
-}
-
-// coroutine.wrap, as Lua's, over coroutine.resume in upvalue 1.
-int wrapCoroutine(lua_State* L) {
-    lua_State* thread = lua_newthread(L);
-    luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
-    lua_pushvalue(L, 1);
-    lua_xmove(L, thread, 1);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, -2);
-    lua_pushcclosure(L, resumeWrapped, 2);
-    return 1;
-}
-
-// table.sort as Lua 5.1.5's own (the same order, errors and comparisons), which looks at the clock
-// every kSortLooks comparisons as the hook does between instructions: a sort's own work runs in C,
-// where no hook fires.
-constexpr int kSortLooks = 1024;
-
-struct Sorting {
-    lua_State* L;
-    int compared = 0;
-};
-
-// Whether the value at a sorts before the one at b: the comparator in slot 2, or Lua's order.
-bool sortsBefore(Sorting& sorting, int a, int b) {
-    lua_State* L = sorting.L;
-    if (++sorting.compared == kSortLooks) {
-        sorting.compared = 0;
-        if (gCallOpen.load(std::memory_order_relaxed) && pastBound()) {
-            countEnd(L);
-            raiseEnded(L);
-        }
-    }
-    if (lua_isnil(L, 2)) return lua_lessthan(L, a, b);
-    lua_pushvalue(L, 2);
-    lua_pushvalue(L, a - 1); // past the comparator
-    lua_pushvalue(L, b - 2); // past the comparator and a
-    lua_call(L, 2, 1);
-    const bool before = lua_toboolean(L, -1);
-    lua_pop(L, 1);
-    return before;
-}
-
-// t[i], t[j] = the two values on top.
-void setTwo(lua_State* L, int i, int j) {
-    lua_rawseti(L, 1, i);
-    lua_rawseti(L, 1, j);
-}
-
-// Lua 5.1.5's quicksort of t[l..u]: median of three, then the smaller half recursively.
-void sortRange(Sorting& sorting, int l, int u) {
-    lua_State* L = sorting.L;
-    while (l < u) {
-        lua_rawgeti(L, 1, l);
-        lua_rawgeti(L, 1, u);
-        if (sortsBefore(sorting, -1, -2)) // t[u] < t[l]
-            setTwo(L, l, u);
-        else
-            lua_pop(L, 2);
-        if (u - l == 1) break;
-        int i = (l + u) / 2;
-        lua_rawgeti(L, 1, i);
-        lua_rawgeti(L, 1, l);
-        if (sortsBefore(sorting, -2, -1)) { // t[i] < t[l]
-            setTwo(L, i, l);
-        } else {
-            lua_pop(L, 1);
-            lua_rawgeti(L, 1, u);
-            if (sortsBefore(sorting, -1, -2)) // t[u] < t[i]
-                setTwo(L, i, u);
-            else
-                lua_pop(L, 2);
-        }
-        if (u - l == 2) break;
-        lua_rawgeti(L, 1, i); // the pivot
-        lua_pushvalue(L, -1);
-        lua_rawgeti(L, 1, u - 1);
-        setTwo(L, i, u - 1);
-        // t[l] <= pivot == t[u - 1] <= t[u]: what is left is t[l + 1..u - 2].
-        i = l;
-        int j = u - 1;
-        for (;;) {
-            while (lua_rawgeti(L, 1, ++i), sortsBefore(sorting, -1, -2)) {
-                if (i > u) luaL_error(L, "invalid order function for sorting");
-                lua_pop(L, 1);
-            }
-            while (lua_rawgeti(L, 1, --j), sortsBefore(sorting, -3, -1)) {
-                if (j < l) luaL_error(L, "invalid order function for sorting");
-                lua_pop(L, 1);
-            }
-            if (j < i) {
-                lua_pop(L, 3);
-                break;
-            }
-            setTwo(L, i, j);
-        }
-        lua_rawgeti(L, 1, u - 1);
-        lua_rawgeti(L, 1, i);
-        setTwo(L, u - 1, i);
-        if (i - l < u - i) {
-            j = l;
-            i = i - 1;
-            l = i + 2;
-        } else {
-            j = i + 1;
-            i = u;
-            u = j - 2;
-        }
-        sortRange(sorting, j, i);
-    }
-}
-
-int sortTable(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TTABLE);
-    const int n = static_cast<int>(lua_objlen(L, 1));
-    luaL_checkstack(L, 40, "");
-    if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
-    lua_settop(L, 2);
-    Sorting sorting{L};
-    sortRange(sorting, 1, n);
-    return 0;
-}
-
 // A hook setter around the function in upvalue 1: a thread left without a hook gets the host's.
 int hookSettingCall(lua_State* L) {
     lua_State* target = lua_isthread(L, 1) ? lua_tothread(L, 1) : L;
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    if (lua_gethookmask(target) == 0) setHook(target, gSpent.load() ? 1 : kHookInstructions);
+    if (lua_gethookmask(target) == 0) setHook(target, spent() ? 1 : kHookInstructions);
     return lua_gettop(L);
 }
 
@@ -436,7 +297,7 @@ void onWatchdogSignal(int) {
     if (!main || !gCallOpen.load(std::memory_order_relaxed) ||
         gSignalSerial.load(std::memory_order_relaxed) != gCallSerial.load(std::memory_order_relaxed))
         return;
-    gSpent.store(true, std::memory_order_relaxed);
+    markSpent();
     gTurnSpent.store(true, std::memory_order_relaxed);
     setHook(main, 1);
     allowHooks(main);
@@ -495,8 +356,7 @@ void beginCall(bool closes) {
     gClosing = closes;
     gFinalisersTaken = false;
     gEndedByTurn = false;
-    gCallSerial.store(gCallSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    gSpent.store(false, std::memory_order_relaxed);
+    nextSerial();
     gEndCounted = false;
     gRunningCount.store(0, std::memory_order_relaxed);
     gCallOpen.store(true, std::memory_order_relaxed);
@@ -513,8 +373,9 @@ void endCall() {
                            std::memory_order_relaxed);
     gClosing = false;
     gRunningCount.store(0, std::memory_order_relaxed);
-    if (!gSpent.load(std::memory_order_relaxed)) return;
-    gSpent.store(false, std::memory_order_relaxed);
+    const bool wasSpent = spent();
+    nextSerial();
+    if (!wasSpent) return;
     lua_State* main = gMain.load(std::memory_order_relaxed);
     if (main && isHostHook(main)) setHook(main, kHookInstructions);
 }
@@ -564,19 +425,6 @@ void install(lua_State* L) {
     wrap(L, "_G", "xpcall", catchingCall);
     wrap(L, "_G", "load", catchingCall);
     wrap(L, "coroutine", "resume", resumingCall);
-    lua_getglobal(L, "table");
-    if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, sortTable);
-        lua_setfield(L, -2, "sort");
-    }
-    lua_pop(L, 1);
-    lua_getglobal(L, "coroutine");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "resume");
-        lua_pushcclosure(L, wrapCoroutine, 1);
-        lua_setfield(L, -2, "wrap");
-    }
-    lua_pop(L, 1);
     keepHookAfter(L, "debug", "sethook");
     gMainThread = pthread_self();
     if (pthread_getcpuclockid(gMainThread, &gMainClock) != 0) gMainClock = CLOCK_THREAD_CPUTIME_ID;
@@ -609,12 +457,30 @@ void uninstall() {
     gMessageRef = gTurnMessageRef = gRefusalRef = gFinaliserKeyRef = LUA_NOREF;
     gProxyMetatablesRef = gHostFinalisersRef = LUA_NOREF;
     gCallOpen.store(false);
-    gSpent.store(false);
+    gSpentSerial.store(kNoneSpent);
     gRunningCount.store(0);
 }
 
 void keepHookAfter(lua_State* L, const char* table, const char* name) {
     wrap(L, table, name, hookSettingCall);
+}
+
+bool lookAtClock() {
+    if (!gCallOpen.load(std::memory_order_relaxed) || !pastBound()) return false;
+    countEnd();
+    return true;
+}
+
+bool isSpent() {
+    return spent();
+}
+
+void raiseEnded(lua_State* L) {
+    setHook(L, 1);
+    allowHooks(L); // an xpcall handler or a finaliser run from here is ended too
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gEndedByTurn ? gTurnMessageRef : gMessageRef);
+    lua_error(L);
+    __builtin_unreachable();
 }
 
 bool isHostHook(lua_State* L) {

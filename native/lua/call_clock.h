@@ -8,9 +8,10 @@
 // cleared), a watchdog thread that sees the call still running past the bound signals the main
 // thread, which puts the hook back on the threads it knows to run (the main thread, the
 // coroutines resumed through coroutine.resume or a coroutine.wrap function, which resumes through
-// it) and lets it fire there. The host's table.sort looks at the clock between its comparisons. What another
-// C function does between two instructions is not bounded here (string.rep, table.concat, a whole
-// collection cycle): the Lua heap's share holds those. Main thread only, except the watchdog.
+// it) and lets it fire there. The host's C copies of Lua's functions (host_functions.h) look at the
+// clock through lookAtClock between their units of work. What another C function does between
+// two instructions is not bounded here (table.concat, a whole collection cycle): the Lua heap's
+// share holds those. Main thread only, except the watchdog.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +36,8 @@ constexpr int64_t kTurnBoundNanoseconds = 2'000'000'000;
 constexpr int64_t kWatchdogGraceNanoseconds = 250'000'000;
 
 // Sets the hook on L (the state's main thread), keeps the message, wraps pcall, xpcall,
-// coroutine.resume, load and debug.sethook where they exist, makes coroutine.wrap resume through
-// coroutine.resume, replaces table.sort with the host's, and starts the watchdog. Called by
-// create before any script runs.
+// coroutine.resume, load and debug.sethook where they exist, and starts the watchdog. Called by
+// create before any script runs, before the host's copies of Lua's functions are set.
 void install(lua_State* L);
 // Stops the watchdog and forgets the state: destroy, after lua_close.
 void uninstall();
@@ -64,6 +64,16 @@ public:
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 };
+
+// Reads the clock: true once the running outermost call, or its turn, is past its bound, which it
+// then ends as the hook's look does (the end counted, the call spent); the caller raises with
+// raiseEnded. False outside a call.
+bool lookAtClock();
+// Whether the running outermost call's bound is spent: a flag the watchdog or a look sets once
+// the bound has passed, cleared as a new outermost call begins. Reads no clock.
+bool isSpent();
+// Raises the ended call's message in L, with the hook set to fire at every instruction there.
+[[noreturn]] void raiseEnded(lua_State* L);
 
 // The turn before ends and a new one begins: its account is empty and the collector's pause and
 // step go back to the host's (a script's collectgarbage setting holds within its turn). Between

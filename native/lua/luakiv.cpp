@@ -12,7 +12,7 @@
 #include "native/lua/lua515_layout.h"
 #include "native/lua/host_raw.h"
 #include "native/lua/luakivprivate.h"
-#include "native/lua/pattern_match.h"
+#include "native/lua/host_functions.h"
 #include "native/lua/registrator.h"
 #include "native/lua/script_libraries.h"
 #include "native/lua/state_objects.h"
@@ -383,7 +383,6 @@ void create(ErrorCallback onError) {
     lua_pushliteral(L, "__index");
     gIndexKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     scriptLibraries::open(L); // the standard libraries less what reaches past the program
-    pattern::install(L);      // the string library's matcher, bounded in time and stack
     gFullFrameCalls = 0;
     // The call without the full frame reads with Lua 5.1.5's offsets themselves.
     gReadsPrototypes = checkPrototypeLayout(L, gLayout) && sameLayout(gLayout, kLua515Layout);
@@ -393,7 +392,8 @@ void create(ErrorCallback onError) {
     keepCallDepthIn(L, "_G", "pcall");
     keepCallDepthIn(L, "_G", "xpcall");
     keepCallDepthIn(L, "coroutine", "resume");
-    callClock::install(L); // before any script: every coroutine copies the hook
+    callClock::install(L);     // before any script: every coroutine copies the hook
+    hostFunctions::install(L); // the host's copies of Lua's functions, over the wrapped resume
     // This build of bit32 returns its table instead of setting the global.
     lua_pushcfunction(L, luaopen_bit32);
     lua_pushstring(L, "bit32");

@@ -3,6 +3,8 @@
 // Everything here is plain data: a Lua error longjmps out of any depth of the match.
 #include "native/lua/pattern_match.h"
 
+#include "native/lua/host_functions.h"
+
 #include <cctype>
 #include <cstddef>
 #include <cstring>
@@ -394,14 +396,6 @@ int findOrMatch(lua_State* L, bool find) {
     return 1;
 }
 
-int strFind(lua_State* L) {
-    return findOrMatch(L, true);
-}
-
-int strMatch(lua_State* L) {
-    return findOrMatch(L, false);
-}
-
 // Upvalues: the subject, the pattern, where the next search starts, the budget. A '^' is an
 // ordinary character here, as in 5.1.
 int gmatchStep(lua_State* L) {
@@ -424,16 +418,6 @@ int gmatchStep(lua_State* L) {
         }
     }
     return 0;
-}
-
-int strGmatch(lua_State* L) {
-    luaL_checkstring(L, 1);
-    luaL_checkstring(L, 2);
-    lua_settop(L, 2);
-    lua_pushinteger(L, 0);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushcclosure(L, gmatchStep, 4);
-    return 1;
 }
 
 // A replacement string: %0-%9 insert captures, '%' before anything else inserts that byte (a '%'
@@ -485,7 +469,27 @@ void addValue(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
     luaL_addvalue(b);
 }
 
-int strGsub(lua_State* L) {
+} // namespace
+
+int find(lua_State* L) {
+    return findOrMatch(L, true);
+}
+
+int match(lua_State* L) {
+    return findOrMatch(L, false);
+}
+
+int gmatch(lua_State* L) {
+    luaL_checkstring(L, 1);
+    luaL_checkstring(L, 2);
+    lua_settop(L, 2);
+    lua_pushinteger(L, 0);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushcclosure(L, gmatchStep, 4);
+    return 1;
+}
+
+int gsub(lua_State* L) {
     size_t srcl;
     const char* src = luaL_checklstring(L, 1, &srcl);
     const char* p = luaL_checkstring(L, 2);
@@ -522,32 +526,8 @@ int strGsub(lua_State* L) {
     return 2;
 }
 
-void setFunction(lua_State* L, const char* name, lua_CFunction f, long budget) {
-    lua_pushinteger(L, static_cast<lua_Integer>(budget));
-    lua_pushcclosure(L, f, 1);
-    lua_setfield(L, -2, name);
-}
-
-} // namespace
-
 void install(lua_State* L, long stepBudget) {
-    lua_getglobal(L, "string");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    setFunction(L, "find", strFind, stepBudget);
-    setFunction(L, "match", strMatch, stepBudget);
-    setFunction(L, "gmatch", strGmatch, stepBudget);
-    setFunction(L, "gsub", strGsub, stepBudget);
-    lua_getfield(L, -1, "gfind");
-    const bool hasGfind = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (hasGfind) { // the same function as gmatch, as in 5.1
-        lua_getfield(L, -1, "gmatch");
-        lua_setfield(L, -2, "gfind");
-    }
-    lua_pop(L, 1);
+    hostFunctions::install(L, hostFunctions::kMatcher, stepBudget);
 }
 
 } // namespace luaKiv::pattern

@@ -18,7 +18,14 @@ constexpr int kMaxMatchDepth = 200;
 constexpr long kMatchStepBudget = 20'000'000;
 
 // Replaces find, match, gmatch, gsub and gfind (5.1's old name of gmatch) in L's string table,
-// which is also the string values' __index. A smaller budget is for tests.
+// which is also the string values' __index, as the host's functions do (host_functions.h). A
+// smaller budget is for tests.
 void install(lua_State* L, long stepBudget = kMatchStepBudget);
+
+// string.find, match, gmatch and gsub; upvalue 1 is the budget of steps of one call.
+int find(lua_State* L);
+int match(lua_State* L);
+int gmatch(lua_State* L);
+int gsub(lua_State* L);
 
 } // namespace luaKiv::pattern

@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kCompiledRefused = "a compiled chunk is refused: scripts load source text only";
 
+// One row a name, in the order of tables and then names; the host's copies of Lua's functions
+// (host_functions.cpp) are listed in the same order.
 constexpr Offered kOfferedRows[] = {
     // The base library, less dofile and loadfile; print, load and loadstring are the host's.
     {"_G", "_G", "table"},

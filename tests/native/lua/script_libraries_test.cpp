@@ -1,4 +1,5 @@
 #include "native/core/file.h"
+#include "native/lua/host_functions.h"
 #include "native/lua/registrator.h"
 #include "native/lua/script_libraries.h"
 #include "tests/native/lua/lua_fixture.h"
@@ -114,6 +115,35 @@ TEST_F(ScriptLibrariesTest, AFreshStatesEnvironmentIsTheTable) {
     EXPECT_EQ(loadedNames, std::set<std::string>(kLoaded.begin(), kLoaded.end()));
     // The loaders: the host's, then package.preload's.
     EXPECT_EQ(eval("#package.loaders .. tostring(package.loaders[1] == kiv_loadfile)"), "2true");
+}
+
+// The host's copies of Lua's functions are listed in the table's order, and a fresh state holds
+// each of them in place of Lua's own (string.gfind is gmatch's, as in Lua).
+TEST_F(ScriptLibrariesTest, TheHostsCopiesFollowTheTableAndStandInLuasPlace) {
+    createState();
+    lua_State* L = luaKiv::getLuaState();
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    const auto cFunction = [](lua_State* state, const char* table, const char* name) {
+        lua_getglobal(state, table);
+        lua_getfield(state, -1, name);
+        const lua_CFunction function = lua_tocfunction(state, -1);
+        lua_pop(state, 2);
+        return function;
+    };
+    size_t at = 0;
+    for (const auto& row : luaKiv::hostFunctions::kRows) {
+        const std::string name = std::string(row.table) + "." + row.name;
+        while (at < kOffered.size() &&
+               (std::string(kOffered[at].table) != row.table || std::string(kOffered[at].name) != row.name))
+            ++at;
+        EXPECT_LT(at, kOffered.size()) << name << " is not in the table, or out of its order";
+        const lua_CFunction host = cFunction(L, row.table, row.name);
+        EXPECT_NE(host, nullptr) << name;
+        EXPECT_NE(host, cFunction(lua, row.table, row.name)) << name;
+    }
+    EXPECT_EQ(eval("tostring(string.gfind == string.gmatch)"), "true");
+    lua_close(lua);
 }
 
 // What reached past the program is not a script's; what the sample needs still works.

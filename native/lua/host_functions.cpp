@@ -1,0 +1,234 @@
+#include "native/lua/host_functions.h"
+
+#include "native/lua/call_clock.h"
+#include "native/lua/lua_aux.h"
+
+#include <array>
+#include <iterator>
+
+namespace luaKiv::hostFunctions {
+namespace {
+
+// The function coroutine.wrap gives, as Lua's: it resumes the thread in upvalue 2 through
+// coroutine.resume (upvalue 1), so that the thread is known while it runs, and raises the error
+// that ended the thread where it was called.
+int resumeWrapped(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (!lua_toboolean(L, 1)) {
+        lua_settop(L, 2);
+        if (lua_isstring(L, 2)) {
+            luaL_where(L, 1);
+            lua_insert(L, 2);
+            lua_concat(L, 2);
+        }
+        lua_error(L);
+    }
+    lua_remove(L, 1);
+    return lua_gettop(L);
+}
+
+// coroutine.wrap, as Lua's, over coroutine.resume in upvalue 1.
+int wrapCoroutine(lua_State* L) {
+    lua_State* thread = lua_newthread(L);
+    luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
+    lua_pushvalue(L, 1);
+    lua_xmove(L, thread, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, -2);
+    lua_pushcclosure(L, resumeWrapped, 2);
+    return 1;
+}
+
+// table.sort as Lua 5.1.5's own (the same order, errors and comparisons), which looks at the clock
+// every kSortLooks comparisons as the hook does between instructions: a sort's own work runs in C,
+// where no hook fires.
+constexpr int kSortLooks = 1024;
+
+struct Sorting {
+    lua_State* L;
+    int compared = 0;
+};
+
+// Whether the value at a sorts before the one at b: the comparator in slot 2, or Lua's order.
+bool sortsBefore(Sorting& sorting, int a, int b) {
+    lua_State* L = sorting.L;
+    if (++sorting.compared == kSortLooks) {
+        sorting.compared = 0;
+        if (callClock::lookAtClock()) callClock::raiseEnded(L);
+    }
+    if (lua_isnil(L, 2)) return lua_lessthan(L, a, b);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, a - 1); // past the comparator
+    lua_pushvalue(L, b - 2); // past the comparator and a
+    lua_call(L, 2, 1);
+    const bool before = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return before;
+}
+
+// t[i], t[j] = the two values on top.
+void setTwo(lua_State* L, int i, int j) {
+    lua_rawseti(L, 1, i);
+    lua_rawseti(L, 1, j);
+}
+
+// Lua 5.1.5's quicksort of t[l..u]: median of three, then the smaller half recursively.
+void sortRange(Sorting& sorting, int l, int u) {
+    lua_State* L = sorting.L;
+    while (l < u) {
+        lua_rawgeti(L, 1, l);
+        lua_rawgeti(L, 1, u);
+        if (sortsBefore(sorting, -1, -2)) // t[u] < t[l]
+            setTwo(L, l, u);
+        else
+            lua_pop(L, 2);
+        if (u - l == 1) break;
+        int i = (l + u) / 2;
+        lua_rawgeti(L, 1, i);
+        lua_rawgeti(L, 1, l);
+        if (sortsBefore(sorting, -2, -1)) { // t[i] < t[l]
+            setTwo(L, i, l);
+        } else {
+            lua_pop(L, 1);
+            lua_rawgeti(L, 1, u);
+            if (sortsBefore(sorting, -1, -2)) // t[u] < t[i]
+                setTwo(L, i, u);
+            else
+                lua_pop(L, 2);
+        }
+        if (u - l == 2) break;
+        lua_rawgeti(L, 1, i); // the pivot
+        lua_pushvalue(L, -1);
+        lua_rawgeti(L, 1, u - 1);
+        setTwo(L, i, u - 1);
+        // t[l] <= pivot == t[u - 1] <= t[u]: what is left is t[l + 1..u - 2].
+        i = l;
+        int j = u - 1;
+        for (;;) {
+            while (lua_rawgeti(L, 1, ++i), sortsBefore(sorting, -1, -2)) {
+                if (i > u) luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            while (lua_rawgeti(L, 1, --j), sortsBefore(sorting, -3, -1)) {
+                if (j < l) luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            if (j < i) {
+                lua_pop(L, 3);
+                break;
+            }
+            setTwo(L, i, j);
+        }
+        lua_rawgeti(L, 1, u - 1);
+        lua_rawgeti(L, 1, i);
+        setTwo(L, u - 1, i);
+        if (i - l < u - i) {
+            j = l;
+            i = i - 1;
+            l = i + 2;
+        } else {
+            j = i + 1;
+            i = u;
+            u = j - 2;
+        }
+        sortRange(sorting, j, i);
+    }
+}
+
+int sortTable(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int n = static_cast<int>(lua_objlen(L, 1));
+    luaL_checkstack(L, 40, "");
+    if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    Sorting sorting{L};
+    sortRange(sorting, 1, n);
+    return 0;
+}
+
+enum class Upvalue {
+    none,
+    matchSteps, // the matcher's budget
+    resume,     // the table's resume as it stands
+};
+
+struct HostFunction {
+    Row row;
+    lua_CFunction function; // null: the same value as the table's field `sameAs`, where it exists
+    Upvalue upvalue;
+    Group group;
+    const char* sameAs = nullptr;
+};
+
+constexpr HostFunction kFunctions[] = {
+    {{"coroutine", "wrap"}, wrapCoroutine, Upvalue::resume, kOthers},
+    {{"string", "find"}, pattern::find, Upvalue::matchSteps, kMatcher},
+    {{"string", "gfind"}, nullptr, Upvalue::none, kMatcher, "gmatch"}, // 5.1's old name of gmatch
+    {{"string", "gmatch"}, pattern::gmatch, Upvalue::matchSteps, kMatcher},
+    {{"string", "gsub"}, pattern::gsub, Upvalue::matchSteps, kMatcher},
+    {{"string", "match"}, pattern::match, Upvalue::matchSteps, kMatcher},
+    {{"table", "sort"}, sortTable, Upvalue::none, kOthers},
+};
+
+constexpr auto kRowsOf = [] {
+    std::array<Row, std::size(kFunctions)> rows{};
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = kFunctions[i].row;
+    return rows;
+}();
+
+void set(lua_State* L, const HostFunction& host, long matchSteps) {
+    lua_getglobal(L, host.row.table);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    int upvalues = 0;
+    switch (host.upvalue) {
+    case Upvalue::none:
+        break;
+    case Upvalue::matchSteps:
+        lua_pushinteger(L, static_cast<lua_Integer>(matchSteps));
+        upvalues = 1;
+        break;
+    case Upvalue::resume:
+        lua_getfield(L, -1, "resume");
+        upvalues = 1;
+        break;
+    }
+    lua_pushcclosure(L, host.function, upvalues);
+    lua_setfield(L, -2, host.row.name);
+    lua_pop(L, 1);
+}
+
+// A field set as another's value, where the table has it.
+void alias(lua_State* L, const HostFunction& host) {
+    lua_getglobal(L, host.row.table);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, host.row.name);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (present) {
+            lua_getfield(L, -1, host.sameAs);
+            lua_setfield(L, -2, host.row.name);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+const std::span<const Row> kRows{kRowsOf};
+
+void install(lua_State* L, unsigned groups, long matchSteps) {
+    for (const HostFunction& host : kFunctions)
+        if ((groups & host.group) && host.function) set(L, host, matchSteps);
+    for (const HostFunction& host : kFunctions)
+        if ((groups & host.group) && !host.function) alias(L, host);
+}
+
+} // namespace luaKiv::hostFunctions
