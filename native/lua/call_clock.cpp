@@ -186,22 +186,28 @@ int catchingCall(lua_State* L) {
 }
 
 // coroutine.resume around the function in upvalue 1: the coroutine is known to the watchdog's
-// signal while it runs.
+// signal while its resume frame is live, and only then. The resume runs under a protected call
+// (Lua's raises after the coroutine ran too: "too many results to resume"), and this frame keeps
+// the coroutine on its stack, so it is taken off the list before any error goes on and is never
+// freed while listed.
 int resumingCall(lua_State* L) {
     lua_State* co = lua_tothread(L, 1);
     const int running = gRunningCount.load(std::memory_order_relaxed);
-    // Lua's resume raises past this frame only at an argument check, made here first.
-    const bool tracked = co && co != L && running < kMaxRunning && lua_checkstack(co, lua_gettop(L));
+    const bool tracked = co && co != L && running < kMaxRunning;
+    lua_pushvalue(L, 1); // the coroutine, kept below the call
+    lua_insert(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 2);
     if (tracked) {
         gRunning[running] = co;
         std::atomic_signal_fence(std::memory_order_release);
         gRunningCount.store(running + 1, std::memory_order_relaxed);
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    const int status = lua_pcall(L, lua_gettop(L) - 2, LUA_MULTRET, 0);
     if (tracked) gRunningCount.store(running, std::memory_order_relaxed);
+    if (status != 0) lua_error(L); // the resume's own error, on top
     raiseIfSpent(L);
+    lua_remove(L, 1);
     return lua_gettop(L);
 }
 

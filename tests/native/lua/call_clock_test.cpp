@@ -135,6 +135,14 @@ TEST_F(CallClock, ASpinIsEndedPastEveryCatchAThreadAndAClearedHook) {
         {"in a finaliser of a collection step", "local kept = finalised(function() while true do end end)\n"
                                                 "kept = nil\n"
                                                 "while true do pcall(collectgarbage, 'collect') end"},
+        {"in a finaliser, after a resume that raised once its coroutine ran",
+         "local big = {} for i = 1, 7999 do big[i] = i end\n"
+         "local co = coroutine.create(function() coroutine.yield(unpack(big)) end)\n"
+         "local ok, e = pcall(coroutine.resume, co)\n"
+         "assert(not ok and e:find('too many results to resume'), e)\n"
+         "co = nil collectgarbage('collect')\n"
+         "local kept = finalised(function() while true do end end) kept = nil\n"
+         "while true do pcall(collectgarbage, 'collect') end"},
         {"in a finaliser of a collection step in a wrapped coroutine",
          "local kept = finalised(function() while true do end end)\n"
          "kept = nil\n"
@@ -154,6 +162,47 @@ TEST_F(CallClock, ASpinIsEndedPastEveryCatchAThreadAndAClearedHook) {
         EXPECT_EQ(lua_gethookcount(L), callClock::kHookInstructions);
         EXPECT_EQ(lua_gettop(L), 0);
     }
+}
+
+// A random walk of coroutines made, resumed (some raising past their resume, with too many
+// results), errored, dropped and collected, each walk's call ended by the watchdog while two
+// resumes are live: the watchdog touches only threads that live (the sanitizers hold it).
+TEST_F(CallClock, TheWatchdogTouchesOnlyLiveCoroutines) {
+    if (kSignalsHeld) GTEST_SKIP() << "only the watchdog's signal ends a finaliser";
+    gStep = 0; // the walk on a clock that stands; the spinning finaliser moves it on
+    ASSERT_TRUE(run("Big = {} for i = 1, 7999 do Big[i] = i end\n"
+                    "function body(n)\n"
+                    "    if n == 1 then coroutine.yield(unpack(Big))\n"
+                    "    elseif n == 2 then error('boom')\n"
+                    "    else coroutine.yield(1) coroutine.yield(unpack(Big, 1, 100)) end\n"
+                    "end\n"
+                    "function walk(seed)\n"
+                    "    math.randomseed(seed)\n"
+                    "    local pool = {}\n"
+                    "    for step = 1, 300 do\n"
+                    "        local op = math.random(4)\n"
+                    "        if op == 1 then pool[#pool + 1] = coroutine.create(body)\n"
+                    "        elseif op == 2 and #pool > 0 then\n"
+                    "            pcall(coroutine.resume, pool[math.random(#pool)], math.random(3))\n"
+                    "        elseif op == 3 and #pool > 0 then table.remove(pool, math.random(#pool))\n"
+                    "        else collectgarbage('collect') end\n"
+                    "    end\n"
+                    "    pool = nil\n"
+                    "    local kept = finalised(function() while true do advance(1) end end) kept = nil\n"
+                    "    coroutine.resume(coroutine.create(function()\n"
+                    "        coroutine.resume(coroutine.create(function()\n"
+                    "            while true do collectgarbage('collect') end\n"
+                    "        end))\n"
+                    "    end))\n"
+                    "end"));
+    for (int seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        const uint64_t ended = callClock::getEndedCalls();
+        callClock::beginTurn();
+        luaKiv::callLuaProc(nullptr, "walk", seed);
+        EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
+    }
+    EXPECT_TRUE(run("x = 1"));
 }
 
 // A sort's comparisons run in C, where no hook fires: one sort past the bound is ended inside it,
