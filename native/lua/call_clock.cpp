@@ -6,6 +6,7 @@
 #include "native/lua/lua_aux.h"
 #include "native/lua/lua_heap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -72,6 +73,7 @@ std::atomic<int64_t> gTurnCharged{0};
 std::atomic<bool> gTurnSpent{false};
 bool gTurnSaid = false;
 uint64_t gRefused = 0;
+int64_t gDearestTurn = 0;
 
 // The coroutines resumed through coroutine.resume and running now, innermost last.
 constexpr int kMaxRunning = 256;
@@ -507,6 +509,7 @@ const char* turnEndedMessage() {
 
 void beginTurn() {
     if (detail::gEntryDepth != 0) return;
+    gDearestTurn = std::max(gDearestTurn, gTurnCharged.load(std::memory_order_relaxed));
     gTurnCharged.store(0, std::memory_order_relaxed);
     gTurnSpent.store(false, std::memory_order_relaxed);
     gTurnSaid = false;
@@ -534,6 +537,12 @@ void pushRefusal(lua_State* L) {
 
 int64_t getTurnNanoseconds() {
     return gTurnCharged.load(std::memory_order_relaxed);
+}
+
+int64_t takeDearestTurnNanoseconds() {
+    const int64_t dearest = std::max(gDearestTurn, gTurnCharged.load(std::memory_order_relaxed));
+    gDearestTurn = 0;
+    return dearest;
 }
 
 bool isTurnSpent() {

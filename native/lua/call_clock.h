@@ -87,6 +87,8 @@ void pushRefusal(lua_State* L);
 // The script time charged to the turn so far, in nanoseconds, and whether it is spent.
 int64_t getTurnNanoseconds();
 bool isTurnSpent();
+// The most script time any turn ended since the last take charged, and a new count from now.
+int64_t takeDearestTurnNanoseconds();
 // Outermost calls refused in a spent turn since the program started.
 uint64_t getRefusedCalls();
 // Keeps the host's finalisers of the registry's metatables (each class's table), which a close

@@ -1186,6 +1186,76 @@ TEST_F(ProgramStartTest, ASpinningFrameCallEndsWithOneLineAndThePageGoesOn) {
     ASSERT_EQ(runLua("HUD.onUpdate = Spin.update Spin = nil"), "");
 }
 
+// The four calls of a frame (the page's onUpdate, the two notifications', the popup check) share
+// the turn's bound: each spending 1.9 s of processor time, the first runs to its end, the second
+// is ended at the turn's bound, the other two are refused with one line, and the later frames run
+// with a bound of their own.
+TEST_F(ProgramStartTest, AFramesCallsShareOneTurnsBoundAndTheLaterFramesRun) {
+    ASSERT_TRUE(base());
+    ASSERT_EQ(runLua("Turn = {frames = 0, ran = 0, spin = false, kept = {}}\n"
+                     "local function spinning(name)\n"
+                     "    local original = _G[name] and _G[name][name == 'PopupManager' and "
+                     "'checkNeededPopup' or 'onUpdate']\n"
+                     "    Turn.kept[name] = original\n"
+                     "    return function(...)\n"
+                     "        if name == 'HUD' then\n"
+                     "            Turn.frames = Turn.frames + 1\n"
+                     "            if Turn.spin then Turn.spin, Turn.spinning = false, Turn.frames end\n"
+                     "        end\n"
+                     "        if Turn.spinning == Turn.frames then\n"
+                     "            local t = os.clock() while os.clock() - t < 1.9 do end\n"
+                     "            Turn.ran = Turn.ran + 1\n"
+                     "        end\n"
+                     "        if original then return original(...) end\n"
+                     "    end\n"
+                     "end\n"
+                     "for _, name in ipairs({'HUD', 'Notification', 'NoInternetNotification'}) do\n"
+                     "    _G[name] = _G[name] or {}\n"
+                     "    _G[name].onUpdate = spinning(name)\n"
+                     "end\n"
+                     "PopupManager = PopupManager or {}\n"
+                     "PopupManager.checkNeededPopup = spinning('PopupManager')\n"),
+              "");
+    test::LogCapture lines;
+    const uint64_t ended = callClock::getEndedCalls();
+    const uint64_t refused = callClock::getRefusedCalls();
+    callClock::takeDearestTurnNanoseconds();
+    ASSERT_EQ(runLua("Turn.spin = true Turn.at = Turn.frames"), "");
+    ASSERT_TRUE(runUntil([] { return luaText("Turn.frames >= Turn.at + 4") == "true"; }))
+        << luaText("Turn.frames");
+    EXPECT_EQ(luaText("Turn.ran"), "1");
+    EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
+    EXPECT_GE(callClock::getRefusedCalls(), refused + 2); // and the test's own reads in that turn
+    EXPECT_EQ(lines.countOf(callClock::turnEndedMessage()), 2u) << lines.text(); // its line and its report
+    EXPECT_EQ(lines.countOf("the calls it begins are refused"), 1u) << lines.text();
+    // The turn's script time: the bound and at most one look past it.
+    const int64_t dearest = callClock::takeDearestTurnNanoseconds();
+    EXPECT_GE(dearest, callClock::kTurnBoundNanoseconds);
+    EXPECT_LT(dearest, callClock::kTurnBoundNanoseconds + 50'000'000);
+    ASSERT_EQ(runLua("for name, f in pairs(Turn.kept) do\n"
+                     "    if name == 'PopupManager' then PopupManager.checkNeededPopup = f else "
+                     "_G[name].onUpdate = f end\n"
+                     "end\n"
+                     "Turn = nil"),
+              "");
+}
+
+// A script's collector pace holds within its turn: the next frame begins with the host's, so a
+// pause of 0 beside a large live set costs one turn, not every frame after it.
+TEST_F(ProgramStartTest, AScriptsCollectorPaceLastsOneTurn) {
+    ASSERT_EQ(runLua("Pace = {seen = {}, update = HUD.onUpdate, live = {}}\n"
+                     "for i = 1, 64 do Pace.live[i] = string.rep(string.char(64 + i % 26), 1024 * 1024) end\n"
+                     "function HUD.onUpdate(dt)\n"
+                     "    Pace.seen[#Pace.seen + 1] = collectgarbage('setpause', 0)\n"
+                     "    Pace.update(dt)\n"
+                     "end\n"),
+              "");
+    ASSERT_TRUE(runUntil([] { return luaText("#Pace.seen >= 4") == "true"; }));
+    // Each frame saw the host's pause, though the frame before set 0.
+    EXPECT_EQ(luaText("Pace.seen[2] .. ' ' .. Pace.seen[3] .. ' ' .. Pace.seen[4]"), "150 150 150");
+    ASSERT_EQ(runLua("HUD.onUpdate = Pace.update Pace = nil collectgarbage('setpause', 150)"), "");
+}
+
 // A finaliser that spins as the page's state closes at a page switch is ended there with one line,
 // and the next page opens on a new state and plays up to the own base's scene.
 TEST_F(ProgramStartTest, AFinaliserThatSpinsAtThePagesCloseIsEndedAndTheNextPagePlays) {
