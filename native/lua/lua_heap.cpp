@@ -178,8 +178,8 @@ void recover(lua_State* L) {
     if (gLastLine != std::chrono::steady_clock::time_point{} && now - gLastLine < std::chrono::seconds(1))
         return;
     gLastLine = now;
-    KIV_LOG_ERROR("memory: the Lua heap's share is spent: %llu blocks refused (%llu of %llu bytes held); "
-                  "%llu bytes held after a full collection\n",
+    KIV_LOG_ERROR("memory: the Lua heap's share is spent: %llu blocks refused, their calls ended with Lua's "
+                  "memory error (%llu of %llu bytes held); %llu bytes held after a full collection\n",
                   (unsigned long long)gUnsaid, (unsigned long long)before,
                   (unsigned long long)ledger::shareOf(ledger::Kept::luaHeap), (unsigned long long)heap->held);
     gUnsaid = 0;

@@ -7,8 +7,10 @@
 //
 // Lua 5.1 has no emergency collection: once a block was refused, the host's next return to depth
 // 0 (recover) restarts the collector, brings its pause and step back within what keeps a live set
-// of half the share unrefused, and runs a full collection under a protected call of its own; it
-// says the refusals in one line a second at most.
+// of half the share unrefused, and runs a full collection under a protected call of its own,
+// inside the call's entry (its finalisers are the call's: bounded in time, and their blocks
+// refused past the share as any other); it says the refusals in one line a second at most, which
+// is the one line of the calls that failed with the memory error.
 #pragma once
 
 #include <cstdint>

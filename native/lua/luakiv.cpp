@@ -675,7 +675,7 @@ int luaProtectedCallAt(lua_State* L, int handler, int numArgs, int numResults) {
             lua_pushnil(L);
             lua_insert(L, -2);
         }
-        reportError();
+        if (status != LUA_ERRMEM) reportError(); // the heap's line says a memory error
     }
     return status;
 }
@@ -809,6 +809,11 @@ void pushMethod(lua_State* L, LuaRef object, const char* method) {
 }
 
 namespace {
+
+// A call that met the heap's share is said by the heap's own line, one a second at most.
+bool saysFailure(int status) {
+    return status != 0 && status != LUA_ERRMEM;
+}
 
 void logCallFailure(const ScriptCall& call, const char* text) {
     const char* name = call.function ? call.function : "";
@@ -979,7 +984,7 @@ bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
     if (call.defined) *call.defined = true;
     const int numArgs = call.numArgs + (call.object ? 1 : 0);
     call.status = luaProtectedCallAt(L, handler, numArgs, call.numResults);
-    if (call.status != 0) logCallFailure(call, errorText(L));
+    if (saysFailure(call.status)) logCallFailure(call, errorText(L));
     return true;
 }
 
@@ -1009,7 +1014,7 @@ int runScriptCallBody(lua_State* L) {
     const int numArgs = call.numArgs + (call.object ? 1 : 0);
     call.status = luaProtectedCallAt(L, handler, numArgs, call.numResults);
     if (call.status != 0) {
-        logCallFailure(call, errorText(L));
+        if (saysFailure(call.status)) logCallFailure(call, errorText(L));
         lua_pop(L, 1);
     }
     if (call.readResult) call.readResult(L, call.result);

@@ -6,6 +6,7 @@
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/heap_bytes.h"
 
+#include <chrono>
 #include <string>
 
 namespace lua_heap_test {
@@ -176,6 +177,61 @@ TEST_F(LuaHeapTest, AResultRefusedAtItsPushLeavesNothing) {
     EXPECT_TRUE(lines.contains("function must return a int")) << lines.text();
     ledger::_setShare(ledger::Kept::luaHeap, 0);
     ASSERT_TRUE(run("assert(#test_longText(100) == 100)")) << mLastError;
+}
+
+// The collection after a refusal runs inside the call's entry, on the quick path too: a finaliser
+// that spins there is ended with the call's one line, one that keeps blocks past the share is
+// refused them, and calls refused again and again say so in the heap's one line a second.
+TEST_F(LuaHeapTest, TheCollectionAfterARefusalIsTheCallsOwn) {
+    createState();
+    ASSERT_TRUE(
+        run("function fill() local t = {} for i = 1, 1000 do t[i] = string.rep('x', 2^20) .. i end end\n"
+            "function nothing() end"));
+    luaKiv::callLuaProc(nullptr, "fill"); // the names kept: the next calls take the quick path
+    luaKiv::callLuaProc(nullptr, "nothing");
+    ASSERT_TRUE(run("collectgarbage() collectgarbage()"));
+    leaveRoom(16 * kMiB);
+    {
+        SCOPED_TRACE("a finaliser keeping blocks");
+        ASSERT_TRUE(run("Kept = {}\n"
+                        "local p = newproxy(true)\n"
+                        "getmetatable(p).__gc = function() for i = 1, 24 do Kept[i] = string.rep('k', 2^20) "
+                        ".. i end end"));
+        const uint64_t full = luaKiv::getFullFrameCalls();
+        callClock::beginTurn();
+        luaKiv::callLuaProc(nullptr, "fill");
+        EXPECT_EQ(luaKiv::getFullFrameCalls(), full);
+        EXPECT_LE(charged(), ledger::shareOf(ledger::Kept::luaHeap));
+        EXPECT_NE(eval("#Kept"), "24");
+    }
+    {
+        SCOPED_TRACE("a finaliser that spins");
+        ASSERT_TRUE(run(
+            "Kept = nil local p = newproxy(true) getmetatable(p).__gc = function() while true do end end"));
+        const uint64_t full = luaKiv::getFullFrameCalls();
+        const uint64_t ended = callClock::getEndedCalls();
+        test::LogCapture log;
+        callClock::beginTurn();
+        luaKiv::callLuaProc(nullptr, "fill");
+        EXPECT_EQ(luaKiv::getFullFrameCalls(), full);
+        EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
+        EXPECT_EQ(log.countOf(callClock::endedMessage()), 1u) << log.text();
+        EXPECT_TRUE(run("x = 1"));
+    }
+    {
+        SCOPED_TRACE("refused again and again");
+        test::LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 40; ++i) {
+            callClock::beginTurn();
+            luaKiv::callLuaProc(nullptr, "fill");
+        }
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LE(log.countOf("memory: the Lua heap's share is spent"), size_t(seconds.count()) + 1)
+            << log.text();
+        EXPECT_EQ(log.countOf("not enough memory"), 0u) << log.text();
+    }
 }
 
 // A canary finaliser, made again each time it runs, in a state whose collector runs a whole cycle
