@@ -8,6 +8,8 @@
 // the Lua heap on the memory ledger against a plain state's, and the host's table.sort against Lua's.
 #include "native/core/file.h"
 #include "native/lua/binding.h"
+#include "native/lua/call_clock.h"
+#include "native/lua/lua_heap.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/registrator.h"
@@ -205,23 +207,53 @@ void objProcPerFrame(benchmark::State& state) {
 }
 // The reference keeps its message handler in the registry, as the host does: a C function pushed
 // per call would make a closure for the collector each time.
-void bareObjProcPerFrame(benchmark::State& state) {
+// The hand-written call with one of the parts the host's quick path adds to it (`Part`): what each
+// costs alone.
+enum class Part { none, hookCheck, entry, recovery, turnCheck };
+template <Part P> void bareObjProcWith(benchmark::State& state) {
     lua_State* L = luaKiv::getLuaState();
     lua_pushcfunction(L, luaKiv::luaErrorHandler);
     const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
     for (auto _ : state) {
         for (luaKiv::LuaRef object : gObjects) {
+            if constexpr (P == Part::turnCheck)
+                if (callClock::refusesCall()) printf("refused\n");
+            if constexpr (P == Part::hookCheck)
+                if (!callClock::isHostHook(L)) printf("another hook\n");
             const int top = lua_gettop(L);
             lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
             lua_rawgeti(L, LUA_REGISTRYINDEX, object.ref);
             lua_getfield(L, -1, "update");
             lua_insert(L, -2);
             lua_pushnumber(L, 0.033f);
-            if (lua_pcall(L, 2, 0, top + 1) != 0) printf("update failed\n");
+            int status;
+            if constexpr (P == Part::entry) {
+                const callClock::Entry entry;
+                status = lua_pcall(L, 2, 0, top + 1);
+            } else {
+                status = lua_pcall(L, 2, 0, top + 1);
+            }
+            if (status != 0) printf("update failed\n");
+            if constexpr (P == Part::recovery) luaKiv::heap::recover(L);
             lua_settop(L, top);
         }
     }
     luaL_unref(L, LUA_REGISTRYINDEX, handler);
+}
+void bareObjProcPerFrame(benchmark::State& state) {
+    bareObjProcWith<Part::none>(state);
+}
+void hookCheckObjProcPerFrame(benchmark::State& state) {
+    bareObjProcWith<Part::hookCheck>(state);
+}
+void entryObjProcPerFrame(benchmark::State& state) {
+    bareObjProcWith<Part::entry>(state);
+}
+void recoveryObjProcPerFrame(benchmark::State& state) {
+    bareObjProcWith<Part::recovery>(state);
+}
+void turnCheckObjProcPerFrame(benchmark::State& state) {
+    bareObjProcWith<Part::turnCheck>(state);
 }
 
 // The times of `runs` starts of the script host (a fresh state, its libraries and the full
@@ -261,6 +293,10 @@ BENCHMARK(boundObjectResult)->MinTime(0.3);
 BENCHMARK(bareObjectResult)->MinTime(0.3);
 BENCHMARK(objProcPerFrame)->MinTime(0.3);
 BENCHMARK(bareObjProcPerFrame)->MinTime(0.3);
+BENCHMARK(hookCheckObjProcPerFrame)->MinTime(0.3);
+BENCHMARK(entryObjProcPerFrame)->MinTime(0.3);
+BENCHMARK(recoveryObjProcPerFrame)->MinTime(0.3);
+BENCHMARK(turnCheckObjProcPerFrame)->MinTime(0.3);
 BENCHMARK(hookedLoop)->MinTime(0.3);
 BENCHMARK(unhookedLoop)->MinTime(0.3);
 BENCHMARK(hostPatterns)->MinTime(0.3);
@@ -349,6 +385,13 @@ int main(int argc, char** argv) {
         {"tables and strings made and dropped, the heap on the ledger over Lua's own", "ledgerHeap",
          "plainHeap", 1.3},
         {"table.sort of 1,000 numbers, the host's over Lua's", "hostSort", "luaSort", 1.2}};
+    // What each part of the quick path costs alone, over the hand-written call (no target: the
+    // call's own row holds the whole).
+    for (const char* part : {"hookCheck", "entry", "recovery", "turnCheck"}) {
+        const bench::Spread spread = bench::spreadOf(
+            bench::pairedRatios(reporter, std::string(part) + "ObjProcPerFrame", "bareObjProcPerFrame"));
+        printf("the quick path's %s alone over a hand-written call: median %.3g\n", part, spread.median);
+    }
     bool met = true;
     for (const auto& pair : pairs)
         met =

@@ -70,7 +70,6 @@ int64_t gLastLook = 0;         // when a look last read it there
 // The turn: what its calls spent before the one that runs (from the first to the last look of
 // each, no clock read of its own), whether it is spent, and whether its refusals were said.
 std::atomic<int64_t> gTurnCharged{0};
-std::atomic<bool> gTurnSpent{false};
 bool gTurnSaid = false;
 uint64_t gRefused = 0;
 int64_t gDearestTurn = 0;
@@ -135,6 +134,10 @@ void countEnd() {
     if (lua_State* main = gMain.load(std::memory_order_relaxed)) takeScriptFinalisers(main);
 }
 
+int hookMask(lua_State* L) {
+    return detail::gHostHook ? reinterpret_cast<const lua515::State*>(L)->hookmask : lua_gethookmask(L);
+}
+
 void setHook(lua_State* L, int count) {
     lua_sethook(L, countHook, LUA_MASKCOUNT, count);
 }
@@ -154,7 +157,7 @@ bool pastBound() {
     const bool turn = gTurnCharged.load(std::memory_order_relaxed) + call >= kTurnBoundNanoseconds;
     if (call < kBoundNanoseconds && !turn) return false;
     gEndedByTurn = call < kBoundNanoseconds;
-    if (turn) gTurnSpent.store(true, std::memory_order_relaxed);
+    if (turn) detail::gTurnSpent.store(true, std::memory_order_relaxed);
     markSpent();
     return true;
 }
@@ -306,7 +309,7 @@ void onWatchdogSignal(int) {
         gSignalSerial.load(std::memory_order_relaxed) != gCallSerial.load(std::memory_order_relaxed))
         return;
     markSpent();
-    gTurnSpent.store(true, std::memory_order_relaxed);
+    detail::gTurnSpent.store(true, std::memory_order_relaxed);
     setHook(main, 1);
     allowHooks(main);
     const int running = gRunningCount.load(std::memory_order_relaxed);
@@ -370,7 +373,7 @@ void beginCall(bool closes) {
     gCallOpen.store(true, std::memory_order_relaxed);
     // A thread left without a hook (a test's lua_sethook) gets the host's back.
     lua_State* main = gMain.load(std::memory_order_relaxed);
-    if (main && lua_gethookmask(main) == 0) setHook(main, kHookInstructions);
+    if (main && hookMask(main) == 0) setHook(main, kHookInstructions);
 }
 
 void endCall() {
@@ -402,6 +405,7 @@ void install(lua_State* L) {
     uninstall();
     bool sound = false;
     gAllowHookKnown = lua_cpcall(L, checkLayout, &sound) == 0 && sound;
+    detail::gHostHook = gAllowHookKnown ? countHook : nullptr; // the hook fields read as the API's
     if (!gAllowHookKnown)
         KIV_LOG_WARNING("Lua threads do not read as Lua 5.1.5 lays them out: a finaliser that spins is not "
                         "ended\n");
@@ -492,6 +496,10 @@ void raiseEnded(lua_State* L) {
 }
 
 bool isHostHook(lua_State* L) {
+    if (detail::gHostHook) {
+        const auto* thread = reinterpret_cast<const lua515::State*>(L);
+        return thread->hook == detail::gHostHook && thread->hookmask == LUA_MASKCOUNT;
+    }
     return lua_gethook(L) == countHook && lua_gethookmask(L) == LUA_MASKCOUNT;
 }
 
@@ -511,7 +519,7 @@ void beginTurn() {
     if (detail::gEntryDepth != 0) return;
     gDearestTurn = std::max(gDearestTurn, gTurnCharged.load(std::memory_order_relaxed));
     gTurnCharged.store(0, std::memory_order_relaxed);
-    gTurnSpent.store(false, std::memory_order_relaxed);
+    detail::gTurnSpent.store(false, std::memory_order_relaxed);
     gTurnSaid = false;
     if (lua_State* main = gMain.load(std::memory_order_relaxed)) {
         // Setting them allocates nothing and runs no collection.
@@ -520,8 +528,7 @@ void beginTurn() {
     }
 }
 
-bool refusesCall() {
-    if (detail::gEntryDepth != 0 || !gTurnSpent.load(std::memory_order_relaxed)) return false;
+bool detail::refuse() {
     ++gRefused;
     if (!gTurnSaid) {
         gTurnSaid = true;
@@ -546,7 +553,7 @@ int64_t takeDearestTurnNanoseconds() {
 }
 
 bool isTurnSpent() {
-    return gTurnSpent.load(std::memory_order_relaxed);
+    return detail::gTurnSpent.load(std::memory_order_relaxed);
 }
 
 uint64_t getRefusedCalls() {

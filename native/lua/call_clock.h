@@ -14,9 +14,11 @@
 // share holds those. Main thread only, except the watchdog.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct lua_State;
+struct lua_Debug;
 
 namespace callClock {
 
@@ -43,7 +45,13 @@ void install(lua_State* L);
 void uninstall();
 
 namespace detail {
-extern int gEntryDepth;      // the host's entries on the stack
+extern int gEntryDepth; // the host's entries on the stack
+// The turn's bound is spent (a look or the watchdog's signal sets it), and the host's count hook
+// with the thread's hook fields where Lua 5.1.5 lays them out (null when the layout is not
+// known): read inline on the quick path.
+inline std::atomic<bool> gTurnSpent{false};
+inline void (*gHostHook)(lua_State*, lua_Debug*) = nullptr;
+bool refuse();               // the refusal's count and its turn's line
 void beginCall(bool closes); // the outermost entry begins
 void endCall();              // the outermost entry ends
 } // namespace detail
@@ -81,7 +89,9 @@ bool isSpent();
 void beginTurn();
 // Before an outermost call: true when the turn's time is spent, and the call is then refused
 // before it runs (the first refusal of a turn says one line).
-bool refusesCall();
+inline bool refusesCall() {
+    return detail::gEntryDepth == 0 && detail::gTurnSpent.load(std::memory_order_relaxed) && detail::refuse();
+}
 // The message a refused call fails with, pushed from the registry (allocates nothing).
 void pushRefusal(lua_State* L);
 // The script time charged to the turn so far, in nanoseconds, and whether it is spent.

@@ -10,6 +10,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -53,7 +54,10 @@ void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
         std::free(block);
         ledger::giveBack(ledger::Kept::luaHeap, oldSize);
         heap.held -= oldSize;
-        if (heap.held == 0) heap = Heap{}; // the state's own block: the state is gone
+        if (heap.held == 0) { // the state's own block: the state is gone
+            detail::gUnrecovered -= std::min(detail::gUnrecovered, heap.refused - heap.recovered);
+            heap = Heap{};
+        }
         return nullptr;
     }
     if (newSize <= oldSize) {
@@ -68,6 +72,7 @@ void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
         if (heap.unrefused == 0 && caught(heap)) {
             ++heap.refused;
             ++gRefusals;
+            ++detail::gUnrecovered;
             return nullptr; // Lua raises its memory error, which the protected call catches
         }
         ledger::takeAlways(ledger::Kept::luaHeap, grows); // a raise here would end the process
@@ -153,13 +158,14 @@ lua_State* newState() {
     return L;
 }
 
-void recover(lua_State* L) {
+void detail::recover(lua_State* L) {
     Heap* heap = L ? heapOf(L) : nullptr;
     if (!heap || heap->refused == heap->recovered || caught(*heap)) return;
     lua_Debug ar;
     if (lua_getstack(L, 0, &ar)) return; // the outermost call recovers
     const uint64_t refused = heap->refused - heap->recovered;
     heap->recovered = heap->refused;
+    detail::gUnrecovered -= std::min(detail::gUnrecovered, refused);
     gUnsaid += refused;
     const uint64_t before = heap->held;
     lua_gc(L, LUA_GCRESTART, 0);

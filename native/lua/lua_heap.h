@@ -30,7 +30,13 @@ constexpr int kStepMul = 0; // Lua's "no limit": the cycle in one step
 lua_State* newState(); // a state on the ledger's allocator, the collector set as above; null on failure
 // After a host call into L returned: when a block was refused since the last time and no call
 // runs, restarts the collector and collects in full (a finaliser's error logged), and says it.
+namespace detail {
+inline uint64_t gUnrecovered = 0; // blocks refused, every state together, no recovery has seen
 void recover(lua_State* L);
+} // namespace detail
+inline void recover(lua_State* L) {
+    if (detail::gUnrecovered != 0) detail::recover(L);
+}
 uint64_t getRefusals(); // blocks refused so far, every state together
 
 // While one lives, no block of L's heap is refused, protected call or not: the host's own making

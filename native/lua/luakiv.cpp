@@ -964,6 +964,17 @@ int pushInheritedRawField(lua_State* L, int table, const char* name, size_t leng
     return pushedQuietFunction(L, pushRawField(L, lua_gettop(L), call.function));
 }
 
+// Whether the thread has no hook or the host's count hook alone, which allocates nothing: read
+// through the layout where the clock's start found it sound.
+[[gnu::always_inline]] inline bool quietHook(lua_State* L) {
+    if (callClock::detail::gHostHook) {
+        const auto* thread = reinterpret_cast<const lua515::State*>(L);
+        return thread->hookmask == 0 ||
+               (thread->hook == callClock::detail::gHostHook && thread->hookmask == LUA_MASKCOUNT);
+    }
+    return lua_gethookmask(L) == 0 || callClock::isHostHook(L);
+}
+
 // The call without the full frame, when nothing before its own protected call can allocate (its
 // function found by pushQuickFunction, its arguments quiet, no result to read) and with the
 // state's own message handler: one protected call, one call scope. False, with the stack above
@@ -972,7 +983,7 @@ bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
     // A hook runs before the function's first instruction, and ldblib's pushes a string: the
     // collector may run there. The host's count hook allocates nothing.
     if (L != gLuaState || !gReadsPrototypes || !call.function || call.readResult ||
-        (call.pushArgs && !call.quietArgs) || (lua_gethookmask(L) != 0 && !callClock::isHostHook(L)))
+        (call.pushArgs && !call.quietArgs) || !quietHook(L))
         return false;
     const int handler = top + 1;
     lua_rawgeti(L, LUA_REGISTRYINDEX, gErrorHandlerRef);
