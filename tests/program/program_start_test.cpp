@@ -1256,19 +1256,30 @@ TEST_F(ProgramStartTest, AScriptsCollectorPaceLastsOneTurn) {
     ASSERT_EQ(runLua("HUD.onUpdate = Pace.update Pace = nil collectgarbage('setpause', 150)"), "");
 }
 
-// A finaliser that spins as the page's state closes at a page switch is ended there with one line,
-// and the next page opens on a new state and plays up to the own base's scene.
+// A hundred thousand finalisers that spin as the page's state closes at a page switch end within
+// the close's one bound, with one line (the first spends it; the others no longer run script
+// code), and the next page opens on a new state and plays up to the own base's scene.
 TEST_F(ProgramStartTest, AFinaliserThatSpinsAtThePagesCloseIsEndedAndTheNextPagePlays) {
     test::LogCapture lines;
     const uint64_t ended = callClock::getEndedCalls();
     const uint32_t generation = luaKiv::getStateGeneration();
     const int scenes = sRun->events.scenes;
-    ASSERT_EQ(runLua("Spinning = newproxy(true)\n"
-                     "getmetatable(Spinning).__gc = function() while true do end end\n"
+    ASSERT_EQ(runLua("Spinning = {}\n"
+                     "for i = 1, 100000 do\n"
+                     "    Spinning[i] = newproxy(true)\n"
+                     "    getmetatable(Spinning[i]).__gc = function() while true do end end\n"
+                     "end\n"
                      "gameShutdown()\n"
                      "gotoPageFromLUA('scripts/ui/HUD.lua', 10000)"),
               "");
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
     ASSERT_TRUE(runUntil([generation] { return aNewPageStands(generation); })) << "no page switch";
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    // The close's one bound and the watchdog's grace, with the page switch's own work beside them.
+    const int64_t switched =
+        int64_t(after.tv_sec - before.tv_sec) * 1'000'000'000 + (after.tv_nsec - before.tv_nsec);
+    EXPECT_LT(switched, callClock::kBoundNanoseconds + callClock::kWatchdogGraceNanoseconds + 3'000'000'000);
     EXPECT_EQ(luaText("debug.sethook"), "nil") << "the new state has the test's library";
     EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
     EXPECT_EQ(lines.countOf("a finaliser ran past the time bound of a script call"), 1u) << lines.text();
