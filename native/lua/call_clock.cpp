@@ -405,7 +405,8 @@ void install(lua_State* L) {
     uninstall();
     bool sound = false;
     gAllowHookKnown = lua_cpcall(L, checkLayout, &sound) == 0 && sound;
-    detail::gHostHook = gAllowHookKnown ? countHook : nullptr; // the hook fields read as the API's
+    // The hook fields read as the API's.
+    detail::gHostHook = gAllowHookKnown ? reinterpret_cast<const void*>(&countHook) : nullptr;
     if (!gAllowHookKnown)
         KIV_LOG_WARNING("Lua threads do not read as Lua 5.1.5 lays them out: a finaliser that spins is not "
                         "ended\n");
@@ -498,7 +499,8 @@ void raiseEnded(lua_State* L) {
 bool isHostHook(lua_State* L) {
     if (detail::gHostHook) {
         const auto* thread = reinterpret_cast<const lua515::State*>(L);
-        return thread->hook == detail::gHostHook && thread->hookmask == LUA_MASKCOUNT;
+        return reinterpret_cast<const void*>(thread->hook) == detail::gHostHook &&
+               thread->hookmask == LUA_MASKCOUNT;
     }
     return lua_gethook(L) == countHook && lua_gethookmask(L) == LUA_MASKCOUNT;
 }

@@ -11,14 +11,16 @@
 // it) and lets it fire there. The host's C copies of Lua's functions (host_functions.h) look at the
 // clock through lookAtClock between their units of work. What another C function does between
 // two instructions is not bounded here (table.concat, a whole collection cycle): the Lua heap's
-// share holds those. Main thread only, except the watchdog.
+// share holds those. A turn's outermost calls share a bound of their own (beginTurn): their times,
+// each from its first look to its last, are summed without a clock read of their own, and a call
+// that begins once the turn is spent is refused before it runs. Main thread only, except the
+// watchdog.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 struct lua_State;
-struct lua_Debug;
 
 namespace callClock {
 
@@ -50,10 +52,10 @@ extern int gEntryDepth; // the host's entries on the stack
 // with the thread's hook fields where Lua 5.1.5 lays them out (null when the layout is not
 // known): read inline on the quick path.
 inline std::atomic<bool> gTurnSpent{false};
-inline void (*gHostHook)(lua_State*, lua_Debug*) = nullptr;
-bool refuse();               // the refusal's count and its turn's line
-void beginCall(bool closes); // the outermost entry begins
-void endCall();              // the outermost entry ends
+inline const void* gHostHook = nullptr; // the count hook's address, compared only
+bool refuse();                          // the refusal's count and its turn's line
+void beginCall(bool closes);            // the outermost entry begins
+void endCall();                         // the outermost entry ends
 } // namespace detail
 
 // An entry of the host into the state: each protected call it makes, and the close (`closes`:

@@ -970,7 +970,8 @@ int pushInheritedRawField(lua_State* L, int table, const char* name, size_t leng
     if (callClock::detail::gHostHook) {
         const auto* thread = reinterpret_cast<const lua515::State*>(L);
         return thread->hookmask == 0 ||
-               (thread->hook == callClock::detail::gHostHook && thread->hookmask == LUA_MASKCOUNT);
+               (reinterpret_cast<const void*>(thread->hook) == callClock::detail::gHostHook &&
+                thread->hookmask == LUA_MASKCOUNT);
     }
     return lua_gethookmask(L) == 0 || callClock::isHostHook(L);
 }

@@ -13,6 +13,7 @@
 #include "native/core/plist/element.h"
 #include "native/core/vary.h"
 #include "native/graphics/2d/sprite.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/luakivprivate.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/impl/kiv_curl.h"
@@ -199,6 +200,7 @@ size_t settledHeap() {
 TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
     std::vector<long long> cycles; // the lowest heap after a round of each cycle
     std::string heaps;             // after each round, for the message
+    callClock::takeDearestTurnNanoseconds();
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         long long lowest = LLONG_MAX;
         for (int kind = 0; kind < numRoundKinds; ++kind) {
@@ -225,6 +227,11 @@ TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
     constexpr int kJudged = kCycles - kWarmCycles;
     std::printf("the cycles' rises, from the third:%s; the heap after each round:%s\n", rises.c_str(),
                 heaps.c_str());
+    // The sample's dearest turn, its script time summed as the turn's bound counts it, leaves the
+    // bound its room.
+    const int64_t dearest = callClock::takeDearestTurnNanoseconds();
+    std::printf("the dearest turn's script time: %.2f ms\n", double(dearest) / 1e6);
+    EXPECT_LT(dearest, callClock::kTurnBoundNanoseconds / 4);
     EXPECT_LE(rising, kJudged / 2) << rising << " of the last " << kJudged << " cycles each kept more than "
                                    << kCycleRise << " bytes; their rises:" << rises
                                    << "; the heap after each round:" << heaps;
