@@ -32,9 +32,11 @@ constexpr int kHookInstructions = 10000;
 // The processor time one turn's outermost calls may take together, their collections and
 // finalisers included. A turn is a frame with the events delivered since the frame before it (the
 // loop's idle wait also ends one); the program's start, a state's making with its page's load and a
-// state's close are turns of their own. The sample's dearest turn takes a few milliseconds (see the
-// README): the call's bound is the figure here too, so no call the call's bound lets run is ended
-// by a turn of its own.
+// state's close are turns of their own. The sample's dearest turn, its soak's rounds, takes 5.6 to
+// 7.5 ms in the optimised build and 19.6 ms under the sanitizers: the call's bound is the figure
+// here too, so no call the call's bound lets run is ended by a turn of its own. A turn ends at most
+// one look past its bound; the dearest gap between two looks is a whole collection cycle of a full
+// share (some 1.2 s for 250 MiB of small strings in Lua 5.1.5, 0.11 s for small tables).
 constexpr int64_t kTurnBoundNanoseconds = 2'000'000'000;
 // The watchdog steps in once a call has run this long past the bound without ending.
 constexpr int64_t kWatchdogGraceNanoseconds = 250'000'000;
