@@ -14,6 +14,7 @@
 // share holds those. Main thread only, except the watchdog.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct lua_State;
@@ -25,6 +26,13 @@ namespace callClock {
 constexpr int64_t kBoundNanoseconds = 2'000'000'000;
 // Instructions between two of the hook's looks at the clock (some 30 microseconds of a plain loop).
 constexpr int kHookInstructions = 10000;
+// Steps of C work between two looks at the clock from the step account (spendSteps).
+constexpr int64_t kLookSteps = 1 << 15;
+// The longest a host C function works between two looks at the clock, measured on the dearest
+// unit of each loop (the step account's test, strings of 8 MB): at most 6 ms optimised, 16 ms
+// under the sanitizers. A call ends at most this long past its bound. What no loop of the host's
+// splits is Lua's own copy of one string (a result built, a concatenation), some 1 to 2 ms a MB.
+constexpr int64_t kWorstLookNanoseconds = 25'000'000;
 // The watchdog steps in once a call has run this long past the bound without ending.
 constexpr int64_t kWatchdogGraceNanoseconds = 250'000'000;
 
@@ -36,9 +44,13 @@ void install(lua_State* L);
 void uninstall();
 
 namespace detail {
-extern int gEntryDepth;      // the host's entries on the stack
-void beginCall(bool closes); // the outermost entry begins
-void endCall();              // the outermost entry ends
+extern int gEntryDepth;                    // the host's entries on the stack
+extern int64_t gStepsToLook;               // steps left before the account looks at the clock
+extern std::atomic<uint64_t> gCallSerial;  // moves on as each outermost call begins and ends
+extern std::atomic<uint64_t> gSpentSerial; // the serial of the call whose bound is spent
+void lookFromSteps(lua_State* L);          // the account's look: past the bound, raises
+void beginCall(bool closes);               // the outermost entry begins
+void endCall();                            // the outermost entry ends
 } // namespace detail
 
 // An entry of the host into the state: each protected call it makes, and the close (`closes`:
@@ -62,7 +74,26 @@ public:
 bool lookAtClock();
 // Whether the running outermost call's bound is spent: a flag the watchdog or a look sets once
 // the bound has passed, cleared as a new outermost call begins. Reads no clock.
-bool isSpent();
+inline bool isSpent() {
+    return detail::gSpentSerial.load(std::memory_order_relaxed) ==
+           detail::gCallSerial.load(std::memory_order_relaxed);
+}
+// The state-wide account of C steps: every host C function spends one as it starts, and each of
+// its loops spends for its work before it does it (a set walk its length, a class test one, a
+// string compared or copied its length, a callback one besides what it spends itself). Once the
+// account has crossed kLookSteps since its last look it reads the clock as lookAtClock does, and
+// a spent call raises at the next step; within a call and past its bound, raises the ended
+// message in L. Outside an outermost call it only counts.
+inline void spendSteps(lua_State* L, int64_t steps) {
+    if ((detail::gStepsToLook -= steps) <= 0 || isSpent()) detail::lookFromSteps(L);
+}
+// What a callback's work is worth when the account cannot know it: a C function that is not the
+// host's spends nothing itself, so the account looks at least every kLookSteps / kCCallbackSteps
+// of them.
+constexpr int64_t kCCallbackSteps = kLookSteps / 32;
+// Spends for a callback about to be called, the function at index: one step, and
+// kCCallbackSteps more for a C function.
+void spendCallback(lua_State* L, int index);
 // Raises the ended call's message in L, with the hook set to fire at every instruction there.
 [[noreturn]] void raiseEnded(lua_State* L);
 

@@ -13,6 +13,7 @@ namespace {
 // coroutine.resume (upvalue 1), so that the thread is known while it runs, and raises the error
 // that ended the thread where it was called.
 int resumeWrapped(lua_State* L) {
+    callClock::spendSteps(L, 1);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_pushvalue(L, lua_upvalueindex(2));
     lua_insert(L, 1);
@@ -33,6 +34,7 @@ int resumeWrapped(lua_State* L) {
 
 // coroutine.wrap, as Lua's, over coroutine.resume in upvalue 1.
 int wrapCoroutine(lua_State* L) {
+    callClock::spendSteps(L, 1);
     lua_State* thread = lua_newthread(L);
     luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
     lua_pushvalue(L, 1);
@@ -46,21 +48,21 @@ int wrapCoroutine(lua_State* L) {
 // table.sort as Lua 5.1.5's own (the same order, errors and comparisons), which looks at the clock
 // every kSortLooks comparisons as the hook does between instructions: a sort's own work runs in C,
 // where no hook fires.
-constexpr int kSortLooks = 1024;
-
 struct Sorting {
     lua_State* L;
-    int compared = 0;
 };
 
 // Whether the value at a sorts before the one at b: the comparator in slot 2, or Lua's order.
 bool sortsBefore(Sorting& sorting, int a, int b) {
     lua_State* L = sorting.L;
-    if (++sorting.compared == kSortLooks) {
-        sorting.compared = 0;
-        if (callClock::lookAtClock()) callClock::raiseEnded(L);
+    if (lua_isnil(L, 2)) {
+        // Two strings compare in C by their lengths; anything else is one step or Lua's own.
+        callClock::spendSteps(L,
+                              1 + static_cast<int64_t>(lua_type(L, a) == LUA_TSTRING ? lua_objlen(L, a) : 0) +
+                                  static_cast<int64_t>(lua_type(L, b) == LUA_TSTRING ? lua_objlen(L, b) : 0));
+        return lua_lessthan(L, a, b);
     }
-    if (lua_isnil(L, 2)) return lua_lessthan(L, a, b);
+    callClock::spendCallback(L, 2);
     lua_pushvalue(L, 2);
     lua_pushvalue(L, a - 1); // past the comparator
     lua_pushvalue(L, b - 2); // past the comparator and a
@@ -140,6 +142,7 @@ void sortRange(Sorting& sorting, int l, int u) {
 }
 
 int sortTable(lua_State* L) {
+    callClock::spendSteps(L, 1);
     luaL_checktype(L, 1, LUA_TTABLE);
     const int n = static_cast<int>(lua_objlen(L, 1));
     luaL_checkstack(L, 40, "");
@@ -148,6 +151,65 @@ int sortTable(lua_State* L) {
     Sorting sorting{L};
     sortRange(sorting, 1, n);
     return 0;
+}
+
+// table.foreachi as Lua 5.1.5's: f(i, t[i]) for i = 1, #t until f returns a value other than nil.
+int foreachIndex(lua_State* L) {
+    callClock::spendSteps(L, 1);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int n = luaL_getn(L, 1);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    for (int i = 1; i <= n; i++) {
+        callClock::spendCallback(L, 2);
+        lua_pushvalue(L, 2);
+        lua_pushinteger(L, i);
+        lua_rawgeti(L, 1, i);
+        lua_call(L, 2, 1);
+        if (!lua_isnil(L, -1)) return 1;
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+// table.foreach as Lua 5.1.5's: f(k, v) for each pair of t, in next's order, until f returns a
+// value other than nil.
+int foreachPair(lua_State* L) {
+    callClock::spendSteps(L, 1);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushnil(L);
+    while (lua_next(L, 1)) {
+        callClock::spendCallback(L, 2);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -3);
+        lua_pushvalue(L, -3);
+        lua_call(L, 2, 1);
+        if (!lua_isnil(L, -1)) return 1;
+        lua_pop(L, 2);
+    }
+    return 0;
+}
+
+// string.rep as Lua 5.1.5's: the string n times (n read as Lua reads an int argument). The empty
+// string repeated is empty at once; a longer one is added a chunk at a time, each spent.
+constexpr size_t kRepeatChunk = 4096;
+int repeatString(lua_State* L) {
+    callClock::spendSteps(L, 1);
+    size_t l = 0;
+    const char* s = luaL_checklstring(L, 1, &l);
+    int n = luaL_checkint(L, 2);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    if (l == 0) n = 0;
+    while (n-- > 0) {
+        for (size_t at = 0; at < l; at += kRepeatChunk) {
+            const size_t piece = l - at < kRepeatChunk ? l - at : kRepeatChunk;
+            callClock::spendSteps(L, static_cast<int64_t>(piece));
+            luaL_addlstring(&b, s + at, piece);
+        }
+    }
+    luaL_pushresult(&b);
+    return 1;
 }
 
 enum class Upvalue {
@@ -171,6 +233,9 @@ constexpr HostFunction kFunctions[] = {
     {{"string", "gmatch"}, pattern::gmatch, Upvalue::matchSteps, kMatcher},
     {{"string", "gsub"}, pattern::gsub, Upvalue::matchSteps, kMatcher},
     {{"string", "match"}, pattern::match, Upvalue::matchSteps, kMatcher},
+    {{"string", "rep"}, repeatString, Upvalue::none, kOthers},
+    {{"table", "foreach"}, foreachPair, Upvalue::none, kOthers},
+    {{"table", "foreachi"}, foreachIndex, Upvalue::none, kOthers},
     {{"table", "sort"}, sortTable, Upvalue::none, kOthers},
 };
 
