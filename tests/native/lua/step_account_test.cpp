@@ -193,7 +193,7 @@ TEST_F(StepAccount, CFunctionsCallingCFunctionsEndAtTheBound) {
     ASSERT_TRUE(run("Big = string.rep('a', 3000) Slow = 'a-b'\n"
                     "Chain = string.rep(Big .. ' ' .. Slow .. '\\n', 200)\n"
                     "Keys = {} for i = 1, 200 do Keys[Big .. i] = Slow end\n"
-                    "Values = {} for i = 1, 200 do Values[i] = Big .. i end\n"
+                    "Values = {} for i = 1, 200 do Values[i] = Big .. i .. '-b' end\n"
                     "Many = {} for i = 1, 2e6 do Many[i] = 'x' end"));
     gStep = callClock::kBoundNanoseconds / 10;
     const struct {
