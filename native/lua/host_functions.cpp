@@ -4,6 +4,7 @@
 #include "native/lua/lua_aux.h"
 
 #include <array>
+#include <utility>
 #include <iterator>
 
 namespace luaKiv::hostFunctions {
@@ -48,18 +49,26 @@ int wrapCoroutine(lua_State* L) {
 // table.sort as Lua 5.1.5's own (the same order, errors and comparisons), which looks at the clock
 // every kSortLooks comparisons as the hook does between instructions: a sort's own work runs in C,
 // where no hook fires.
+// Comparisons in Lua's order spent at once: one each, besides the lengths of strings.
+constexpr int kSortBatch = 32;
+
 struct Sorting {
     lua_State* L;
+    int compared = 0;
 };
 
 // Whether the value at a sorts before the one at b: the comparator in slot 2, or Lua's order.
 bool sortsBefore(Sorting& sorting, int a, int b) {
     lua_State* L = sorting.L;
     if (lua_isnil(L, 2)) {
-        // Two strings compare in C by their lengths; anything else is one step or Lua's own.
-        callClock::spendSteps(L,
-                              1 + static_cast<int64_t>(lua_type(L, a) == LUA_TSTRING ? lua_objlen(L, a) : 0) +
-                                  static_cast<int64_t>(lua_type(L, b) == LUA_TSTRING ? lua_objlen(L, b) : 0));
+        // Two strings compare in C by their lengths (lua_objlen of a number would make it a
+        // string in its slot); other values are a step or run Lua's own metamethod.
+        if (lua_type(L, a) == LUA_TSTRING && lua_type(L, b) == LUA_TSTRING)
+            callClock::spendSteps(L, 1 + static_cast<int64_t>(lua_objlen(L, a) + lua_objlen(L, b)));
+        else if (++sorting.compared == kSortBatch) {
+            sorting.compared = 0;
+            callClock::spendSteps(L, kSortBatch);
+        }
         return lua_lessthan(L, a, b);
     }
     callClock::spendCallback(L, 2);
@@ -141,6 +150,78 @@ void sortRange(Sorting& sorting, int l, int u) {
     }
 }
 
+// The same quicksort over t[l..u] held in an array (a[i] is t[i]) of numbers none of which is NaN:
+// a total order, so no scan leaves the range and the moves are Lua's own.
+void sortNumberRange(lua_State* L, lua_Number* a, int l, int u, int64_t* compared) {
+    while (l < u) {
+        // What the range's scans compare, at most, spent before them.
+        *compared += u - l + 1;
+        if (*compared >= kSortBatch) {
+            callClock::spendSteps(L, *compared);
+            *compared = 0;
+        }
+        if (a[u] < a[l]) std::swap(a[l], a[u]);
+        if (u - l == 1) break;
+        int i = (l + u) / 2;
+        if (a[i] < a[l])
+            std::swap(a[i], a[l]);
+        else if (a[u] < a[i])
+            std::swap(a[i], a[u]);
+        if (u - l == 2) break;
+        const lua_Number pivot = a[i];
+        std::swap(a[i], a[u - 1]);
+        i = l;
+        int j = u - 1;
+        for (;;) {
+            while (a[++i] < pivot) {
+            }
+            while (pivot < a[--j]) {
+            }
+            if (j < i) break;
+            std::swap(a[i], a[j]);
+        }
+        std::swap(a[u - 1], a[i]);
+        if (i - l < u - i) {
+            j = l;
+            i = i - 1;
+            l = i + 2;
+        } else {
+            j = i + 1;
+            i = u;
+            u = j - 2;
+        }
+        sortNumberRange(L, a, j, i, compared);
+    }
+}
+
+// Sorts t[1..n] in Lua's order when every value is a number and none is NaN, as sortRange would
+// (the same comparisons and moves), in an array of the host's; false, with t untouched, otherwise.
+constexpr int kMostSortedInAnArray = 1 << 16;
+bool sortNumbers(lua_State* L, int n) {
+    if (n < 2 || n > kMostSortedInAnArray) return false;
+    auto* a = static_cast<lua_Number*>(lua_newuserdata(L, sizeof(lua_Number) * size_t(n + 1)));
+    callClock::spendSteps(L, n);
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, 1, i);
+        const bool number = lua_type(L, -1) == LUA_TNUMBER;
+        a[i] = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        if (!number || a[i] != a[i]) {
+            lua_pop(L, 1);
+            return false;
+        }
+    }
+    int64_t compared = 0;
+    sortNumberRange(L, a, 1, n, &compared);
+    callClock::spendSteps(L, n);
+    for (int i = 1; i <= n; ++i) {
+        lua_pushnumber(L, a[i]);
+        lua_rawseti(L, 1, i);
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
 int sortTable(lua_State* L) {
     callClock::spendSteps(L, 1);
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -148,6 +229,7 @@ int sortTable(lua_State* L) {
     luaL_checkstack(L, 40, "");
     if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_settop(L, 2);
+    if (lua_isnil(L, 2) && sortNumbers(L, n)) return 0;
     Sorting sorting{L};
     sortRange(sorting, 1, n);
     return 0;

@@ -24,6 +24,9 @@ constexpr ptrdiff_t kPosition = -2;
 constexpr int kBytesPerStep = 32; // what a back-reference compares for one step
 // The most a walk (over a set, the subject, a replacement) does between two spends.
 constexpr ptrdiff_t kWalkChunk = 4096;
+constexpr long kStepBatch = 64;
+// A set walk up to this long is part of its item's step.
+constexpr long kShortSet = 16;
 // What a plain find searches for at once, and where, between two spends.
 constexpr size_t kFindWindow = 64 * 1024;
 
@@ -36,10 +39,11 @@ struct MatchState {
     lua_State* L;
     const char* srcInit;
     const char* srcEnd;
-    long steps;  // left of the call's budget
-    long budget; // for the message
-    int depth;   // the recursion's current depth
-    int level;   // captures open or closed
+    long steps;   // left of the call's budget
+    long budget;  // for the message
+    long unspent; // steps not yet spent on the call clock's account
+    int depth;    // the recursion's current depth
+    int level;    // captures open or closed
     Capture capture[kMaxCaptures];
 };
 
@@ -47,11 +51,19 @@ unsigned char uchar(char c) {
     return static_cast<unsigned char>(c);
 }
 
-void spend(MatchState* ms, long steps) {
-    ms->steps -= steps;
+[[gnu::noinline]] void spendPast(MatchState* ms) {
     if (ms->steps < 0)
         luaL_error(ms->L, "pattern too costly (more than %d matching steps)", static_cast<int>(ms->budget));
-    callClock::spendSteps(ms->L, steps);
+    callClock::spendSteps(ms->L, ms->unspent);
+    ms->unspent = 0;
+}
+
+// Spent on the account kStepBatch at a time: a call leaves fewer unspent, beside the step its
+// start spends.
+[[gnu::always_inline]] inline void spend(MatchState* ms, long steps) {
+    ms->steps -= steps;
+    ms->unspent += steps;
+    if (ms->steps < 0 || ms->unspent >= kStepBatch) spendPast(ms);
 }
 
 // Whether len bytes at a and b are the same, compared and spent a chunk at a time.
@@ -105,7 +117,7 @@ const char* classEnd(MatchState* ms, const char* p) {
                 walked = p;
             }
         } while (*p != ']');
-        spend(ms, p - walked);
+        if (p - walked > kShortSet) spend(ms, p - walked);
         return p + 1;
     }
     default:
@@ -113,9 +125,11 @@ const char* classEnd(MatchState* ms, const char* p) {
     }
 }
 
+// The class letters are ASCII, whose case is one bit in every locale: tolower and islower as Lua
+// calls them choose the same case.
 bool matchClass(int c, int cl) {
     bool res;
-    switch (tolower(cl)) {
+    switch (cl | 0x20) {
     case 'a':
         res = isalpha(c);
         break;
@@ -149,7 +163,7 @@ bool matchClass(int c, int cl) {
     default:
         return cl == c;
     }
-    return islower(cl) ? res : !res;
+    return (cl & 0x20) ? res : !res;
 }
 
 // p at the set's '[', last at its ']'. Spends the bytes it walks and a step for each class test.
@@ -186,7 +200,7 @@ bool matchSet(MatchState* ms, int c, const char* p, const char* last) {
             classTests = 0;
         }
     }
-    spend(ms, (p - walked) + classTests);
+    if ((p - walked) + classTests > kShortSet) spend(ms, (p - walked) + classTests);
     return in ? found : !found;
 }
 
@@ -414,6 +428,7 @@ void startMatch(MatchState* ms, lua_State* L, const char* s, size_t len, long bu
     ms->srcEnd = s + len;
     ms->steps = budget;
     ms->budget = budget;
+    ms->unspent = 0;
 }
 
 // A relative position: negative counts back from the end.
