@@ -24,7 +24,7 @@ int64_t gStepsToLook = kLookSteps;
 // the call whose bound is spent (its signal or the watchdog sets it). A mark of an earlier serial
 // reads as not spent.
 std::atomic<uint64_t> gCallSerial{0};
-std::atomic<uint64_t> gSpentSerial{UINT64_MAX};
+std::atomic<uint64_t> gSpentSerial{UINT64_MAX}; // no call
 } // namespace detail
 
 namespace {
@@ -48,10 +48,10 @@ clockid_t gMainClock = CLOCK_THREAD_CPUTIME_ID;
 pthread_t gMainThread;
 uint64_t gEnded = 0;
 
-// Whether an outermost call runs; the watchdog reads it.
-constexpr uint64_t kNoneSpent = UINT64_MAX;
 using detail::gCallSerial;
 using detail::gSpentSerial;
+constexpr uint64_t kNoneSpent = UINT64_MAX; // the spent mark of no call
+// Whether an outermost call runs; the watchdog reads it.
 std::atomic<bool> gCallOpen{false};
 std::atomic<uint64_t> gSignalSerial{0}; // the call the watchdog's signal is for
 bool gEndCounted = false;

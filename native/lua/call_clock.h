@@ -8,10 +8,11 @@
 // cleared), a watchdog thread that sees the call still running past the bound signals the main
 // thread, which puts the hook back on the threads it knows to run (the main thread, the
 // coroutines resumed through coroutine.resume or a coroutine.wrap function, which resumes through
-// it) and lets it fire there. The host's C copies of Lua's functions (host_functions.h) look at the
-// clock through lookAtClock between their units of work. What another C function does between
-// two instructions is not bounded here (table.concat, a whole collection cycle): the Lua heap's
-// share holds those. Main thread only, except the watchdog.
+// it) and lets it fire there. Where no hook fires, in C, the host's C functions (its copies of
+// Lua's, host_functions.h, and the bindings) spend steps on one account (spendSteps), which reads
+// the clock every kLookSteps of them. What Lua's own C functions do between two instructions is
+// not bounded here (table.concat, a whole collection cycle): the Lua heap's share holds those.
+// Main thread only, except the watchdog.
 #pragma once
 
 #include <atomic>
@@ -29,7 +30,7 @@ constexpr int kHookInstructions = 10000;
 // Steps of C work between two looks at the clock from the step account (spendSteps).
 constexpr int64_t kLookSteps = 1 << 15;
 // The longest a host C function works between two looks at the clock, measured on the dearest
-// unit of each loop (the step account's test, strings of 8 MB): at most 6 ms optimised, 16 ms
+// unit of each loop (the step account's test, strings of 8 MB): at most 6 ms optimised, 17 ms
 // under the sanitizers. A call ends at most this long past its bound. What no loop of the host's
 // splits is Lua's own copy of one string (a result built, a concatenation), some 1 to 2 ms a MB.
 constexpr int64_t kWorstLookNanoseconds = 25'000'000;
