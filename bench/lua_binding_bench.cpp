@@ -117,7 +117,7 @@ void accountSteps(benchmark::State& state) {
     lua_State* L = luaKiv::getLuaState();
     for (auto _ : state)
         for (int i = 0; i < 1000; ++i) {
-            callClock::spendSteps(L, 1);
+            callClock::countSteps(L, 1);
             benchmark::ClobberMemory();
         }
 }

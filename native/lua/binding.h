@@ -456,7 +456,7 @@ template <class LR, class... LA, class R, class... A> struct Call<LR(LA...), R(A
     }
 
     template <class F> static int run(lua_State* L, int first, F&& fn) {
-        callClock::spendSteps(L, 1); // one step of the call clock's account (call_clock.h)
+        callClock::countSteps(L, 1); // one step of the call clock's account (call_clock.h)
 #ifndef NDEBUG
         const int top = lua_gettop(L);
 #endif

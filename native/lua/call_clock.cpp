@@ -201,7 +201,7 @@ void raiseIfSpent(lua_State* L) {
 
 // pcall, xpcall and load around the function in upvalue 1.
 int catchingCall(lua_State* L) {
-    spendSteps(L, 1);
+    countSteps(L, 1);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -212,7 +212,7 @@ int catchingCall(lua_State* L) {
 // coroutine.resume around the function in upvalue 1: the coroutine is known to the watchdog's
 // signal while it runs.
 int resumingCall(lua_State* L) {
-    spendSteps(L, 1);
+    countSteps(L, 1);
     lua_State* co = lua_tothread(L, 1);
     const int running = gRunningCount.load(std::memory_order_relaxed);
     // Lua's resume raises past this frame only at an argument check, made here first.
@@ -451,8 +451,8 @@ void raiseEnded(lua_State* L) {
     __builtin_unreachable();
 }
 
-void spendCallback(lua_State* L, int index) {
-    spendSteps(L, lua_iscfunction(L, index) ? 1 + kCCallbackSteps : 1);
+void countCallback(lua_State* L, int index) {
+    countSteps(L, lua_iscfunction(L, index) ? 1 + kCCallbackSteps : 1);
 }
 
 bool isHostHook(lua_State* L) {

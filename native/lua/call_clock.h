@@ -9,7 +9,7 @@
 // thread, which puts the hook back on the threads it knows to run (the main thread, the
 // coroutines resumed through coroutine.resume or a coroutine.wrap function, which resumes through
 // it) and lets it fire there. Where no hook fires, in C, the host's C functions (its copies of
-// Lua's, host_functions.h, and the bindings) spend steps on one account (spendSteps), which reads
+// Lua's, host_functions.h, and the bindings) spend steps on one account (countSteps), which reads
 // the clock every kLookSteps of them. What Lua's own C functions do between two instructions is
 // not bounded here (table.concat, a whole collection cycle): the Lua heap's share holds those.
 // Main thread only, except the watchdog.
@@ -27,7 +27,7 @@ namespace callClock {
 constexpr int64_t kBoundNanoseconds = 2'000'000'000;
 // Instructions between two of the hook's looks at the clock (some 30 microseconds of a plain loop).
 constexpr int kHookInstructions = 10000;
-// Steps of C work between two looks at the clock from the step account (spendSteps).
+// Steps of C work between two looks at the clock from the step account (countSteps).
 constexpr int64_t kLookSteps = 1 << 15;
 // The longest a host C function works between two looks at the clock, measured on the dearest
 // unit of each loop (the step account's test, strings of 8 MB): at most 6 ms optimised, 17 ms
@@ -85,7 +85,7 @@ inline bool isSpent() {
 // account has crossed kLookSteps since its last look it reads the clock as lookAtClock does, and
 // a spent call raises at the next step; within a call and past its bound, raises the ended
 // message in L. Outside an outermost call it only counts.
-inline void spendSteps(lua_State* L, int64_t steps) {
+inline void countSteps(lua_State* L, int64_t steps) {
     if ((detail::gStepsToLook -= steps) <= 0 || isSpent()) detail::lookFromSteps(L);
 }
 // What a callback's work is worth when the account cannot know it: a C function that is not the
@@ -94,7 +94,7 @@ inline void spendSteps(lua_State* L, int64_t steps) {
 constexpr int64_t kCCallbackSteps = kLookSteps / 32;
 // Spends for a callback about to be called, the function at index: one step, and
 // kCCallbackSteps more for a C function.
-void spendCallback(lua_State* L, int index);
+void countCallback(lua_State* L, int index);
 // Raises the ended call's message in L, with the hook set to fire at every instruction there.
 [[noreturn]] void raiseEnded(lua_State* L);
 

@@ -14,7 +14,7 @@ namespace {
 // coroutine.resume (upvalue 1), so that the thread is known while it runs, and raises the error
 // that ended the thread where it was called.
 int resumeWrapped(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_pushvalue(L, lua_upvalueindex(2));
     lua_insert(L, 1);
@@ -35,7 +35,7 @@ int resumeWrapped(lua_State* L) {
 
 // coroutine.wrap, as Lua's, over coroutine.resume in upvalue 1.
 int wrapCoroutine(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     lua_State* thread = lua_newthread(L);
     luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
     lua_pushvalue(L, 1);
@@ -64,14 +64,14 @@ bool sortsBefore(Sorting& sorting, int a, int b) {
         // Two strings compare in C by their lengths (lua_objlen of a number would make it a
         // string in its slot); other values are a step or run Lua's own metamethod.
         if (lua_type(L, a) == LUA_TSTRING && lua_type(L, b) == LUA_TSTRING)
-            callClock::spendSteps(L, 1 + static_cast<int64_t>(lua_objlen(L, a) + lua_objlen(L, b)));
+            callClock::countSteps(L, 1 + static_cast<int64_t>(lua_objlen(L, a) + lua_objlen(L, b)));
         else if (++sorting.compared == kSortBatch) {
             sorting.compared = 0;
-            callClock::spendSteps(L, kSortBatch);
+            callClock::countSteps(L, kSortBatch);
         }
         return lua_lessthan(L, a, b);
     }
-    callClock::spendCallback(L, 2);
+    callClock::countCallback(L, 2);
     lua_pushvalue(L, 2);
     lua_pushvalue(L, a - 1); // past the comparator
     lua_pushvalue(L, b - 2); // past the comparator and a
@@ -157,7 +157,7 @@ void sortNumberRange(lua_State* L, lua_Number* a, int l, int u, int64_t* compare
         // What the range's scans compare, at most, spent before them.
         *compared += u - l + 1;
         if (*compared >= kSortBatch) {
-            callClock::spendSteps(L, *compared);
+            callClock::countSteps(L, *compared);
             *compared = 0;
         }
         if (a[u] < a[l]) std::swap(a[l], a[u]);
@@ -200,7 +200,7 @@ constexpr int kMostSortedInAnArray = 1 << 16;
 bool sortNumbers(lua_State* L, int n) {
     if (n < 2 || n > kMostSortedInAnArray) return false;
     auto* a = static_cast<lua_Number*>(lua_newuserdata(L, sizeof(lua_Number) * size_t(n + 1)));
-    callClock::spendSteps(L, n);
+    callClock::countSteps(L, n);
     for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, 1, i);
         const bool number = lua_type(L, -1) == LUA_TNUMBER;
@@ -213,7 +213,7 @@ bool sortNumbers(lua_State* L, int n) {
     }
     int64_t compared = 0;
     sortNumberRange(L, a, 1, n, &compared);
-    callClock::spendSteps(L, n);
+    callClock::countSteps(L, n);
     for (int i = 1; i <= n; ++i) {
         lua_pushnumber(L, a[i]);
         lua_rawseti(L, 1, i);
@@ -223,7 +223,7 @@ bool sortNumbers(lua_State* L, int n) {
 }
 
 int sortTable(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     luaL_checktype(L, 1, LUA_TTABLE);
     const int n = static_cast<int>(lua_objlen(L, 1));
     luaL_checkstack(L, 40, "");
@@ -237,12 +237,12 @@ int sortTable(lua_State* L) {
 
 // table.foreachi as Lua 5.1.5's: f(i, t[i]) for i = 1, #t until f returns a value other than nil.
 int foreachIndex(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     luaL_checktype(L, 1, LUA_TTABLE);
     const int n = luaL_getn(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     for (int i = 1; i <= n; i++) {
-        callClock::spendCallback(L, 2);
+        callClock::countCallback(L, 2);
         lua_pushvalue(L, 2);
         lua_pushinteger(L, i);
         lua_rawgeti(L, 1, i);
@@ -256,12 +256,12 @@ int foreachIndex(lua_State* L) {
 // table.foreach as Lua 5.1.5's: f(k, v) for each pair of t, in next's order, until f returns a
 // value other than nil.
 int foreachPair(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     luaL_checktype(L, 1, LUA_TTABLE);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_pushnil(L);
     while (lua_next(L, 1)) {
-        callClock::spendCallback(L, 2);
+        callClock::countCallback(L, 2);
         lua_pushvalue(L, 2);
         lua_pushvalue(L, -3);
         lua_pushvalue(L, -3);
@@ -276,7 +276,7 @@ int foreachPair(lua_State* L) {
 // string repeated is empty at once; a longer one is added a chunk at a time, each spent.
 constexpr size_t kRepeatChunk = 4096;
 int repeatString(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     size_t l = 0;
     const char* s = luaL_checklstring(L, 1, &l);
     int n = luaL_checkint(L, 2);
@@ -286,7 +286,7 @@ int repeatString(lua_State* L) {
     while (n-- > 0) {
         for (size_t at = 0; at < l; at += kRepeatChunk) {
             const size_t piece = l - at < kRepeatChunk ? l - at : kRepeatChunk;
-            callClock::spendSteps(L, static_cast<int64_t>(piece));
+            callClock::countSteps(L, static_cast<int64_t>(piece));
             luaL_addlstring(&b, s + at, piece);
         }
     }

@@ -1,6 +1,6 @@
 // The host's own copies of Lua 5.1.5's functions, each with Lua's results and messages, set over
 // Lua's in a new state: those whose work runs in C, where no hook fires, and which spend each unit
-// of their work on the call clock's account of steps (callClock::spendSteps: a callback one step,
+// of their work on the call clock's account of steps (callClock::countSteps: a callback one step,
 // a string its length, a walk a chunk at a time), and coroutine.wrap, which resumes through the
 // host's coroutine.resume. kRows lists them in the order of the table of libraries
 // (script_libraries.h).

@@ -54,7 +54,7 @@ unsigned char uchar(char c) {
 [[gnu::noinline]] void spendPast(MatchState* ms) {
     if (ms->steps < 0)
         luaL_error(ms->L, "pattern too costly (more than %d matching steps)", static_cast<int>(ms->budget));
-    callClock::spendSteps(ms->L, ms->unspent);
+    callClock::countSteps(ms->L, ms->unspent);
     ms->unspent = 0;
 }
 
@@ -70,7 +70,7 @@ unsigned char uchar(char c) {
 bool sameBytes(lua_State* L, const char* a, const char* b, size_t len) {
     for (size_t at = 0; at < len; at += kFindWindow) {
         const size_t piece = len - at < kFindWindow ? len - at : kFindWindow;
-        callClock::spendSteps(L, static_cast<int64_t>(piece));
+        callClock::countSteps(L, static_cast<int64_t>(piece));
         if (memcmp(a + at, b + at, piece) != 0) return false;
     }
     return true;
@@ -80,7 +80,7 @@ bool sameBytes(lua_State* L, const char* a, const char* b, size_t len) {
 void addSpending(lua_State* L, luaL_Buffer* b, const char* s, size_t len) {
     while (len > 0) {
         const size_t piece = len < size_t(kWalkChunk) ? len : size_t(kWalkChunk);
-        callClock::spendSteps(L, static_cast<int64_t>(piece));
+        callClock::countSteps(L, static_cast<int64_t>(piece));
         luaL_addlstring(b, s, piece);
         s += piece;
         len -= piece;
@@ -450,7 +450,7 @@ int findOrMatch(lua_State* L, bool find) {
         init = 0;
     else if (static_cast<size_t>(init) > l1)
         init = static_cast<ptrdiff_t>(l1);
-    callClock::spendSteps(L, static_cast<int64_t>(l2));
+    callClock::countSteps(L, static_cast<int64_t>(l2));
     if (find && (lua_toboolean(L, 4) || strpbrk(p, kSpecials) == nullptr)) {
         // Searched a window at a time: a text up to a window long whole (linear), a longer one by
         // its first window, each candidate's rest compared a chunk at a time (at most Lua's own
@@ -459,7 +459,7 @@ int findOrMatch(lua_State* L, bool find) {
         for (size_t from = static_cast<size_t>(init); l1 - from >= l2;) {
             const size_t area = l1 - from - l2 + head; // where the head of a whole match lies
             const size_t span = area < kFindWindow + head - 1 ? area : kFindWindow + head - 1;
-            callClock::spendSteps(L, static_cast<int64_t>(span));
+            callClock::countSteps(L, static_cast<int64_t>(span));
             const void* at = memmem(s + from, span, p, head);
             if (!at) {
                 from += span - head + 1;
@@ -500,7 +500,7 @@ int findOrMatch(lua_State* L, bool find) {
 // Upvalues: the subject, the pattern, where the next search starts, the budget. A '^' is an
 // ordinary character here, as in 5.1.
 int gmatchStep(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     size_t ls;
     const char* s = lua_tolstring(L, lua_upvalueindex(1), &ls);
     const char* p = lua_tostring(L, lua_upvalueindex(2));
@@ -529,7 +529,7 @@ void addString(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
     const char* news = lua_tolstring(ms->L, 3, &l);
     for (size_t i = 0; i < l; i++) {
         if (i % kWalkChunk == 0)
-            callClock::spendSteps(ms->L, l - i < size_t(kWalkChunk) ? l - i : kWalkChunk);
+            callClock::countSteps(ms->L, l - i < size_t(kWalkChunk) ? l - i : kWalkChunk);
         if (news[i] != kEscape) {
             luaL_addchar(b, news[i]);
             continue;
@@ -554,7 +554,7 @@ void addValue(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
         addString(ms, b, s, e);
         return;
     case LUA_TFUNCTION: {
-        callClock::spendCallback(L, 3);
+        callClock::countCallback(L, 3);
         lua_pushvalue(L, 3);
         const int n = pushCaptures(ms, s, e);
         lua_call(L, n, 1);
@@ -562,7 +562,7 @@ void addValue(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
     }
     case LUA_TTABLE:
         // Its __index may be a C function whose work the account cannot know.
-        callClock::spendSteps(L,
+        callClock::countSteps(L,
                               lua_getmetatable(L, 3) ? (lua_pop(L, 1), 1 + callClock::kCCallbackSteps) : 1);
         pushOneCapture(ms, 0, s, e);
         lua_gettable(L, 3);
@@ -580,17 +580,17 @@ void addValue(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
 } // namespace
 
 int find(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     return findOrMatch(L, true);
 }
 
 int match(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     return findOrMatch(L, false);
 }
 
 int gmatch(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     luaL_checkstring(L, 1);
     luaL_checkstring(L, 2);
     lua_settop(L, 2);
@@ -601,7 +601,7 @@ int gmatch(lua_State* L) {
 }
 
 int gsub(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     size_t srcl;
     const char* src = luaL_checklstring(L, 1, &srcl);
     const char* p = luaL_checkstring(L, 2);

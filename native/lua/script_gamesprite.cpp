@@ -125,7 +125,7 @@ bool addAffector(GameSprite& g, GameSprite::Affector* affector) {
 
 // Reads the listener argument itself: nil, or a userdata of a registered listener class.
 int setListener(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     luaKiv::LuaPtrContainer* self = luaKiv::checkObjectSelf<GameSprite>(L);
     auto* g = static_cast<GameSprite*>(self->get());
     if (!g) return luaKiv::refuseWithoutObject(L, luaKiv::LuaClass<GameSprite>::kMetatable);

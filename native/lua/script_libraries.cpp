@@ -192,7 +192,7 @@ constexpr size_t kParsePiece = 4096;
 // The next piece of at most kParsePiece bytes of what is left, spent.
 const char* nextPiece(lua_State* L, const char** rest, size_t* left, size_t* size) {
     *size = *left < kParsePiece ? *left : kParsePiece;
-    callClock::spendSteps(L, static_cast<int64_t>(*size));
+    callClock::countSteps(L, static_cast<int64_t>(*size));
     const char* piece = *rest;
     *rest += *size;
     *left -= *size;
@@ -214,7 +214,7 @@ const char* readPiece(lua_State* L, void* data, size_t* size) {
     if (reading.compiled) return nullptr; // the lexer asks again past the end
     if (reading.left > 0) return nextPiece(L, &reading.rest, &reading.left, size);
     luaL_checkstack(L, 2, "too many nested functions");
-    callClock::spendCallback(L, 1); // the reader's call
+    callClock::countCallback(L, 1); // the reader's call
     lua_pushvalue(L, 1);
     lua_call(L, 0, 1);
     if (lua_isnil(L, -1)) return nullptr;
@@ -257,7 +257,7 @@ int loaded(lua_State* L, int status) {
 }
 
 int scriptLoad(lua_State* L) {
-    callClock::spendSteps(L, 1);
+    callClock::countSteps(L, 1);
     const char* name = luaL_optstring(L, 2, "=(load)");
     luaL_checktype(L, 1, LUA_TFUNCTION);
     lua_settop(L, 3);
@@ -274,7 +274,7 @@ int scriptLoad(lua_State* L) {
 int scriptLoadString(lua_State* L) {
     size_t length = 0;
     const char* text = luaL_checklstring(L, 1, &length);
-    callClock::spendSteps(L, 1 + static_cast<int64_t>(length));
+    callClock::countSteps(L, 1 + static_cast<int64_t>(length));
     const char* name = luaL_optstring(L, 2, text);
     return loaded(L, loadSource(L, text, length, name));
 }
