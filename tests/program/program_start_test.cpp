@@ -853,8 +853,8 @@ TEST_F(ProgramStartTest, AScriptsPrintFloodKeepsTheLogWithinItsSizeAndItsBytesAS
         << end.substr(report);
 }
 
-// A page's frame that runs a pattern past the matcher's step budget, or one nesting past its depth,
-// ends that call with the matcher's error in the log, and the page's later frames run.
+// A page's frame that runs a pattern past its call's time bound, or one nesting past the matcher's
+// depth, ends that call with its error in the log, and the page's later frames run.
 TEST_F(ProgramStartTest, APatternPastTheMatchersBoundsEndsItsFrameCallAndThePageGoesOn) {
     test::LogCapture lines;
     ASSERT_EQ(
@@ -875,8 +875,7 @@ TEST_F(ProgramStartTest, APatternPastTheMatchersBoundsEndsItsFrameCallAndThePage
               "");
     ASSERT_TRUE(runUntil([] { return luaText("Frames >= 1") == "true"; })) << "no later frame";
     // Each call failed once: the host's line for the failed frame call.
-    EXPECT_EQ(lines.countOf("onUpdate [string \"Frames = 0...\"]:5: pattern too costly (more than"), 1u)
-        << lines.text();
+    EXPECT_EQ(lines.countOf(std::string("onUpdate ") + callClock::endedMessage()), 1u) << lines.text();
     EXPECT_EQ(lines.countOf("onUpdate [string \"Frames = 0...\"]:6: pattern too complex"), 1u)
         << lines.text();
 }
