@@ -30,7 +30,7 @@ constexpr int kHookInstructions = 10000;
 // Steps of C work between two looks at the clock from the step account (countSteps).
 constexpr int64_t kLookSteps = 1 << 15;
 // The longest a host C function works between two looks at the clock, measured on the dearest
-// unit of each loop (the step account's test, strings of 8 MB): at most 6 ms optimised, 17 ms
+// unit of each loop (the step account's test, strings of 8 MB): at most 8 ms optimised, 17 ms
 // under the sanitizers. A call ends at most this long past its bound. What no loop of the host's
 // splits is Lua's own copy of one string (a result built, a concatenation), some 1 to 2 ms a MB.
 constexpr int64_t kWorstLookNanoseconds = 25'000'000;
