@@ -113,6 +113,15 @@ void runLoop(benchmark::State& state, const char* function) {
 void boundMethodCall(benchmark::State& state) {
     runLoop(state, "boundLoop");
 }
+// The step every bound call spends on the call clock's account, as many times as boundLoop calls.
+void accountSteps(benchmark::State& state) {
+    lua_State* L = luaKiv::getLuaState();
+    for (auto _ : state)
+        for (int i = 0; i < 1000; ++i) {
+            callClock::countSteps(L, 1);
+            benchmark::ClobberMemory();
+        }
+}
 void bareFunctionCall(benchmark::State& state) {
     runLoop(state, "bareLoop");
 }
@@ -286,6 +295,7 @@ bench::Samples startTimes(int runs) {
 
 // Each pass runs the bound and the hand-written loop of a pair one after the other.
 BENCHMARK(boundMethodCall)->MinTime(0.3);
+BENCHMARK(accountSteps)->MinTime(0.3);
 BENCHMARK(bareFunctionCall)->MinTime(0.3);
 BENCHMARK(boundVec2Call)->MinTime(0.3);
 BENCHMARK(bareVec2Call)->MinTime(0.3);
@@ -373,6 +383,9 @@ int main(int argc, char** argv) {
         double limit;
     } pairs[] = {
         {"one-argument method, bound over hand-written", "boundMethodCall", "bareFunctionCall", 0.8},
+        // What the account of C steps costs a bound call: its one step, beside the whole call.
+        {"a bound call's step on the call clock's account over the bound call", "accountSteps",
+         "boundMethodCall", 0.05},
         {"three arguments with a vec2 table, bound over hand-written", "boundVec2Call", "bareVec2Call", 1.5},
         {"object result, bound over hand-written", "boundObjectResult", "bareObjectResult", 1.5},
         {"callLuaObjProc per object over a hand-written call", "objProcPerFrame", "bareObjProcPerFrame", 1.5},

@@ -27,6 +27,7 @@
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/core/call_gate.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/converters.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/registrator.h"
@@ -455,6 +456,7 @@ template <class LR, class... LA, class R, class... A> struct Call<LR(LA...), R(A
     }
 
     template <class F> static int run(lua_State* L, int first, F&& fn) {
+        callClock::countSteps(L, 1); // one step of the call clock's account (call_clock.h)
 #ifndef NDEBUG
         const int top = lua_gettop(L);
 #endif

@@ -21,6 +21,12 @@ namespace callClock {
 
 namespace detail {
 int gEntryDepth = 0;
+int64_t gStepsToLook = kLookSteps;
+// The call now: its serial, moved on as each outermost call begins and ends, and the serial of
+// the call whose bound is spent (its signal or the watchdog sets it). A mark of an earlier serial
+// reads as not spent.
+std::atomic<uint64_t> gCallSerial{0};
+std::atomic<uint64_t> gSpentSerial{UINT64_MAX}; // no call
 } // namespace detail
 
 namespace {
@@ -51,13 +57,11 @@ clockid_t gMainClock = CLOCK_THREAD_CPUTIME_ID;
 pthread_t gMainThread;
 uint64_t gEnded = 0;
 
-// The call now: its serial (moved on as each outermost call begins and ends), whether it runs,
-// and the serial of the call whose bound is spent. The watchdog reads the first two; its signal
-// sets the third on the main thread. A spent mark of an earlier serial reads as not spent.
-constexpr uint64_t kNoneSpent = UINT64_MAX;
-std::atomic<uint64_t> gCallSerial{0};
+using detail::gCallSerial;
+using detail::gSpentSerial;
+constexpr uint64_t kNoneSpent = UINT64_MAX; // the spent mark of no call
+// Whether an outermost call runs; the watchdog reads it.
 std::atomic<bool> gCallOpen{false};
-std::atomic<uint64_t> gSpentSerial{kNoneSpent};
 std::atomic<uint64_t> gSignalSerial{0}; // the call the watchdog's signal is for
 bool gEndCounted = false;
 bool gEndedByTurn = false;     // the spent bound is the turn's, not the call's own
@@ -99,7 +103,7 @@ int64_t readClock() {
 }
 
 bool spent() {
-    return gSpentSerial.load(std::memory_order_relaxed) == gCallSerial.load(std::memory_order_relaxed);
+    return isSpent();
 }
 void markSpent() {
     gSpentSerial.store(gCallSerial.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -183,6 +187,7 @@ void raiseIfSpent(lua_State* L) {
 
 // pcall, xpcall and load around the function in upvalue 1.
 int catchingCall(lua_State* L) {
+    countSteps(L, 1);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -196,6 +201,7 @@ int catchingCall(lua_State* L) {
 // the coroutine on its stack, so it is taken off the list before any error goes on and is never
 // freed while listed.
 int resumingCall(lua_State* L) {
+    countSteps(L, 1);
     lua_State* co = lua_tothread(L, 1);
     const int running = gRunningCount.load(std::memory_order_relaxed);
     const bool tracked = co && co != L && running < kMaxRunning;
@@ -341,12 +347,18 @@ void watch(Watchdog* watchdog) {
             seen = serial;
             start = now;
             intervening = false;
-        } else if (now - start >= kBoundNanoseconds + kWatchdogGraceNanoseconds ||
-                   now - start + gTurnCharged.load(std::memory_order_relaxed) >=
-                       kTurnBoundNanoseconds + kWatchdogGraceNanoseconds) {
+        } else if (const int64_t turn = now - start + gTurnCharged.load(std::memory_order_relaxed);
+                   now - start >= kBoundNanoseconds + kWatchdogGraceNanoseconds ||
+                   turn >= kTurnBoundNanoseconds + kWatchdogGraceNanoseconds) {
+            gSpentSerial.store(serial, std::memory_order_relaxed);
+            detail::gTurnSpent.store(true, std::memory_order_relaxed);
             gSignalSerial.store(serial, std::memory_order_relaxed);
             pthread_kill(gMainThread, kSignal);
             intervening = true;
+        } else if (now - start >= kBoundNanoseconds || turn >= kTurnBoundNanoseconds) {
+            // Every step of the account reads the mark; the hook's look finds it too.
+            gSpentSerial.store(serial, std::memory_order_relaxed);
+            detail::gTurnSpent.store(true, std::memory_order_relaxed);
         }
     }
 }
@@ -374,6 +386,15 @@ void beginCall(bool closes) {
     // A thread left without a hook (a test's lua_sethook) gets the host's back.
     lua_State* main = gMain.load(std::memory_order_relaxed);
     if (main && hookMask(main) == 0) setHook(main, kHookInstructions);
+}
+
+void lookFromSteps(lua_State* L) {
+    gStepsToLook = kLookSteps;
+    if (!gCallOpen.load(std::memory_order_relaxed)) return;
+    if (pastBound()) {
+        countEnd();
+        raiseEnded(L);
+    }
 }
 
 void endCall() {
@@ -484,16 +505,16 @@ bool lookAtClock() {
     return true;
 }
 
-bool isSpent() {
-    return spent();
-}
-
 void raiseEnded(lua_State* L) {
     setHook(L, 1);
     allowHooks(L); // an xpcall handler or a finaliser run from here is ended too
     lua_rawgeti(L, LUA_REGISTRYINDEX, gEndedByTurn ? gTurnMessageRef : gMessageRef);
     lua_error(L);
     __builtin_unreachable();
+}
+
+void countCallback(lua_State* L, int index) {
+    countSteps(L, lua_iscfunction(L, index) ? 1 + kCCallbackSteps : 1);
 }
 
 bool isHostHook(lua_State* L) {

@@ -8,13 +8,13 @@
 // cleared), a watchdog thread that sees the call still running past the bound signals the main
 // thread, which puts the hook back on the threads it knows to run (the main thread, the
 // coroutines resumed through coroutine.resume or a coroutine.wrap function, which resumes through
-// it) and lets it fire there. The host's C copies of Lua's functions (host_functions.h) look at the
-// clock through lookAtClock between their units of work. What another C function does between
-// two instructions is not bounded here (table.concat, a whole collection cycle): the Lua heap's
-// share holds those. A turn's outermost calls share a bound of their own (beginTurn): their times,
-// each from its first look to its last, are summed without a clock read of their own, and a call
-// that begins once the turn is spent is refused before it runs. Main thread only, except the
-// watchdog.
+// it) and lets it fire there. Where no hook fires, in C, the host's C functions (its copies of
+// Lua's, host_functions.h, and the bindings) spend steps on one account (countSteps), which reads
+// the clock every kLookSteps of them. What Lua's own C functions do between two instructions is
+// not bounded here (table.concat, a whole collection cycle): the Lua heap's share holds those.
+// A turn's outermost calls share a bound of their own (beginTurn): their times, each from its
+// first look to its last, are summed without a clock read of their own, and a call that begins
+// once the turn is spent is refused before it runs. Main thread only, except the watchdog.
 #pragma once
 
 #include <atomic>
@@ -38,6 +38,13 @@ constexpr int kHookInstructions = 10000;
 // one look past its bound; the dearest gap between two looks is a whole collection cycle of a full
 // share (some 1.2 s for 250 MiB of small strings in Lua 5.1.5, 0.11 s for small tables).
 constexpr int64_t kTurnBoundNanoseconds = 2'000'000'000;
+// Steps of C work between two looks at the clock from the step account (countSteps).
+constexpr int64_t kLookSteps = 1 << 15;
+// The longest a host C function works between two looks at the clock, measured on the dearest
+// unit of each loop (the step account's test, strings of 8 MB): at most 8 ms optimised, 17 ms
+// under the sanitizers. A call ends at most this long past its bound. What no loop of the host's
+// splits is Lua's own copy of one string (a result built, a concatenation), some 1 to 2 ms a MB.
+constexpr int64_t kWorstLookNanoseconds = 25'000'000;
 // The watchdog steps in once a call has run this long past the bound without ending.
 constexpr int64_t kWatchdogGraceNanoseconds = 250'000'000;
 
@@ -49,7 +56,11 @@ void install(lua_State* L);
 void uninstall();
 
 namespace detail {
-extern int gEntryDepth; // the host's entries on the stack
+extern int gEntryDepth;                    // the host's entries on the stack
+extern int64_t gStepsToLook;               // steps left before the account looks at the clock
+extern std::atomic<uint64_t> gCallSerial;  // moves on as each outermost call begins and ends
+extern std::atomic<uint64_t> gSpentSerial; // the serial of the call whose bound is spent
+void lookFromSteps(lua_State* L);          // the account's look: past the bound, raises
 // The turn's bound is spent (a look or the watchdog's signal sets it), and the host's count hook
 // with the thread's hook fields where Lua 5.1.5 lays them out (null when the layout is not
 // known): read inline on the quick path.
@@ -83,7 +94,26 @@ public:
 bool lookAtClock();
 // Whether the running outermost call's bound is spent: a flag the watchdog or a look sets once
 // the bound has passed, cleared as a new outermost call begins. Reads no clock.
-bool isSpent();
+inline bool isSpent() {
+    return detail::gSpentSerial.load(std::memory_order_relaxed) ==
+           detail::gCallSerial.load(std::memory_order_relaxed);
+}
+// The state-wide account of C steps: every host C function spends one as it starts, and each of
+// its loops spends for its work before it does it (a set walk its length, a class test one, a
+// string compared or copied its length, a callback one besides what it spends itself). Once the
+// account has crossed kLookSteps since its last look it reads the clock as lookAtClock does, and
+// a spent call raises at the next step; within a call and past its bound, raises the ended
+// message in L. Outside an outermost call it only counts.
+inline void countSteps(lua_State* L, int64_t steps) {
+    if ((detail::gStepsToLook -= steps) <= 0 || isSpent()) detail::lookFromSteps(L);
+}
+// What a callback's work is worth when the account cannot know it: a C function that is not the
+// host's spends nothing itself, so the account looks at least every kLookSteps / kCCallbackSteps
+// of them.
+constexpr int64_t kCCallbackSteps = kLookSteps / 32;
+// Spends for a callback about to be called, the function at index: one step, and
+// kCCallbackSteps more for a C function.
+void countCallback(lua_State* L, int index);
 // Raises the ended call's message in L, with the hook set to fire at every instruction there.
 [[noreturn]] void raiseEnded(lua_State* L);
 

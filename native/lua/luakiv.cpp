@@ -245,6 +245,7 @@ size_t shownLength(const char* text, size_t length) {
 // One line held by the print's position whatever its values. The values' texts are collected
 // (numbers converted, which may raise) before the log is entered, and the line is written whole.
 int luaPrint(lua_State* L) {
+    callClock::countSteps(L, 1 + lua_gettop(L));
     lua_Debug ar;
     SimpleString<512> tag;
     if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sln", &ar)) {
@@ -304,6 +305,7 @@ int luaPrint(lua_State* L) {
 }
 
 int loadfileToEnvironment(lua_State* L) {
+    callClock::countSteps(L, 1);
     luaL_checktype(L, 2, LUA_TTABLE);
     custom_load(L);
     lua_pushvalue(L, 2);
@@ -316,6 +318,7 @@ int loadfileToEnvironment(lua_State* L) {
 // scopes of the bound calls it unwound: the call depth and the notification holds go back to what
 // they were before the call.
 int keepCallDepth(lua_State* L) {
+    callClock::countSteps(L, 1);
     const int depth = getCallDepth();
     const int holds = getHoldDepth();
     const int deliveries = getDeliveryDepth();
@@ -585,6 +588,7 @@ bool loadScript_with_data(lua_State* L, const char* data, uint32_t length, const
 }
 
 int custom_load(lua_State* L) {
+    callClock::countSteps(L, 1);
     const char* name = luaL_checkstring(L, 1);
     const int top = lua_gettop(L); // the caller's arguments stay below the result
     ScriptPath path;

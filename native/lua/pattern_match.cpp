@@ -1,8 +1,12 @@
 // A backtracking matcher over Lua 5.1's pattern language. The pattern is read up to its first zero
 // byte as 5.1 reads it, and the subject's terminator stands for the frontier's "past the end".
-// Everything here is plain data: a Lua error longjmps out of any depth of the match.
+// Everything here is plain data: a Lua error longjmps out of any depth of the match. Each step
+// is also spent on the call clock's account (call_clock.h), and every walk over a set, the
+// subject or a string spends as it goes, a chunk at a time, so that no unit of work between two
+// spends grows with what a script chose.
 #include "native/lua/pattern_match.h"
 
+#include "native/lua/call_clock.h"
 #include "native/lua/host_functions.h"
 
 #include <cctype>
@@ -18,6 +22,13 @@ constexpr int kMaxCaptures = 32; // Lua 5.1's LUA_MAXCAPTURES
 constexpr ptrdiff_t kUnfinished = -1;
 constexpr ptrdiff_t kPosition = -2;
 constexpr int kBytesPerStep = 32; // what a back-reference compares for one step
+// The most a walk (over a set, the subject, a replacement) does between two spends.
+constexpr ptrdiff_t kWalkChunk = 4096;
+constexpr long kStepBatch = 64;
+// A set walk up to this long is part of its item's step.
+constexpr long kShortSet = 16;
+// What a plain find searches for at once, and where, between two spends.
+constexpr size_t kFindWindow = 64 * 1024;
 
 struct Capture {
     const char* init;
@@ -28,10 +39,11 @@ struct MatchState {
     lua_State* L;
     const char* srcInit;
     const char* srcEnd;
-    long steps;  // left of the call's budget
-    long budget; // for the message
-    int depth;   // the recursion's current depth
-    int level;   // captures open or closed
+    long steps;   // left of the call's budget
+    long budget;  // for the message
+    long unspent; // steps not yet spent on the call clock's account
+    int depth;    // the recursion's current depth
+    int level;    // captures open or closed
     Capture capture[kMaxCaptures];
 };
 
@@ -39,10 +51,40 @@ unsigned char uchar(char c) {
     return static_cast<unsigned char>(c);
 }
 
-void spend(MatchState* ms, long steps) {
-    ms->steps -= steps;
+[[gnu::noinline]] void spendPast(MatchState* ms) {
     if (ms->steps < 0)
         luaL_error(ms->L, "pattern too costly (more than %d matching steps)", static_cast<int>(ms->budget));
+    callClock::countSteps(ms->L, ms->unspent);
+    ms->unspent = 0;
+}
+
+// Spent on the account kStepBatch at a time: a call leaves fewer unspent, beside the step its
+// start spends.
+[[gnu::always_inline]] inline void spend(MatchState* ms, long steps) {
+    ms->steps -= steps;
+    ms->unspent += steps;
+    if (ms->steps < 0 || ms->unspent >= kStepBatch) spendPast(ms);
+}
+
+// Whether len bytes at a and b are the same, compared and spent a chunk at a time.
+bool sameBytes(lua_State* L, const char* a, const char* b, size_t len) {
+    for (size_t at = 0; at < len; at += kFindWindow) {
+        const size_t piece = len - at < kFindWindow ? len - at : kFindWindow;
+        callClock::countSteps(L, static_cast<int64_t>(piece));
+        if (memcmp(a + at, b + at, piece) != 0) return false;
+    }
+    return true;
+}
+
+// Adds len bytes to the buffer, spending them a chunk at a time.
+void addSpending(lua_State* L, luaL_Buffer* b, const char* s, size_t len) {
+    while (len > 0) {
+        const size_t piece = len < size_t(kWalkChunk) ? len : size_t(kWalkChunk);
+        callClock::countSteps(L, static_cast<int64_t>(piece));
+        luaL_addlstring(b, s, piece);
+        s += piece;
+        len -= piece;
+    }
 }
 
 int captureIndex(MatchState* ms, int l) {
@@ -64,21 +106,30 @@ const char* classEnd(MatchState* ms, const char* p) {
     case kEscape:
         if (*p == '\0') luaL_error(ms->L, "malformed pattern (ends with '%%')");
         return p + 1;
-    case '[':
+    case '[': {
+        const char* walked = p;
         if (*p == '^') p++;
         do {
             if (*p == '\0') luaL_error(ms->L, "malformed pattern (missing ']')");
             if (*(p++) == kEscape && *p != '\0') p++; // an escaped ']' stays inside
+            if (p - walked >= kWalkChunk) {
+                spend(ms, p - walked);
+                walked = p;
+            }
         } while (*p != ']');
+        if (p - walked > kShortSet) spend(ms, p - walked);
         return p + 1;
+    }
     default:
         return p;
     }
 }
 
+// The class letters are ASCII, whose case is one bit in every locale: tolower and islower as Lua
+// calls them choose the same case.
 bool matchClass(int c, int cl) {
     bool res;
-    switch (tolower(cl)) {
+    switch (cl | 0x20) {
     case 'a':
         res = isalpha(c);
         break;
@@ -112,38 +163,55 @@ bool matchClass(int c, int cl) {
     default:
         return cl == c;
     }
-    return islower(cl) ? res : !res;
+    return (cl & 0x20) ? res : !res;
 }
 
-// p at the set's '[', last at its ']'.
-bool matchSet(int c, const char* p, const char* last) {
+// p at the set's '[', last at its ']'. Spends the bytes it walks and a step for each class test.
+bool matchSet(MatchState* ms, int c, const char* p, const char* last) {
     bool found = true;
     if (*(p + 1) == '^') {
         found = false;
         p++;
     }
+    const char* walked = p;
+    long classTests = 0;
+    bool in = false;
     while (++p < last) {
         if (*p == kEscape) {
             p++;
-            if (matchClass(c, uchar(*p))) return found;
+            ++classTests;
+            if (matchClass(c, uchar(*p))) {
+                in = true;
+                break;
+            }
         } else if (*(p + 1) == '-' && p + 2 < last) {
             p += 2;
-            if (uchar(*(p - 2)) <= c && c <= uchar(*p)) return found;
+            if (uchar(*(p - 2)) <= c && c <= uchar(*p)) {
+                in = true;
+                break;
+            }
         } else if (uchar(*p) == c) {
-            return found;
+            in = true;
+            break;
+        }
+        if (p - walked >= kWalkChunk) {
+            spend(ms, (p - walked) + classTests);
+            walked = p;
+            classTests = 0;
         }
     }
-    return !found;
+    if ((p - walked) + classTests > kShortSet) spend(ms, (p - walked) + classTests);
+    return in ? found : !found;
 }
 
-bool singleMatch(int c, const char* p, const char* ep) {
+bool singleMatch(MatchState* ms, int c, const char* p, const char* ep) {
     switch (*p) {
     case '.':
         return true;
     case kEscape:
         return matchClass(c, uchar(*(p + 1)));
     case '[':
-        return matchSet(c, p, ep - 1);
+        return matchSet(ms, c, p, ep - 1);
     default:
         return uchar(*p) == c;
     }
@@ -155,19 +223,23 @@ const char* matchBalance(MatchState* ms, const char* s, const char* p) {
     const char open = *p;
     const char close = *(p + 1);
     int depth = 1;
-    const char* start = s;
+    const char* walked = s;
     const char* end = (ms->srcEnd - s > ms->steps) ? s + ms->steps + 1 : ms->srcEnd;
     while (++s < end) {
         if (*s == close) {
             if (--depth == 0) {
-                spend(ms, s - start);
+                spend(ms, s - walked);
                 return s + 1;
             }
         } else if (*s == open) {
             depth++;
         }
+        if (s - walked >= kWalkChunk) {
+            spend(ms, s - walked);
+            walked = s;
+        }
     }
-    spend(ms, s - start);
+    spend(ms, s - walked);
     return nullptr;
 }
 
@@ -175,12 +247,16 @@ const char* match(MatchState* ms, const char* s, const char* p);
 
 // The longest run first, then one shorter at a time.
 const char* maxExpand(MatchState* ms, const char* s, const char* p, const char* ep) {
-    // The scan stops one past what the budget has left, so that spending it raises.
-    const ptrdiff_t limit = ms->steps + 1;
+    // The scan spends a chunk at a time, so that a spent budget raises within a chunk of it.
     ptrdiff_t i = 0;
-    while (i < limit && s + i < ms->srcEnd && singleMatch(uchar(*(s + i)), p, ep))
-        i++;
-    spend(ms, i);
+    for (;;) {
+        const ptrdiff_t from = i;
+        const ptrdiff_t chunkEnd = i + kWalkChunk;
+        while (i < chunkEnd && s + i < ms->srcEnd && singleMatch(ms, uchar(*(s + i)), p, ep))
+            i++;
+        spend(ms, i - from);
+        if (i < chunkEnd) break;
+    }
     for (; i >= 0; --i) {
         const char* res = match(ms, s + i, ep + 1);
         if (res) return res;
@@ -193,7 +269,7 @@ const char* minExpand(MatchState* ms, const char* s, const char* p, const char* 
     for (;;) {
         const char* res = match(ms, s, ep + 1);
         if (res) return res;
-        if (s < ms->srcEnd && singleMatch(uchar(*s), p, ep))
+        if (s < ms->srcEnd && singleMatch(ms, uchar(*s), p, ep))
             s++;
         else
             return nullptr;
@@ -223,11 +299,19 @@ const char* endCapture(MatchState* ms, const char* s, const char* p) {
 const char* matchCapture(MatchState* ms, const char* s, int l) {
     l = captureIndex(ms, l);
     const size_t len = static_cast<size_t>(ms->capture[l].len);
-    if (static_cast<size_t>(ms->srcEnd - s) >= len) {
-        spend(ms, static_cast<long>(len / kBytesPerStep));
-        if (memcmp(ms->capture[l].init, s, len) == 0) return s + len;
+    if (static_cast<size_t>(ms->srcEnd - s) < len) return nullptr;
+    // Compared a chunk of steps at a time.
+    constexpr size_t kChunkBytes = size_t(kWalkChunk) * kBytesPerStep;
+    const char* init = ms->capture[l].init;
+    size_t spent = 0;
+    for (size_t at = 0; at < len; at += kChunkBytes) {
+        const size_t piece = len - at < kChunkBytes ? len - at : kChunkBytes;
+        const size_t due = (at + piece) / kBytesPerStep;
+        spend(ms, static_cast<long>(due - spent));
+        spent = due;
+        if (memcmp(init + at, s + at, piece) != 0) return nullptr;
     }
-    return nullptr;
+    return s + len;
 }
 
 // The rest of the pattern from p against the subject from s: where the match ends, or null. Each
@@ -269,7 +353,8 @@ const char* match(MatchState* ms, const char* s, const char* p) {
                 const char* ep = classEnd(ms, p);
                 const char previous = (s == ms->srcInit) ? '\0' : *(s - 1);
                 const char current = (s < ms->srcEnd) ? *s : '\0';
-                if (matchSet(uchar(previous), p, ep - 1) || !matchSet(uchar(current), p, ep - 1)) break;
+                if (matchSet(ms, uchar(previous), p, ep - 1) || !matchSet(ms, uchar(current), p, ep - 1))
+                    break;
                 p = ep;
                 continue;
             }
@@ -283,7 +368,7 @@ const char* match(MatchState* ms, const char* s, const char* p) {
         default:
         item : {
             const char* ep = classEnd(ms, p);
-            const bool m = s < ms->srcEnd && singleMatch(uchar(*s), p, ep);
+            const bool m = s < ms->srcEnd && singleMatch(ms, uchar(*s), p, ep);
             switch (*ep) {
             case '?':
                 if (m && (res = match(ms, s + 1, ep + 1)) != nullptr) break;
@@ -343,6 +428,7 @@ void startMatch(MatchState* ms, lua_State* L, const char* s, size_t len, long bu
     ms->srcEnd = s + len;
     ms->steps = budget;
     ms->budget = budget;
+    ms->unspent = 0;
 }
 
 // A relative position: negative counts back from the end.
@@ -364,13 +450,28 @@ int findOrMatch(lua_State* L, bool find) {
         init = 0;
     else if (static_cast<size_t>(init) > l1)
         init = static_cast<ptrdiff_t>(l1);
+    callClock::countSteps(L, static_cast<int64_t>(l2));
     if (find && (lua_toboolean(L, 4) || strpbrk(p, kSpecials) == nullptr)) {
-        const void* at = memmem(s + init, l1 - init, p, l2);
-        if (at) {
+        // Searched a window at a time: a text up to a window long whole (linear), a longer one by
+        // its first window, each candidate's rest compared a chunk at a time (at most Lua's own
+        // search, which compares every candidate of its first byte).
+        const size_t head = l2 <= kFindWindow ? l2 : kFindWindow;
+        for (size_t from = static_cast<size_t>(init); l1 - from >= l2;) {
+            const size_t area = l1 - from - l2 + head; // where the head of a whole match lies
+            const size_t span = area < kFindWindow + head - 1 ? area : kFindWindow + head - 1;
+            callClock::countSteps(L, static_cast<int64_t>(span));
+            const void* at = memmem(s + from, span, p, head);
+            if (!at) {
+                from += span - head + 1;
+                continue;
+            }
             const char* s2 = static_cast<const char*>(at);
-            lua_pushinteger(L, s2 - s + 1);
-            lua_pushinteger(L, s2 - s + l2);
-            return 2;
+            if (sameBytes(L, s2 + head, p + head, l2 - head)) {
+                lua_pushinteger(L, s2 - s + 1);
+                lua_pushinteger(L, s2 - s + l2);
+                return 2;
+            }
+            from = static_cast<size_t>(s2 - s) + 1;
         }
     } else {
         MatchState ms;
@@ -399,6 +500,7 @@ int findOrMatch(lua_State* L, bool find) {
 // Upvalues: the subject, the pattern, where the next search starts, the budget. A '^' is an
 // ordinary character here, as in 5.1.
 int gmatchStep(lua_State* L) {
+    callClock::countSteps(L, 1);
     size_t ls;
     const char* s = lua_tolstring(L, lua_upvalueindex(1), &ls);
     const char* p = lua_tostring(L, lua_upvalueindex(2));
@@ -426,6 +528,8 @@ void addString(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
     size_t l;
     const char* news = lua_tolstring(ms->L, 3, &l);
     for (size_t i = 0; i < l; i++) {
+        if (i % kWalkChunk == 0)
+            callClock::countSteps(ms->L, l - i < size_t(kWalkChunk) ? l - i : kWalkChunk);
         if (news[i] != kEscape) {
             luaL_addchar(b, news[i]);
             continue;
@@ -434,7 +538,7 @@ void addString(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
         if (!isdigit(uchar(news[i]))) {
             luaL_addchar(b, news[i]);
         } else if (news[i] == '0') {
-            luaL_addlstring(b, s, e - s);
+            addSpending(ms->L, b, s, e - s);
         } else {
             pushOneCapture(ms, news[i] - '1', s, e);
             luaL_addvalue(b);
@@ -450,12 +554,16 @@ void addValue(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
         addString(ms, b, s, e);
         return;
     case LUA_TFUNCTION: {
+        callClock::countCallback(L, 3);
         lua_pushvalue(L, 3);
         const int n = pushCaptures(ms, s, e);
         lua_call(L, n, 1);
         break;
     }
     case LUA_TTABLE:
+        // Its __index may be a C function whose work the account cannot know.
+        callClock::countSteps(L,
+                              lua_getmetatable(L, 3) ? (lua_pop(L, 1), 1 + callClock::kCCallbackSteps) : 1);
         pushOneCapture(ms, 0, s, e);
         lua_gettable(L, 3);
         break;
@@ -472,14 +580,17 @@ void addValue(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
 } // namespace
 
 int find(lua_State* L) {
+    callClock::countSteps(L, 1);
     return findOrMatch(L, true);
 }
 
 int match(lua_State* L) {
+    callClock::countSteps(L, 1);
     return findOrMatch(L, false);
 }
 
 int gmatch(lua_State* L) {
+    callClock::countSteps(L, 1);
     luaL_checkstring(L, 1);
     luaL_checkstring(L, 2);
     lua_settop(L, 2);
@@ -490,6 +601,7 @@ int gmatch(lua_State* L) {
 }
 
 int gsub(lua_State* L) {
+    callClock::countSteps(L, 1);
     size_t srcl;
     const char* src = luaL_checklstring(L, 1, &srcl);
     const char* p = luaL_checkstring(L, 2);
@@ -520,7 +632,7 @@ int gsub(lua_State* L) {
             break;
         if (anchor) break;
     }
-    luaL_addlstring(&b, src, ms.srcEnd - src);
+    addSpending(L, &b, src, ms.srcEnd - src);
     luaL_pushresult(&b);
     lua_pushinteger(L, n);
     return 2;

@@ -6,6 +6,7 @@
 #include "native/core/seams.h"
 #include "native/game/shaker/shaker.h"
 #include "native/graphics/2d/animsprite.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/script_material.h"
 #include "native/lua/script_sprite.h"
 
@@ -124,6 +125,7 @@ bool addAffector(GameSprite& g, GameSprite::Affector* affector) {
 
 // Reads the listener argument itself: nil, or a userdata of a registered listener class.
 int setListener(lua_State* L) {
+    callClock::countSteps(L, 1);
     luaKiv::LuaPtrContainer* self = luaKiv::checkObjectSelf<GameSprite>(L);
     auto* g = static_cast<GameSprite*>(self->get());
     if (!g) return luaKiv::refuseWithoutObject(L, luaKiv::LuaClass<GameSprite>::kMetatable);

@@ -1,5 +1,7 @@
 #include "native/lua/script_libraries.h"
 
+#include "native/lua/call_clock.h"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -142,7 +144,7 @@ constexpr Offered kOfferedRows[] = {
     {"table", "maxn", "function"},
     {"table", "remove", "function"},
     {"table", "setn", "function"},
-    {"table", "sort", "function"}, // the host's, which looks at the call's clock
+    {"table", "sort", "function"}, // the host's, as foreach, foreachi and string.rep
 };
 constexpr const char* kLoadedRows[] = {"_G", "bit32",   "coroutine", "debug", "math",
                                        "os", "package", "string",    "table"};
@@ -184,32 +186,66 @@ void keepOnly(lua_State* L, const char* table, std::initializer_list<const char*
     lua_settop(L, at - 1);
 }
 
-// load's reader (Lua's own, with its reserved slot 3) that ends the chunk at a compiled first piece.
+// The most of a text the parser reads between two spends on the call clock's account.
+constexpr size_t kParsePiece = 4096;
+
+// The next piece of at most kParsePiece bytes of what is left, spent.
+const char* nextPiece(lua_State* L, const char** rest, size_t* left, size_t* size) {
+    *size = *left < kParsePiece ? *left : kParsePiece;
+    callClock::countSteps(L, static_cast<int64_t>(*size));
+    const char* piece = *rest;
+    *rest += *size;
+    *left -= *size;
+    return piece;
+}
+
+// load's reader (Lua's own, with its reserved slot 3) that ends the chunk at a compiled first
+// piece. What the script's reader returns is handed to the parser a piece at a time.
 struct Reading {
     bool first = true;
     bool compiled = false;
+    const char* rest = nullptr; // of the string in slot 3
+    size_t left = 0;
 };
 
 const char* readPiece(lua_State* L, void* data, size_t* size) {
     Reading& reading = *static_cast<Reading*>(data);
     *size = 0;
     if (reading.compiled) return nullptr; // the lexer asks again past the end
+    if (reading.left > 0) return nextPiece(L, &reading.rest, &reading.left, size);
     luaL_checkstack(L, 2, "too many nested functions");
+    callClock::countCallback(L, 1); // the reader's call
     lua_pushvalue(L, 1);
     lua_call(L, 0, 1);
     if (lua_isnil(L, -1)) return nullptr;
     if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
     lua_replace(L, 3);
-    const char* piece = lua_tolstring(L, 3, size);
-    if (reading.first && *size > 0) {
+    size_t length = 0;
+    const char* piece = lua_tolstring(L, 3, &length);
+    if (length == 0) return piece; // an empty piece ends the chunk, as in Lua
+    if (reading.first) {
         reading.first = false;
         if (piece[0] == LUA_SIGNATURE[0]) {
             reading.compiled = true;
-            *size = 0;
             return nullptr;
         }
     }
-    return piece;
+    reading.rest = piece;
+    reading.left = length;
+    return nextPiece(L, &reading.rest, &reading.left, size);
+}
+
+// A text in memory, read a piece at a time.
+struct Text {
+    const char* rest;
+    size_t left;
+};
+
+const char* readText(lua_State* L, void* data, size_t* size) {
+    Text& text = *static_cast<Text*>(data);
+    *size = 0;
+    if (text.left == 0) return nullptr;
+    return nextPiece(L, &text.rest, &text.left, size);
 }
 
 // Lua's load_aux: the chunk, or nil and the message.
@@ -221,6 +257,7 @@ int loaded(lua_State* L, int status) {
 }
 
 int scriptLoad(lua_State* L) {
+    callClock::countSteps(L, 1);
     const char* name = luaL_optstring(L, 2, "=(load)");
     luaL_checktype(L, 1, LUA_TFUNCTION);
     lua_settop(L, 3);
@@ -237,6 +274,7 @@ int scriptLoad(lua_State* L) {
 int scriptLoadString(lua_State* L) {
     size_t length = 0;
     const char* text = luaL_checklstring(L, 1, &length);
+    callClock::countSteps(L, 1 + static_cast<int64_t>(length));
     const char* name = luaL_optstring(L, 2, text);
     return loaded(L, loadSource(L, text, length, name));
 }
@@ -280,7 +318,8 @@ int loadSource(lua_State* L, const char* data, size_t length, const char* chunkN
         lua_pushstring(L, kCompiledRefused);
         return LUA_ERRSYNTAX;
     }
-    return luaL_loadbuffer(L, data, length, chunkName);
+    Text text{data, length};
+    return lua_load(L, readText, &text, chunkName); // luaL_loadbuffer, a piece at a time
 }
 
 void openTestLibraries(lua_State* L) {

@@ -76,6 +76,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <ctime>
 #include <filesystem>
@@ -852,8 +853,8 @@ TEST_F(ProgramStartTest, AScriptsPrintFloodKeepsTheLogWithinItsSizeAndItsBytesAS
         << end.substr(report);
 }
 
-// A page's frame that runs a pattern past the matcher's step budget, or one nesting past its depth,
-// ends that call with the matcher's error in the log, and the page's later frames run.
+// A page's frame that runs a pattern past its call's time bound, or one nesting past the matcher's
+// depth, ends that call with its error in the log, and the page's later frames run.
 TEST_F(ProgramStartTest, APatternPastTheMatchersBoundsEndsItsFrameCallAndThePageGoesOn) {
     test::LogCapture lines;
     ASSERT_EQ(
@@ -874,8 +875,7 @@ TEST_F(ProgramStartTest, APatternPastTheMatchersBoundsEndsItsFrameCallAndThePage
               "");
     ASSERT_TRUE(runUntil([] { return luaText("Frames >= 1") == "true"; })) << "no later frame";
     // Each call failed once: the host's line for the failed frame call.
-    EXPECT_EQ(lines.countOf("onUpdate [string \"Frames = 0...\"]:5: pattern too costly (more than"), 1u)
-        << lines.text();
+    EXPECT_EQ(lines.countOf(std::string("onUpdate ") + callClock::endedMessage()), 1u) << lines.text();
     EXPECT_EQ(lines.countOf("onUpdate [string \"Frames = 0...\"]:6: pattern too complex"), 1u)
         << lines.text();
 }
@@ -1291,6 +1291,80 @@ TEST_F(ProgramStartTest, AFinaliserThatSpinsAtThePagesCloseIsEndedAndTheNextPage
     ASSERT_TRUE(runUntil([] { return luaText("Frames >= 3") == "true"; })) << luaText("Frames");
     // The later cases read what the recorder notes.
     EXPECT_EQ(runLua(kRecorder), "");
+}
+
+// A page's frame call whose time runs in C functions that call C functions, or in one long C
+// loop, where no hook fires, is ended at the bound of one call by the account of C steps, on the
+// main thread's processor time: within the bound and twice the worst look past its first look,
+// besides the page's own frames, with one line, and the page's later frames run. The empty string
+// repeated any number of times is Lua's result at once.
+TEST_F(ProgramStartTest, AFrameCallSpentInCFunctionsEndsAtItsBoundWithOneLine) {
+    ASSERT_EQ(
+        runLua(
+            "Spin = {frames = 0, update = HUD.onUpdate}\n"
+            "Spin.big = ('a'):rep(3000) Spin.huge = ('a'):rep(40000)\n"
+            "Spin.chain = (Spin.big .. ' a-b\\n'):rep(200)\n"
+            "Spin.keys = {} Spin.values = {}\n"
+            "for i = 1, 200 do Spin.keys[Spin.big .. i] = 'a-b' Spin.values[i] = Spin.big .. i .. '-b' end\n"
+            "local update = HUD.onUpdate\n"
+            "function HUD.onUpdate(dt)\n"
+            "    Spin.frames = Spin.frames + 1\n"
+            "    local code = Spin.code\n"
+            "    Spin.code = nil\n"
+            "    if code then Spin.at = Spin.frames Spin.result = code() end\n"
+            "    update(dt)\n"
+            "end\n"),
+        "");
+    const auto threadSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    };
+    // The page's own frames, and the case's, until three more have run.
+    const auto framesAfter = [&](const std::string& code) {
+        const double start = threadSeconds();
+        EXPECT_EQ(runLua("Spin.at = nil Spin.code = assert(loadstring([[" + code + "]]))"), "");
+        EXPECT_TRUE(runUntil([] {
+            return luaText("Spin.at ~= nil and Spin.frames >= Spin.at + 3") == "true";
+        })) << luaText("Spin.frames");
+        return threadSeconds() - start;
+    };
+    const double frames = framesAfter("return 0");
+    const struct {
+        const char* what;
+        const char* code;
+    } cases[] = {
+        {"a set walked at each position", "('x'):rep(40000):find('[' .. ('b'):rep(1e6) .. ']')"},
+        {"gsub with string.find as its replacement, 200 times",
+         "Spin.chain:gsub('(%a+) ([^\\n]+)\\n', string.find)"},
+        {"table.foreach with string.find", "table.foreach(Spin.keys, string.find)"},
+        {"table.sort with string.find", "table.sort(Spin.values, string.find)"},
+        {"a gmatch iterator as gsub's replacement", "('x'):rep(200):gsub('x', Spin.big:gmatch('a-b'))"},
+        {"a gmatch iterator as a table's __index",
+         "('x'):rep(200):gsub('x', setmetatable({}, {__index = Spin.big:gmatch('a-b')}))"},
+        {"a gmatch iterator as load's reader", "load(Spin.huge:gmatch('a-b'))"},
+    };
+    const double most = double(callClock::kBoundNanoseconds + 2 * callClock::kWorstLookNanoseconds) * 1e-9;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::LogCapture lines;
+        const uint64_t ended = callClock::getEndedCalls();
+        const double spent = framesAfter(c.code);
+        EXPECT_EQ(callClock::getEndedCalls(), ended + 1);
+        EXPECT_LE(spent - frames, most) << spent << " s with the frames";
+        printf("%-56s ended after %.3f s of the main thread\n", c.what, spent - frames);
+        EXPECT_GE(spent, double(callClock::kBoundNanoseconds) * 1e-9) << "ended by the bound, not sooner";
+        EXPECT_EQ(lines.countOf(std::string("onUpdate ") + callClock::endedMessage()), 1u) << lines.text();
+        EXPECT_EQ(lines.countOf(callClock::endedMessage()), 2u) << lines.text();
+    }
+    {
+        test::LogCapture lines;
+        const double spent = framesAfter("return #string.rep('', 2^31 - 1)");
+        EXPECT_EQ(luaText("Spin.result"), "0");
+        EXPECT_LT(spent, 1.0);
+        EXPECT_FALSE(lines.contains(callClock::endedMessage()));
+    }
+    ASSERT_EQ(runLua("HUD.onUpdate = Spin.update Spin = nil"), "");
 }
 
 // Big requests a script clears as they arrive leave no file behind: forty answers of 1 MiB against

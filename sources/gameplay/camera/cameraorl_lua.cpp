@@ -28,6 +28,7 @@ cameraorl::Action readAction(lua_State* L, int index) {
 }
 
 int setPos(lua_State* L) {
+    callClock::countSteps(L, 1);
     const float x = luaKiv::fromLua<float>(L, 1);
     const float y = luaKiv::fromLua<float>(L, 2);
     const cameraorl::Action action = readAction(L, 3);
@@ -36,6 +37,7 @@ int setPos(lua_State* L) {
 }
 
 int setScale(lua_State* L) {
+    callClock::countSteps(L, 1);
     const float scale = luaKiv::fromLua<float>(L, 1);
     const glm::vec2 anchor = luaKiv::fromLua<glm::vec2>(L, 2);
     const cameraorl::Action action = readAction(L, 3);

@@ -234,6 +234,16 @@ TEST(CallClockSort, SortsAsLuasOwn) {
         "local t = {'b', 'a', 'c', 'B'} table.sort(t) return table.concat(t, ' ')",
         "local t = {} for i = 1, 300 do t[i] = (i * 37) % 101 end table.sort(t) return table.concat(t, ' ')",
         "local t = {3, 1, 2} table.sort(t, nil) return table.concat(t, ' ')",
+        // Numbers alone sort in an array of the host's: zeros of both signs keep Lua's moves, a NaN
+        // takes Lua's own way (here off the range's end), as do a table past the array's size
+        // and one with a hole.
+        "local t = {0, -0, 1, -0, 0, -0, 0.5, -0, 0} table.sort(t) return table.concat(t, ' ')",
+        "local t = {3, 0/0, 1, 2, 0/0, 5} table.sort(t) return table.concat(t, ' ')",
+        "local t = {3, 1, 0/0} table.sort(t) return table.concat(t, ' ')",
+        "local t = {} for i = 1, 70000 do t[i] = (i * 7919) % 65521 end table.sort(t)\n"
+        "for i = 2, #t do assert(t[i - 1] <= t[i]) end return t[1] .. ' ' .. t[#t]",
+        "local t = {5, 4, 3, 2, 1} t[3] = nil table.sort(t) return table.concat(t, ' ')",
+        "local t = {2, 1, '3'} table.sort(t)",
         "local t = {} table.sort(t) return #t",
         // Stable results for the ties of a comparator that sees keys only.
         "local t = {} for i = 1, 50 do t[i] = {k = i % 5, i = i} end\n"

@@ -3,11 +3,14 @@
 // results and error messages must be the same. Then what only the host does: the depth and the
 // step budget, and the program's state using the host's functions everywhere.
 #include "native/lua/pattern_match.h"
+
+#include "native/lua/call_clock.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <vector>
@@ -421,7 +424,21 @@ TEST(PatternMatchTest, CountsTheBudgetPerCall) {
               "ok number:1048577,number:1048587,\"key\",\"value\"");
 }
 
-class PatternMatchStateTest : public test::LuaFixture {};
+class PatternMatchStateTest : public test::LuaFixture {
+protected:
+    void TearDown() override {
+        LuaFixture::TearDown();
+        callClock::setClock(nullptr);
+    }
+};
+
+std::atomic<int64_t> gClockNow{0};
+int64_t tenthOfTheBoundALook() {
+    return gClockNow.fetch_add(callClock::kBoundNanoseconds / 10);
+}
+int64_t standingClock() {
+    return 0;
+}
 
 // Collects every C function reachable from the globals and the registry.
 void collectFunctions(lua_State* L, int index, std::set<const void*>& seen, std::set<lua_CFunction>& out) {
@@ -472,9 +489,23 @@ TEST_F(PatternMatchStateTest, ProgramStateHasOnlyTheHostMatcher) {
     for (lua_CFunction f : lua51)
         EXPECT_EQ(reachable.count(f), 0u) << "Lua's own matcher is reachable";
 
-    // A script's costly pattern ends with the budget's error, through a method call too.
+    // The program's matcher has no step budget: a script's costly pattern ends at its call's time
+    // bound (here on a clock that moves on a tenth of the bound at each look), through a method
+    // call too; work Lua finishes within the bound gives Lua's results.
+    callClock::setClock(&tenthOfTheBoundALook);
     EXPECT_FALSE(run("local s = string.rep('a', 40) s:find(string.rep('a-', 10) .. 'b')"));
-    EXPECT_NE(mLastError.find("pattern too costly"), std::string::npos) << mLastError;
+    EXPECT_NE(mLastError.find(callClock::endedMessage()), std::string::npos) << mLastError;
+    callClock::setClock(&standingClock);
+    State reference(false);
+    ASSERT_TRUE(run(kHarness)) << mLastError;
+    for (const char* work : {"(function() local r, n = ('a'):rep(1e7):gsub('a', 'b') "
+                             "return n, #r, r == ('b'):rep(1e7) end)()",
+                             "(function() local s = (' '):rep(35e5) .. 'key = value' .. (' '):rep(35e5) "
+                             "return s:match('^%s*(.-)%s*$') end)()"}) {
+        ASSERT_TRUE(run(std::string("Result = run([[") + work + "]])")) << mLastError;
+        EXPECT_EQ(eval("Result"), reference.run(work)) << work;
+    }
+    callClock::setClock(nullptr);
     EXPECT_FALSE(run("string.find(string.rep('a', 300000), string.rep('a?', 150000))"));
     EXPECT_NE(mLastError.find("pattern too complex"), std::string::npos) << mLastError;
     EXPECT_EQ(eval("select(2, ('a b c'):gsub('%a', '%0%0'))"), "3");
