@@ -868,6 +868,68 @@ TEST_F(ProfileDocumentsTest, ADocumentIsSavedOnlyAfterTheScriptsLoadedTheOneHeld
 // bound held it) is not written, and the server document still goes up; a server document past its
 // door (the share shrunk under it, leaving it no room) is not uploaded, and the local file is still
 // written. Each refusal is its own line, once over two submits.
+// A document is marked loaded only when its own load callback succeeded: one that raises an error
+// leaves its document unsaved (no script save of it, its stored bytes kept, one line) while the
+// other goes on by itself, until a later load of it succeeds. A callback the scripts do not define
+// counts as succeeded.
+TEST_F(ProfileDocumentsTest, ADocumentWhoseLoadCallbackFailedIsNotSavedAndTheOtherIs) {
+    const std::string held = serverBytes("progress", 5);
+    const struct {
+        const char* name;
+        const char* scripts; // the load callbacks
+        bool localSaved, serverSaved;
+        const char* line; // the load's one line, or null
+    } cases[] = {
+        {"the server's load raises", "function onLoadProfileServer(p) error('no progress') end", true, false,
+         "the scripts' load of the server profile failed: it is not saved until a load of it succeeds"},
+        {"the local load raises", "function onLoadProfile(p) error('no settings') end", false, true,
+         "the scripts' load of the local profile failed: it is not saved until a load of it succeeds"},
+        {"both raise",
+         "function onLoadProfile(p) error('x') end function onLoadProfileServer(p) error('y') end", false,
+         false,
+         "the scripts' load of both profiles failed: they are not saved until a load of them succeeds"},
+        {"neither is defined", "", true, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(std::string("onLoadProfile = nil onLoadProfileServer = nil calls = {} "
+                                    "function onSaveProfile(p) calls[#calls + 1] = 'local' "
+                                    "p:addInt('saved', 1) end "
+                                    "function onSaveProfileServer(p) calls[#calls + 1] = 'server' "
+                                    "p:addInt('progress', 0) end ") +
+                        c.scripts));
+        docs.waitForLocalFile();
+        file::remove(file::stDocuments, game::ProfileDocuments::kFileName);
+        docs.loadLocal();
+        ASSERT_TRUE(docs.setServerProfile(held.data(), uint32_t(held.size()), md5(held).c_str()));
+        gSent.clear();
+        {
+            const test::LogCapture log;
+            docs.load();
+            if (c.line) EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+            EXPECT_TRUE(docs.save() || !(c.localSaved || c.serverSaved));
+            docs.submit();
+            docs.submit();
+            if (c.line) {
+                EXPECT_EQ(log.countOf("The profiles are loaded for the game"), 1u) << log.text();
+                EXPECT_EQ(log.countOf("not saved"), 1u) << "said once: " << log.text();
+            }
+        }
+        std::string expected = c.localSaved ? "local" : "";
+        if (c.serverSaved) expected += expected.empty() ? "server" : ";server";
+        EXPECT_EQ(calls(), expected);
+        docs.waitForLocalFile();
+        EXPECT_EQ(file::isExists(file::stDocuments, game::ProfileDocuments::kFileName), c.localSaved);
+        EXPECT_EQ(gSent.size(), c.serverSaved ? 1u : 0u) << "the server keeps its progress 5";
+        EXPECT_EQ(serverValue("progress"), c.serverSaved ? 0 : 5);
+        // A later load that succeeds marks it again.
+        ASSERT_TRUE(run("onLoadProfile = nil onLoadProfileServer = nil calls = {}"));
+        docs.load();
+        EXPECT_TRUE(docs.save());
+        EXPECT_EQ(calls(), "local;server");
+    }
+}
+
 TEST_F(ProfileDocumentsTest, ARefusalOfOneDocumentNeverStopsTheOthersSave) {
     const struct {
         const char* name;
