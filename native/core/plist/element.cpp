@@ -403,7 +403,10 @@ void Element::destruct() {
 }
 
 void Element::enterDocument(Element* root) {
-    forEachInSubtree(root, [](Element* e) { e->mInDocument = 1; });
+    if (root->mType != tArray && root->mType != tDict)
+        root->mInDocument = 1;
+    else
+        forEachInSubtree(root, [](Element* e) { e->mInDocument = 1; });
 }
 
 void Allocator::holdDocument(Element* root, bool binary, const char* name) {

@@ -151,6 +151,13 @@ SaveFigure subtree(const Element* element, int32_t depthShift, bool named, bool 
                    const void* arena, bool* foreign) {
     SaveFigure out;
     if (!element) return out;
+    // A leaf, the common edit: its own terms alone.
+    if (element->getType() != tArray && element->getType() != tDict) {
+        const uint32_t depth = uint32_t(int32_t(element->getDepth()) + depthShift);
+        if (deepest) *deepest = depth;
+        if (foreign && element->getAllocator() != arena) *foreign = true;
+        return own(element, depth, named, binary);
+    }
     struct Level {
         const Array* array;
         uint32_t next;
