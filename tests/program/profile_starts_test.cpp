@@ -124,7 +124,7 @@ TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWh
         const char* atExit; // and of its upload, or null
     } cases[] = {
         {"350,000 members", whole, 3, "The server profile of 2100017 bytes is taken, 350000 members",
-         "Couldn't save profile. The server profile: a binary document of 2100017 bytes would need 16803440 "
+         "Couldn't save profile. The server profile: a binary document of 2100017 bytes would need 16803488 "
          "heap bytes to load again, more than its load's 16800136\n"},
         {"10 bytes of no plist", "0123456789", 2, "The server profile is no plist document", nullptr},
         {"a profile cut in half", whole.substr(0, whole.size() / 2), 2, "Couldn't read profile plist data",
@@ -303,17 +303,39 @@ const char* const kDeepQuotes = R"(
 // replacement always taken), every save of both goes out, and the next start reads them. Before,
 // once the local profile reached its held-bytes bound no save of it changed anything again.
 TEST_F(ProfileStartsTest, ALocalProfileGrownToItsRoomAdvancesItsCounterAtEveryStart) {
+    // A local file of the same shape as four starts of an earlier version left it: 4,000 floats a
+    // start and its counter at 4, written here by this program's own writer (about 1.1 MB).
+    const std::string earlier = [] {
+        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+        char name[16];
+        for (int start = 1; start <= 4; ++start)
+            for (int i = 1; i <= 4000; ++i) {
+                snprintf(name, sizeof(name), "r%02d_%05d", start, i);
+                plist::Elem(root).addFloat(name, float(i) + 0.5f);
+            }
+        plist::Elem(root).addInt("runs", 4);
+        uint32_t size = 0;
+        void* bytes = plist::detail::writeDocument(root, false, &size);
+        std::string out(static_cast<const char*>(bytes), size);
+        kiv_free(bytes);
+        plist::Element::release(root);
+        return out;
+    }();
     const struct {
         const char* name;
         const char* grow;
-        int refusedFrom; // the first start whose growth the room refuses
+        int refusedFrom;           // the first start whose growth the room refuses
+        const std::string* seeded; // the local file before the first start, or null
+        int seededRuns;
     } rows[] = {
-        {"floats", kFloats, 3},
-        {"empty Dicts at depth 255 named by a byte", kDeepQuotes, 3},
+        {"floats", kFloats, 3, nullptr, 0},
+        {"floats beside an earlier version's file of that shape", kFloats, 3, &earlier, 4},
+        {"empty Dicts at depth 255 named by a byte", kDeepQuotes, 3, nullptr, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove(mProgram.file("documents/profile.plist"));
+        if (row.seeded) mProgram.write("documents/profile.plist", *row.seeded);
         std::filesystem::remove_all(mCopy.path());
         std::filesystem::create_directories(mCopy.path());
         store(test::plistBytes("coins", 1));
@@ -322,7 +344,8 @@ TEST_F(ProfileStartsTest, ALocalProfileGrownToItsRoomAdvancesItsCounterAtEverySt
             SCOPED_TRACE("start " + std::to_string(start));
             const std::string log = startAndEnd({"Profile runs read: "});
             const std::string runs = std::to_string(start - 1);
-            EXPECT_NE(log.find("Profile runs read: local " + runs + ", server " + runs + "."),
+            EXPECT_NE(log.find("Profile runs read: local " + std::to_string(row.seededRuns + start - 1) +
+                               ", server " + runs + "."),
                       std::string::npos)
                 << log;
             const size_t at = log.find("Profile grown by ");
