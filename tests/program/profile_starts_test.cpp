@@ -391,7 +391,7 @@ TEST_F(ProfileStartsTest, ALocalProfileNearItsRoomRefusesAQuotedTextAtTheEditAnd
 
 // A server profile of the sample's shape, 100,000 and 400,000 members, takes the sample's edit of
 // the building looked at last at every start (the scripts look at one more each start, as a tap
-// does), and the server holds it after each exit.
+// does), and the server holds it after each of eight exits.
 TEST_F(ProfileStartsTest, ALargeServerProfileTakesTheLookedAtBuildingAtEveryStart) {
     useScripts(R"(
 local loadLooked = onLoadProfileServer
@@ -410,7 +410,7 @@ end
     for (const uint32_t members : {100000u, 400000u}) {
         SCOPED_TRACE(std::to_string(members) + " members");
         store(test::profileBytes(members, [](plist::Elem) {}));
-        for (int start = 1; start <= 4; ++start) {
+        for (int start = 1; start <= 8; ++start) {
             SCOPED_TRACE("start " + std::to_string(start));
             const std::string log = startAndEnd({"Profile looked at "});
             EXPECT_EQ(log.find("is refused"), std::string::npos) << log;
