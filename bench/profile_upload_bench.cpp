@@ -7,6 +7,11 @@
 // at most 1.5 times the serialising and hashing alone at every size, and a 1 MB profile submitted
 // within one 33 ms frame on average.
 // The requests go to a stand-in that keeps them, so no network time is measured.
+// The edit row: a script's edit of a record (its note made apart and placed over its namesake) in
+// a kept document of 10 KB, 1 MB and 16 MB, whose figure each edit keeps, against the same edit of
+// the same tree on an arena not kept, in turn in one benchmark per size. Targets: the kept edit at
+// most 1.3 times the other at every size, and no slower at 16 MB than at 10 KB (within a tenth,
+// the spread of passes).
 #include "bench/lcg.h"
 #include "bench/star_base_bench_engine.h"
 #include "bench/targets.h"
@@ -56,7 +61,7 @@ uint32_t binarySize(plist::Elem root) {
     return size;
 }
 
-// Script-kept records until the binary form reaches the size, or until the document's edit bound
+// Script-kept records until the binary form reaches the size, or until the document's room
 // refuses one: then the last records go again, so that each pass's change has its room. A first
 // batch gives the size of one record, the rest is added at once, then in small steps.
 void fill(plist::Elem root, uint32_t bytes) {
@@ -135,7 +140,6 @@ void submitOverHash(benchmark::State& state) {
     bench::setTimePair(state, "submit_ms", submit, "hash_ms", hashOnly, "submit_over_hash");
 }
 
-// The last stops short of its size, at what the server document's edit bound lets a script keep.
 constexpr int kSizes[] = {10 << 10, 1 << 20, 16 << 20};
 constexpr double kFrameMs = 33.0;
 
@@ -147,6 +151,82 @@ BENCHMARK(submitOverHash)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->UseManualTime();
+
+// Each pass edits the record in both trees kEdits times in turn, each side timed apart.
+constexpr int kEdits = 1000;
+
+void editKeptOverPlain(benchmark::State& state) {
+    // The same records in a kept document (its figure counted, its room the server's) and on an
+    // arena that no document holds.
+    plist::Element* trees[2];
+    for (int kept = 0; kept < 2; ++kept) {
+        plist::Allocator* arena =
+            kept ? plist::newKeptArena(16384, plist::Kept::profileDocuments) : new plist::Allocator(16384);
+        trees[kept] = plist::Element::create(plist::tDict, nullptr, arena);
+        arena->release();
+        fill(plist::Elem(trees[kept]), uint32_t(state.range(0)));
+        if (kept) {
+            arena->holdDocument(trees[kept], true, "the bench document");
+            arena->setDocumentRoom(ledger::shareOf(plist::Kept::profileDocuments) / 2,
+                                   game::ProfileDocuments::kMaxServerSize);
+        }
+    }
+    const plist::Elem records[2] = {plist::Elem(trees[0]).getElement("quest_0000005"),
+                                    plist::Elem(trees[1]).getElement("quest_0000005")};
+    if (!records[0].isValid() || !records[1].isValid()) state.SkipWithError("no record to edit");
+    const char* const notes[2] = {"collected after the second wave", "collected after the third wave!"};
+    std::chrono::steady_clock::duration times[2]{};
+    int edit = 0;
+    for (auto _ : state) {
+        std::chrono::steady_clock::duration pass{};
+        for (int kept = 0; kept < 2; ++kept) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kEdits; ++i)
+                if (!records[kept].addString("note", notes[(edit + i) & 1]).isValid())
+                    state.SkipWithError("an edit was refused");
+            const auto took = std::chrono::steady_clock::now() - start;
+            times[kept] += took;
+            pass += took;
+        }
+        edit += kEdits;
+        state.SetIterationTime(std::chrono::duration<double>(pass).count());
+    }
+    bench::setTimePair<std::nano>(state, "kept_ns", times[1] / kEdits, "plain_ns", times[0] / kEdits,
+                                  "kept_over_plain");
+    for (plist::Element* tree : trees)
+        plist::Element::release(tree);
+}
+
+BENCHMARK(editKeptOverPlain)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int size : kSizes)
+            b->Arg(size);
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->UseManualTime();
+
+bool checkEdit(const bench::RecordingReporter& reporter) {
+    bool met = true;
+    for (int size : kSizes) {
+        const std::string name = "editKeptOverPlain/" + std::to_string(size);
+        met = bench::checkAtMost((name + ": a kept document's edit over a plain tree's").c_str(),
+                                 reporter.counterSamples(name, "kept_over_plain"), 1.3) &&
+              met;
+    }
+    // The kept edit at 16 MB over the one at 10 KB, pass by pass.
+    const std::vector<double> large =
+        reporter.counterSamples("editKeptOverPlain/" + std::to_string(16 << 20), "kept_ns");
+    const std::vector<double> small =
+        reporter.counterSamples("editKeptOverPlain/" + std::to_string(10 << 10), "kept_ns");
+    bench::Samples ratios;
+    for (size_t i = 0; i < large.size() && i < small.size(); ++i)
+        ratios.push_back(small[i] > 0 ? large[i] / small[i] : 0.0);
+    return bench::checkAtMost("editKeptOverPlain: the kept edit at 16 MB over the one at 10 KB", ratios,
+                              1.0) &&
+           met;
+}
+const bench::TargetRegistration kEditTargets(&checkEdit);
 
 bool checkSubmit(const bench::RecordingReporter& reporter) {
     bool met = true;

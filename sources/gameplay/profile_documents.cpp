@@ -22,12 +22,30 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace game {
 namespace {
 
 constexpr int kExitPollMs = 5; // the longest pause between looks at the upload while the exit waits
+
+// Runs a document's load callback; true when it returned without an error and within its time
+// bound, or the scripts do not define it.
+bool loadCallbackSucceeds(const char* name, const plist::Elem& document) {
+    lua_State* L = luaKiv::getLuaState();
+    if (!L) return true;
+    const int top = lua_gettop(L);
+    luaKiv::pushFieldProtected(L, LUA_GLOBALSINDEX, name);
+    const bool defined = !lua_isnil(L, -1);
+    lua_settop(L, top);
+    if (!defined) return true;
+    const std::tuple<const plist::Elem&> values(document);
+    luaKiv::ScriptCall call = luaKiv::scriptCallWith(values);
+    call.function = name;
+    call.numResults = 1;
+    return luaKiv::runScriptCall(L, call) == 0;
+}
 
 GSProtocol::Request* protocolRequest(const char* path, const gs_protocol::KeyValues* args) {
     return gameAPI::protocol::makeRequest(path, args, GSProtocol::getDefaultQueue());
@@ -71,11 +89,6 @@ uint64_t ProfileDocuments::getServerRoom() const {
     return share > mLocalRoom ? share - mLocalRoom : 0;
 }
 
-uint64_t ProfileDocuments::boundOf(uint64_t held, uint64_t room, uint64_t perHeldByte) {
-    const uint64_t bound = room > kReloadSlack ? (room - kReloadSlack) / perHeldByte : 0;
-    return bound > held ? bound : held;
-}
-
 void ProfileDocuments::loadLocal() {
     release();
     mKeepLocalFile = false;
@@ -109,33 +122,32 @@ plist::Element* ProfileDocuments::loadLocalDocument(const void* data, uint32_t s
                        share > kReloadSlack ? share - kReloadSlack : 0);
 }
 
-// A local document that holds more than its allowance as it was taken is lent the room it holds for
-// this run, once and said; the server document has the rest of the share.
+// A local document whose figure as taken passes its allowance (a file an earlier version wrote
+// and read within its own load) is lent that room for this run, once and said; the server document
+// has the rest of the share.
 void ProfileDocuments::holdLocalToRoom() {
     mLocalRoom = kLocalAllowance;
     if (!mLocal) return;
     plist::Allocator* arena = mLocal->getAllocator();
-    const uint64_t held = arena->keptHeld();
-    if (held > kLocalAllowance) {
-        mLocalRoom = held;
-        KIV_LOG_WARNING("The local profile holds %llu heap bytes, more than its allowance of %llu: this run "
-                        "lends it that room, and the server profile has %llu\n",
-                        (unsigned long long)held, (unsigned long long)kLocalAllowance,
+    arena->holdDocument(mLocal, false, "the local profile");
+    const uint64_t figure = arena->documentFigure().figure;
+    if (figure > kLocalAllowance) {
+        mLocalRoom = figure;
+        KIV_LOG_WARNING("The local profile's save and next load may take %llu heap bytes, more than its "
+                        "allowance of %llu: this run lends it that room, and the server profile has %llu\n",
+                        (unsigned long long)figure, (unsigned long long)kLocalAllowance,
                         (unsigned long long)getServerRoom());
     }
-    arena->setKeptBound(boundOf(held, mLocalRoom, kXmlReloadPerHeldByte));
+    arena->setDocumentRoom(mLocalRoom, plist::kMaxDocumentBytes);
 }
 
-// The server document's next load takes it within its room and within the least budget a load has,
-// whatever its size; its binary form takes fewer bytes than the tree holds, so a bound below the
-// server's cap keeps it below that too.
+// The server document's room is its door's: the rest of the share, within what a load of its
+// binary form after each edit may take, and that form below what the server keeps.
 void ProfileDocuments::holdServerToRoom() {
     if (!mServer) return;
-    const uint64_t room = getServerRoom() < plist::kMinLoadBudget ? getServerRoom() : plist::kMinLoadBudget;
-    static_assert(plist::kMinLoadBudget < kMaxServerSize,
-                  "a document within the bound is one the server keeps");
     plist::Allocator* arena = mServer->getAllocator();
-    arena->setKeptBound(boundOf(arena->keptHeld(), room, kBinaryReloadPerHeldByte));
+    arena->holdDocument(mServer, true, "the server profile");
+    arena->setDocumentRoom(getServerRoom(), kMaxServerSize);
 }
 
 void ProfileDocuments::release() {
@@ -208,12 +220,23 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
 
 bool ProfileDocuments::load() {
     if (!modeAllowsProfiles()) return false;
-    // Marked once the whole load ran: a save the callbacks ask for meets the documents unloaded.
-    luaKiv::callLuaProc(nullptr, "onLoadProfile", getLocal());
-    luaKiv::callLuaProc(nullptr, "onLoadProfileServer", getServer());
+    // Marked once the whole load ran, each document by its own callback: a save the callbacks ask
+    // for meets the documents unloaded, and a callback that failed leaves its document unsaved.
+    const bool local = loadCallbackSucceeds("onLoadProfile", getLocal());
+    const bool server = loadCallbackSucceeds("onLoadProfileServer", getServer());
     loadOfferForAdvisor(getLocal(), getServer());
-    setLoaded(true, true);
-    KIV_LOG_INFO("The profiles are loaded for the game\n");
+    setLoaded(local, server);
+    if (local && server) {
+        KIV_LOG_INFO("The profiles are loaded for the game\n");
+        return true;
+    }
+    KIV_LOG_WARNING("The profiles are loaded for the game, but the scripts' load of %s failed: %s not saved "
+                    "until a load of %s succeeds\n",
+                    local    ? "the server profile"
+                    : server ? "the local profile"
+                             : "both profiles",
+                    local || server ? "it is" : "they are", local || server ? "it" : "them");
+    mSaidNotLoaded = true; // this is the gate's line for these marks
     return true;
 }
 

@@ -39,26 +39,19 @@ public:
     static constexpr float kSubmitDelay = 1.0f;           // seconds from the last save to the upload
     static constexpr float kRetryDelay = 10.0f;           // seconds from a failed upload to the next
     static constexpr float kExitWait = 2.0f;              // longest wait for an upload at the exit
-    // Of the profile documents' share, the local document's allowance: its load, its edits and its
-    // save are held to it (a file past it that an earlier version wrote within its own load is
-    // lent the room it holds for the run), and the server document's edits and save to the rest of
-    // the share, so what the server is sent is taken at the next start beside any local document
-    // within its room, the same figure on every machine.
+    // Of the profile documents' share, the local document's allowance. Each document carries one
+    // figure of what its save and next load may take (plist::SaveFigure), judged at every edit:
+    // the local one within its room, the allowance, or its figure as taken when that is more (a
+    // file an earlier version wrote, lent for the run and said once); the server one within the
+    // rest of the share, and within 8 bytes a byte of its binary form, at least a load's floor.
     static constexpr uint64_t kLocalAllowance = ledger::kSmallDocument;
-    // The rooms of this run: the local document's allowance, or the room a local file an earlier
-    // version wrote takes (lent for the run, said once), and the rest of the share the server's.
+    // The rooms of this run: the local document's allowance or what it was lent, and the rest of
+    // the share the server's.
     uint64_t getLocalRoom() const { return mLocalRoom; }
     uint64_t getServerRoom() const;
-    // The share's bound extended to each document: an edit is refused where it would make its
-    // document hold more of the ledger than its bound (plist::Allocator::setKeptBound), so no save
-    // meets a document its door refuses. The bound is the document's room less the slack, divided
-    // by the most its form's next load charges for a held byte (the XML form indents a line by its
-    // depth, 255 tabs at most, for a member that holds 42 bytes), or what the document held as it
-    // was taken when that is more: it then takes no growth, and an edit that shrinks it is taken.
-    static constexpr uint64_t kXmlReloadPerHeldByte = 20;
-    static constexpr uint64_t kBinaryReloadPerHeldByte = 2;
-    static constexpr uint64_t kReloadSlack = 64u << 10; // the load's own arena, header and rounding
-    static uint64_t boundOf(uint64_t held, uint64_t room, uint64_t perHeldByte);
+    // The room an earlier version's local file was loaded within: the share less the load's own
+    // arena, header and rounding.
+    static constexpr uint64_t kReloadSlack = 64u << 10;
 
     // Null maker: the star-base action protocol's request on the default game-server queue, which
     // outlives the game restarts. Null check: the client's.
@@ -83,8 +76,9 @@ public:
     bool setServerProfile(const void* data, uint32_t size, const char* md5Text);
 
     // The scripts' side, in the own and attack modes only: load hands both documents to the
-    // scripts and marks them loaded; save lets them write the documents they loaded and arms the
-    // upload.
+    // scripts and marks each loaded when its load callback succeeded (returned without an error
+    // and within its time bound, or is not defined); save lets them write the documents they
+    // loaded and arms the upload.
     static bool modeAllowsProfiles(); // a current base in the own or the attack mode
     bool load();
     bool save();
@@ -144,7 +138,7 @@ private:
     // The local file's load within what an earlier version's load took: past the allowance, it is
     // lent the room it holds for this run. Null when that load refuses it too.
     plist::Element* loadLocalDocument(const void* data, uint32_t size);
-    // Set each document's room and bound (see boundOf).
+    // Each document's figure counted and its room set.
     void holdLocalToRoom();
     void holdServerToRoom();
     bool submitServer();

@@ -105,7 +105,8 @@ size_t countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-const char* const kRefusedEdit = "would pass what the program keeps (profile documents: this document's";
+const char* const kRefusedEdit = "plist: an edit of the server profile is refused";
+const char* const kRefusedLocalEdit = "plist: an edit of the local profile is refused";
 
 // A Dict of 350,000 Bools with distinct 3-byte names and the field an older writer gave it is
 // taken at each of three starts; the exit's record would grow it past what it held as taken and is
@@ -123,7 +124,7 @@ TEST_F(ProfileStartsTest, TheServersProfileIsReadAtEachStartAndNeverReplacedByWh
         const char* atExit; // and of its upload, or null
     } cases[] = {
         {"350,000 members", whole, 3, "The server profile of 2100017 bytes is taken, 350000 members",
-         "Couldn't save profile. The server profile: a binary document of 2100017 bytes would need 16803440 "
+         "Couldn't save profile. The server profile: a binary document of 2100017 bytes would need 16803488 "
          "heap bytes to load again, more than its load's 16800136\n"},
         {"10 bytes of no plist", "0123456789", 2, "The server profile is no plist document", nullptr},
         {"a profile cut in half", whole.substr(0, whole.size() / 2), 2, "Couldn't read profile plist data",
@@ -230,9 +231,11 @@ TEST_F(ProfileStartsTest, AServerProfileTheDoorLetsOutIsTakenAtEachStartBesideAL
     }
 }
 
-// A run counter in each document, read at the load and one more at each save, and a local document
-// grown at each save until an edit is refused.
-const char* const kCountingScripts = R"(
+// A run counter in each document, read at the load and one more at each save, and what the local
+// document grows by at each start's first save (the members of grow, a chunk given as text), then
+// the counter replaced: the replacement is taken whatever the room says of the growth.
+std::string countingScripts(const std::string& grow) {
+    return R"(
 ProfileRuns = {}
 local function runsOf(doc)
     local runs = doc and doc:isValid() and doc:getElem("runs")
@@ -240,26 +243,23 @@ local function runsOf(doc)
 end
 function onLoadProfile(profile)
     ProfileRuns.localRead = runsOf(profile)
-    local grown = profile:getElem("grown")
-    ProfileRuns.grownRead = grown:isValid() and grown:getNumElems() or 0
 end
 local loadServer = onLoadProfileServer
 function onLoadProfileServer(profile)
     loadServer(profile)
     ProfileRuns.serverRead = runsOf(profile)
-    print("Profile runs read: local " .. ProfileRuns.localRead .. ", server " .. ProfileRuns.serverRead ..
-          ", grown " .. ProfileRuns.grownRead .. ".")
+    print("Profile runs read: local " .. ProfileRuns.localRead .. ", server " .. ProfileRuns.serverRead .. ".")
+end
+local function grow(profile, start)
+)" + grow + R"(
 end
 function onSaveProfile(profile)
     if not (profile and profile:isValid() and ProfileRuns.localRead) then return end
-    if runsOf(profile) ~= ProfileRuns.localRead + 1 then profile:addInt("runs", ProfileRuns.localRead + 1) end
-    if ProfileRuns.grown then return end
-    local grown = profile:getElem("grown")
-    if not grown:isValid() then grown = profile:addDict("grown") end
-    local count = grown:getNumElems()
-    while grown:addBool(string.format("b%07d", count), true):isValid() do count = count + 1 end
-    ProfileRuns.grown = count
-    print("Profile grown to " .. count .. " members.")
+    if not ProfileRuns.grown then
+        ProfileRuns.grown = grow(profile, ProfileRuns.localRead + 1)
+        print("Profile grown by " .. ProfileRuns.grown .. " members.")
+    end
+    profile:addInt("runs", ProfileRuns.localRead + 1)
 end
 local saveServer = onSaveProfileServer
 function onSaveProfileServer(profile)
@@ -269,33 +269,202 @@ function onSaveProfileServer(profile)
     end
 end
 )";
+}
 
-// The scripts grow the local profile in each run until an edit is refused, with its one line, and
-// count the runs in both documents: each save of both goes out, and the next start's scripts read
-// the counters one more and the local profile as grown. Before, once the local profile passed its
-// allowance no save of either document went out again.
-TEST_F(ProfileStartsTest, ALocalProfileGrownToItsBoundIsSavedBesideTheServersAndTheNextStartReadsBoth) {
-    useScripts(kCountingScripts);
-    std::string grown = "0";
+// 40,000 floats a start named rNN_iiiii; the room refuses one in the third start.
+const char* const kFloats = R"(
+    local added = 0
+    for i = 1, 40000 do
+        if not profile:addFloat(string.format("r%02d_%05d", start, i), i + 0.5):isValid() then break end
+        added = added + 1
+    end
+    return added)";
+// The XML form's dearest: empty Dicts at depth 255 named by one byte (a quote among them), 255 to a
+// Dict, 8,000 a start below a chain of Dicts named by a quote.
+const char* const kDeepQuotes = R"(
+    local at = profile
+    for level = 1, 253 do
+        local next = at:getElem('"')
+        if not next:isValid() then next = at:addDict('"') end
+        if not next:isValid() then return 0 end
+        at = next
+    end
+    local added = 0
+    for i = 1, 8000 do
+        local holder = at:getElem(string.format("h%02d_%02d", start, math.floor(i / 255)))
+        if not holder:isValid() then holder = at:addDict(string.format("h%02d_%02d", start, math.floor(i / 255))) end
+        if not holder:isValid() or not holder:addDict(string.char(1 + i % 255)):isValid() then break end
+        added = added + 1
+    end
+    return added)";
+
+// Over eight starts the scripts grow the local profile until its room refuses an edit, with one
+// line a start, and count the runs in both documents: the counter advances at every start (its
+// replacement always taken), every save of both goes out, and the next start reads them. Before,
+// once the local profile reached its held-bytes bound no save of it changed anything again.
+TEST_F(ProfileStartsTest, ALocalProfileGrownToItsRoomAdvancesItsCounterAtEveryStart) {
+    // A local file of the same shape as four starts of an earlier version left it: 4,000 floats a
+    // start and its counter at 4, written here by this program's own writer (about 1.1 MB).
+    const std::string earlier = [] {
+        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+        char name[16];
+        for (int start = 1; start <= 4; ++start)
+            for (int i = 1; i <= 4000; ++i) {
+                snprintf(name, sizeof(name), "r%02d_%05d", start, i);
+                plist::Elem(root).addFloat(name, float(i) + 0.5f);
+            }
+        plist::Elem(root).addInt("runs", 4);
+        uint32_t size = 0;
+        void* bytes = plist::detail::writeDocument(root, false, &size);
+        std::string out(static_cast<const char*>(bytes), size);
+        kiv_free(bytes);
+        plist::Element::release(root);
+        return out;
+    }();
+    const struct {
+        const char* name;
+        const char* grow;
+        int refusedFrom;           // the first start whose growth the room refuses
+        const std::string* seeded; // the local file before the first start, or null
+        int seededRuns;
+    } rows[] = {
+        {"floats", kFloats, 3, nullptr, 0},
+        {"floats beside an earlier version's file of that shape", kFloats, 3, &earlier, 4},
+        {"empty Dicts at depth 255 named by a byte", kDeepQuotes, 3, nullptr, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(mProgram.file("documents/profile.plist"));
+        if (row.seeded) mProgram.write("documents/profile.plist", *row.seeded);
+        std::filesystem::remove_all(mCopy.path());
+        std::filesystem::create_directories(mCopy.path());
+        store(test::plistBytes("coins", 1));
+        useScripts(countingScripts(row.grow));
+        for (int start = 1; start <= 8; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            const std::string log = startAndEnd({"Profile runs read: "});
+            const std::string runs = std::to_string(start - 1);
+            EXPECT_NE(log.find("Profile runs read: local " + std::to_string(row.seededRuns + start - 1) +
+                               ", server " + runs + "."),
+                      std::string::npos)
+                << log;
+            const size_t at = log.find("Profile grown by ");
+            ASSERT_NE(at, std::string::npos) << log;
+            const std::string grown = log.substr(at + 17, log.find(' ', at + 17) - at - 17);
+            std::printf("[ figures  ] %s, start %d: grown by %s\n", row.name, start, grown.c_str());
+            EXPECT_EQ(countOf(log, kRefusedLocalEdit), start >= row.refusedFrom ? 1u : 0u) << log;
+            EXPECT_EQ(log.find("Couldn't save profile."), std::string::npos) << log;
+            const std::string server = stored();
+            plist::Element* taken = plist::load(server.data(), uint32_t(server.size()));
+            EXPECT_EQ(plist::Elem(taken).getElement("runs").getInt(-1), start);
+            plist::Element::release(taken);
+        }
+    }
+}
+
+// A loaded local profile near its room refuses 1.9 MB of quotes at the edit, the one line of the
+// refusal, and the exit saves the counters: no "Couldn't save profile", the next start reads them.
+TEST_F(ProfileStartsTest, ALocalProfileNearItsRoomRefusesAQuotedTextAtTheEditAndSavesTheCounters) {
+    useScripts(countingScripts(R"(
+    if start == 1 then
+        local added = 0
+        for i = 1, 90000 do
+            if not profile:addFloat(string.format("r%02d_%05d", math.floor(i / 100000), i), i):isValid() then break end
+            added = added + 1
+        end
+        return added
+    end
+    return profile:addString("blob", string.rep('"', 1900000)):isValid() and 1 or 0)"));
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         const std::string log = startAndEnd({"Profile runs read: "});
         const std::string runs = std::to_string(start - 1);
-        EXPECT_NE(
-            log.find("Profile runs read: local " + runs + ", server " + runs + ", grown " + grown + "."),
-            std::string::npos)
+        EXPECT_NE(log.find("Profile runs read: local " + runs + ", server " + runs + "."), std::string::npos)
             << log;
-        const size_t at = log.find("Profile grown to ");
-        ASSERT_NE(at, std::string::npos) << log;
-        grown = log.substr(at + 17, log.find(' ', at + 17) - at - 17);
-        EXPECT_GT(std::stoul(grown), 5000u);
-        std::printf("[ figures  ] start %d: the local profile grown to %s members\n", start, grown.c_str());
-        EXPECT_EQ(countOf(log, kRefusedEdit), 1u) << log;
-        EXPECT_EQ(log.find("Couldn't save profile."), std::string::npos) << log;
-        const std::string server = stored();
-        plist::Element* taken = plist::load(server.data(), uint32_t(server.size()));
-        EXPECT_EQ(plist::Elem(taken).getElement("runs").getInt(-1), start);
-        plist::Element::release(taken);
+        if (start > 1) {
+            EXPECT_NE(log.find("Profile grown by 0 members."), std::string::npos) << log;
+            EXPECT_EQ(countOf(log, kRefusedLocalEdit), 1u) << log;
+        }
+        EXPECT_EQ(log.find("Couldn't save profile"), std::string::npos) << log;
+    }
+}
+
+// A server profile of the sample's shape, 100,000 and 400,000 members, takes the sample's edit of
+// the building looked at last at every start (the scripts look at one more each start, as a tap
+// does), and the server holds it after each of eight exits.
+TEST_F(ProfileStartsTest, ALargeServerProfileTakesTheLookedAtBuildingAtEveryStart) {
+    useScripts(R"(
+local loadLooked = onLoadProfileServer
+function onLoadProfileServer(profile)
+    loadLooked(profile)
+    local n = tonumber(string.match(Profile.lastLooked, "^looked_(%d+)$") or "0")
+    ProfileLooked = "looked_" .. (n + 1)
+end
+local afterScene = onAfterSceneLoaded
+function onAfterSceneLoaded(...)
+    if afterScene then afterScene(...) end
+    rememberLooked(ProfileLooked)
+    print("Profile looked at " .. ProfileLooked .. ".")
+end
+)");
+    for (const uint32_t members : {100000u, 400000u}) {
+        SCOPED_TRACE(std::to_string(members) + " members");
+        store(test::profileBytes(members, [](plist::Elem) {}));
+        for (int start = 1; start <= 8; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            const std::string log = startAndEnd({"Profile looked at "});
+            EXPECT_EQ(log.find("is refused"), std::string::npos) << log;
+            const std::string server = stored();
+            plist::Element* taken = plist::load(server.data(), uint32_t(server.size()));
+            EXPECT_STREQ(plist::Elem(taken).getElement("last_looked").getString(""),
+                         ("looked_" + std::to_string(start)).c_str());
+            EXPECT_GE(plist::Elem(taken).getNumElems(), members + 1);
+            plist::Element::release(taken);
+        }
+    }
+}
+
+// A load callback that raises an error, or that the call's time bound ends, leaves its document's
+// stored copy byte for byte (the server's progress 5, the local file) while the other document is
+// saved, at each of two starts.
+TEST_F(ProfileStartsTest, ADocumentWhoseScriptLoadFailedKeepsItsStoredCopyAndTheOtherIsSaved) {
+    const std::string server = test::plistBytes("progress", 5);
+    const std::string local = test::plistBytes("progress", 5); // either form is read
+    const struct {
+        const char* name;
+        const char* callback; // the one that fails
+        const char* body;
+    } rows[] = {
+        {"the server's load raises", "onLoadProfileServer", "error('no progress')"},
+        {"the server's load ended by the time bound", "onLoadProfileServer", "while true do end"},
+        {"the local load raises", "onLoadProfile", "error('no settings')"},
+        {"the local load ended by the time bound", "onLoadProfile", "while true do end"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool serverFails = std::string(row.callback) == "onLoadProfileServer";
+        std::filesystem::remove_all(mCopy.path());
+        std::filesystem::create_directories(mCopy.path());
+        useScripts(std::string("function ") + row.callback + "(profile) " + row.body + R"( end
+function onSaveProfile(profile) profile:addInt("progress", 0) end
+function onSaveProfileServer(profile) profile:addInt("progress", 0) end
+)");
+        store(server);
+        mProgram.write("documents/profile.plist", local);
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            const std::string log = startAndEnd({kLoadedWord});
+            EXPECT_NE(log.find(serverFails ? "the scripts' load of the server profile failed"
+                                           : "the scripts' load of the local profile failed"),
+                      std::string::npos)
+                << log;
+            const std::string kept = serverFails ? stored() : mProgram.read("documents/profile.plist");
+            EXPECT_TRUE(kept == (serverFails ? server : local)) << "kept byte for byte: " << kept.size();
+            const std::string saved = serverFails ? mProgram.read("documents/profile.plist") : stored();
+            plist::Element* other = plist::load(saved.data(), uint32_t(saved.size()));
+            EXPECT_EQ(plist::Elem(other).getElement("progress").getInt(-1), 0) << "the other is saved";
+            plist::Element::release(other);
+        }
     }
 }
 
@@ -326,7 +495,7 @@ TEST_F(ProfileStartsTest, AnEarlierVersionsLocalProfileIsTakenBesideTheLargestSe
     const uint64_t share = ledger::shareOf(plist::Kept::profileDocuments);
     root = plist::load(local.data(), uint32_t(local.size()), plist::Kept::profileDocuments, share);
     ASSERT_NE(root, nullptr);
-    const uint64_t localHeld = plist::lastLoadCharge();
+    const uint64_t localHeld = plist::figureOf(root, false).figure;
     plist::Element::release(root);
     ASSERT_GT(localHeld, uint64_t(ledger::kSmallDocument));
     // The most Bools of 4-byte names whose load takes the rest of the share.
@@ -368,7 +537,8 @@ TEST_F(ProfileStartsTest, AnEarlierVersionsLocalProfileIsTakenBesideTheLargestSe
                            std::to_string(lo) + " members"),
                   std::string::npos)
             << log;
-        EXPECT_EQ(countOf(log, "The local profile holds " + std::to_string(localHeld) +
+        EXPECT_EQ(countOf(log, "The local profile's save and next load may take " +
+                                   std::to_string(localHeld) +
                                    " heap bytes, more than its allowance of 16777216: this run lends it that "
                                    "room, and the server profile has " +
                                    std::to_string(room)),

@@ -165,26 +165,50 @@ void Allocator::keep(Kept kind, uint64_t held) {
 }
 
 bool Allocator::keptFits(uint64_t bytes) const {
-    return isKept() && bytes <= mKeptBound && mKeptHeld <= mKeptBound - bytes &&
-           ledger::fits(Kept(mKept), bytes);
+    return isKept() && ledger::fits(Kept(mKept), bytes);
 }
 
 bool Allocator::takeKept(uint64_t bytes, const char* what, uint64_t piece) {
     const Kept kind = Kept(mKept);
-    if (bytes > mKeptBound || mKeptHeld > mKeptBound - bytes) {
-        KIV_LOG_ERROR("plist: %s of %llu heap bytes would pass what the program keeps (%s: this document's "
-                      "%llu of %llu held), refused\n",
-                      what, (unsigned long long)piece, ledger::nameOf(kind), (unsigned long long)mKeptHeld,
-                      (unsigned long long)mKeptBound);
-        budget::noteKeptRefusal();
-        return false;
-    }
     if (!ledger::take(kind, bytes)) {
         ledger::reportRefusal(kind, what, piece);
         budget::noteKeptRefusal();
         return false;
     }
     return true;
+}
+
+void Allocator::setDocumentRoom(uint64_t room, uint64_t sizeBelow) {
+    mRoom = room;
+    mSizeBelow = sizeBelow;
+}
+
+uint64_t Allocator::roomAt(const SaveFigure& figure) const {
+    if (mRoom == UINT64_MAX) return UINT64_MAX; // not stated: unbounded
+    // The load's budget follows the length its form will have: the XML form's numbers may be
+    // written at their narrowest.
+    const uint64_t length = mBinary ? figure.size : figure.sizeLow;
+    const uint64_t budget = loadBudgetOf(length > UINT32_MAX ? UINT32_MAX : uint32_t(length));
+    return budget < mRoom ? budget : mRoom;
+}
+
+bool Allocator::takesEdit(const SaveFigure& added, const SaveFigure& removed) {
+    if (!mDocument) return true;
+    SaveFigure after = mFigure;
+    after += added;
+    after -= removed;
+    if (after.figure <= mFigure.figure && after.size <= mFigure.size) return true;
+    const uint64_t room = roomAt(after);
+    if (after.figure <= room && after.size < mSizeBelow) return true;
+    if (!mRefusalSaid) {
+        mRefusalSaid = true;
+        KIV_LOG_ERROR("plist: an edit of %s is refused: its save and next load could take %llu heap bytes, "
+                      "more than its room of %llu, or its form %llu bytes, not below %llu; the next "
+                      "refusals of this document are not said\n",
+                      mDocument, (unsigned long long)after.figure, (unsigned long long)room,
+                      (unsigned long long)after.size, (unsigned long long)mSizeBelow);
+    }
+    return false;
 }
 
 void* Allocator::allocateKeptPiece(uint32_t size) {
@@ -200,10 +224,7 @@ void* Allocator::allocateKeptPiece(uint32_t size) {
     // more than asked (a free block whose rest is too small to split): that too must fit.
     const uint64_t block = heapBlockOf(piece);
     if (block > estimate) {
-        mKeptHeld += estimate; // the bound judges the whole block, the line names it
-        const bool more = takeKept(block - estimate, "a piece of a kept document", block);
-        mKeptHeld -= estimate;
-        if (!more) {
+        if (!takeKept(block - estimate, "a piece of a kept document", block)) {
             kiv_free(piece);
             ledger::giveBack(kind, estimate);
             return nullptr;

@@ -4,6 +4,7 @@
 // does not go to the heap once per element; released slots are reused.
 #pragma once
 
+#include "native/core/plist/figure.h"
 #include "native/core/plist/ledger.h"
 #include "native/tools/ref_count.h"
 
@@ -28,6 +29,8 @@
 #endif
 
 namespace plist {
+
+class Element;
 
 // What the C heap takes for a block of size bytes: glibc's chunk (the size and its 8-byte header
 // rounded up to 16, at least 32), and from the mapping threshold (128 KiB) up a mapping of whole
@@ -74,14 +77,30 @@ public:
     // first such tree and gone with the last; null (one line) when the ledger refuses it. The
     // caller holds one reference. Main thread only.
     static Allocator* sharedAccount(Kept kind);
-    // The share's bound extended to one document: what a kept arena may hold of the ledger (its
-    // load's charge and every piece and slot chunk its edits take), checked where each is charged.
-    // A piece past it is refused as the ledger refuses one, with one line. Unbounded until set.
-    void setKeptBound(uint64_t bytes) { mKeptBound = bytes; }
     uint64_t keptHeld() const { return mKeptHeld; }
-    uint64_t keptBound() const { return mKeptBound; }
-    // Whether bytes more would be granted now, by the ledger and by the bound; takes nothing.
+    // Whether bytes more would be granted now by the ledger; takes nothing.
     bool keptFits(uint64_t bytes) const;
+
+    // The document kept on this arena, named for its lines: root's tree counts in its figure from
+    // now on (one walk), each member from where it takes its place until it leaves; a member made
+    // apart counts once it is placed. Its room starts unbounded.
+    void holdDocument(Element* root, bool binary, const char* name);
+    // What the document may take: an edit is refused when its figure after it would pass room
+    // (UINT64_MAX: unbounded) or the least budget a load of its form's length then has
+    // (loadBudgetOf), or when that length would reach sizeBelow; an edit that grows neither the
+    // figure nor the length is always taken.
+    void setDocumentRoom(uint64_t room, uint64_t sizeBelow);
+    bool holdsDocument() const { return mDocument != nullptr; }
+    bool documentBinary() const { return mBinary; }
+    const SaveFigure& documentFigure() const { return mFigure; }
+    uint64_t documentRoom() const { return roomAt(mFigure); } // at its length now
+    // Whether an edit that adds and removes these terms is taken; a refusal is said once for the
+    // document (its first), the later ones quietly.
+    bool takesEdit(const SaveFigure& added, const SaveFigure& removed);
+    void recordEdit(const SaveFigure& added, const SaveFigure& removed) {
+        mFigure += added;
+        mFigure -= removed;
+    }
 
 protected:
     ~Allocator() override;
@@ -102,10 +121,17 @@ private:
     int8_t mKept = -1;          // the Kept kind charged, -1 when not kept
     bool mPieceObjects = false; // a shared account: each object a kept heap piece
     uint64_t mKeptHeld = 0;     // what it holds of the ledger
-    uint64_t mKeptBound = UINT64_MAX;
-    // Takes bytes of the ledger within the bound; false otherwise, with one line that names the
-    // piece (what) and its size.
+    // Takes bytes of the ledger; false otherwise, with one line that names the piece (what) and
+    // its size.
     bool takeKept(uint64_t bytes, const char* what, uint64_t piece);
+
+    uint64_t roomAt(const SaveFigure& figure) const;
+    const char* mDocument = nullptr; // the held document's name
+    bool mBinary = false;
+    bool mRefusalSaid = false;
+    SaveFigure mFigure;
+    uint64_t mRoom = UINT64_MAX;
+    uint64_t mSizeBelow = UINT64_MAX;
 };
 
 inline void* Allocator::allocate(uint32_t size) {

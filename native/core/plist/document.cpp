@@ -18,10 +18,9 @@ namespace plist {
 namespace {
 
 constexpr std::string_view kBinaryMagic = "SAS3_PBH";
-constexpr uint32_t kBinaryHeaderSize = 12;
-constexpr std::string_view kXmlHeader =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
-constexpr std::string_view kXmlFooter = "\n</plist>";
+using detail::kBinaryHeaderSize;
+using detail::kXmlFooter;
+using detail::kXmlHeader;
 
 // The arena a binary document can need: each byte of a record draws at most 4 bytes (a Bool
 // member: 2 bytes of record, an 8-byte table slot), plus the root's own table or block. A larger

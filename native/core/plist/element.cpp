@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/plist/allocator.h"
+#include "native/core/plist/figure.h"
 #include "native/core/plist/load_budget.h"
 
 #include <sys/random.h>
@@ -401,6 +402,22 @@ void Element::destruct() {
     }
 }
 
+void Element::enterDocument(Element* root) {
+    if (root->mType != tArray && root->mType != tDict)
+        root->mInDocument = 1;
+    else
+        forEachInSubtree(root, [](Element* e) { e->mInDocument = 1; });
+}
+
+void Allocator::holdDocument(Element* root, bool binary, const char* name) {
+    mDocument = name;
+    mBinary = binary;
+    mRefusalSaid = false;
+    mRoom = mSizeBelow = UINT64_MAX;
+    mFigure = figureOf(root, binary);
+    if (root) Element::enterDocument(root);
+}
+
 uint32_t Element::getMemorySize() const {
     switch (mType) {
     case tData:
@@ -431,7 +448,29 @@ Data::~Data() {
     deallocate(mPtr);
 }
 
+template <class Extra, class Edit> bool Data::editValue(uint32_t stored, Extra extraOf, Edit edit) {
+    Allocator* document = mAllocator;
+    const bool binary = document->documentBinary();
+    const bool escapes = !binary && mType == tString;
+    const SaveFigure removed = figure::value(
+        mType, getSize(),
+        escapes ? figure::escapedExtra(getData(), static_cast<String*>(this)->getLength()) : 0, binary);
+    const SaveFigure added = figure::value(mType, stored, escapes ? extraOf() : 0, binary);
+    if (!document->takesEdit(added, removed) || !edit()) return false;
+    document->recordEdit(added, removed);
+    return true;
+}
+
 bool Data::resize(uint32_t size, bool zero) {
+    if (!mInDocument) return resizeBlock(size, zero);
+    // A new block of a member is zeroed, so the text its document counts is the one it holds.
+    const bool grows = !mPtr || getSize() < size;
+    return editValue(
+        size, [&] { return zero || grows ? 0 : figure::escapedExtra(getData(), size ? size - 1 : 0); },
+        [&] { return resizeBlock(size, zero || grows); });
+}
+
+bool Data::resizeBlock(uint32_t size, bool zero) {
     if (!mPtr || getSize() < size) {
         // The old block goes only once the new one exists, so a failure keeps the element as it was.
         uint8_t* block = size <= UINT32_MAX - 4 ? static_cast<uint8_t*>(allocate(size + 4)) : nullptr;
@@ -444,19 +483,43 @@ bool Data::resize(uint32_t size, bool zero) {
     return true;
 }
 
-bool Data::setData(const void* bytes, uint32_t size) {
-    if (!resize(size, bytes == nullptr)) return false;
+bool Data::storeBlock(const void* bytes, uint32_t size) {
+    if (!resizeBlock(size, bytes == nullptr)) return false;
     if (bytes && size) memcpy(mPtr + 4, bytes, size);
     return true;
+}
+
+bool Data::setData(const void* bytes, uint32_t size) {
+    if (!mInDocument) return storeBlock(bytes, size);
+    return editValue(
+        size,
+        [&] {
+            return bytes && size ? figure::escapedExtra(static_cast<const uint8_t*>(bytes), size - 1) : 0;
+        },
+        [&] { return storeBlock(bytes, size); });
+}
+
+bool Data::assignInDocument(const void* bytes, uint32_t size, bool terminate) {
+    const uint32_t stored = size + (terminate ? 1 : 0);
+    return editValue(
+        stored,
+        [&] { return stored > 1 ? figure::escapedExtra(static_cast<const uint8_t*>(bytes), stored - 1) : 0; },
+        [&] { return assignBlock(bytes, size, terminate); });
 }
 
 bool Data::setString(const char* text, int32_t length) {
     if (!KIV_ASSERT_MSG(text, "str")) return false;
     const uint32_t len = length < 0 ? uint32_t(strlen(text)) : uint32_t(length);
-    if (len == UINT32_MAX || !resize(len + 1, false)) return false;
-    memcpy(mPtr + 4, text, len);
-    mPtr[4 + len] = 0;
-    return true;
+    if (len == UINT32_MAX) return false;
+    const auto store = [&] {
+        if (!resizeBlock(len + 1, false)) return false;
+        memcpy(mPtr + 4, text, len);
+        mPtr[4 + len] = 0;
+        return true;
+    };
+    if (!mInDocument) return store();
+    return editValue(
+        len + 1, [&] { return figure::escapedExtra(reinterpret_cast<const uint8_t*>(text), len); }, store);
 }
 
 uint32_t String::getLength() const {
@@ -467,6 +530,7 @@ uint32_t String::getLength() const {
 // ---- Array ----
 
 Array::~Array() {
+    mInDocument = 0; // its document counted it out as a whole where it left
     clear();
     deallocate(mPtr);
 }
@@ -492,7 +556,8 @@ uint32_t Array::tableMemorySize() const {
 }
 
 void Array::setNumElems(uint32_t count) {
-    if (!KIV_ASSERT(mPtr && !isTree())) return;
+    // A reader's step: a member of a kept document changes its count only through the edits.
+    if (!KIV_ASSERT(mPtr && !isTree() && !mInDocument)) return;
     if (!KIV_ASSERT(count <= getCapacity())) return;
     sizeField(mPtr)[1] = count;
 }
@@ -582,6 +647,7 @@ bool Array::reserve(uint32_t capacity) {
 bool Array::resize(uint32_t count) {
     const uint32_t oldCount = getNumElems();
     if (count == oldCount) return true;
+    if (mInDocument) return resizeInDocument(count);
     if (isTree()) {
         for (uint32_t i = oldCount; i > count; --i)
             release(treeTake(i - 1));
@@ -644,6 +710,10 @@ bool Array::removeValueByName(const char* name) {
 
 bool Array::insertAt(Element* element, uint32_t index) {
     if (!KIV_ASSERT(index <= getNumElems())) return false;
+    return mInDocument ? placeInDocument(element, index, false) : insertPlain(element, index);
+}
+
+bool Array::insertPlain(Element* element, uint32_t index) {
     if (!adopt(element)) return false;
     // Without room for a tree the table shifts, O(count) a call; a load that cannot hold one is
     // refused.
@@ -659,8 +729,12 @@ bool Array::insertAt(Element* element, uint32_t index) {
 
 bool Array::replaceAt(Element* element, uint32_t index) {
     if (!KIV_ASSERT(index < getNumElems())) return false;
+    if (at(index) == element) return true;
+    return mInDocument ? placeInDocument(element, index, true) : replacePlain(element, index);
+}
+
+bool Array::replacePlain(Element* element, uint32_t index) {
     Element*& slot = isTree() ? treeSlot(index) : elems()[index];
-    if (slot == element) return true;
     if (!adopt(element)) return false;
     release(slot);
     slot = element;
@@ -671,6 +745,10 @@ void Array::removeValue(uint32_t index) {
     const uint32_t numElems = getNumElems();
     if (numElems == 0) return;
     if (!KIV_ASSERT(index < numElems)) return;
+    if (mInDocument) {
+        removeInDocument(index);
+        return;
+    }
     if (treeFor(index + 1) && isTree()) {
         release(treeTake(index));
         return;
@@ -695,6 +773,10 @@ bool Array::removeFirstNamed(const char* name) {
 
 void Array::clear() {
     if (!mPtr) return;
+    if (mInDocument) {
+        clearInDocument();
+        return;
+    }
     if (isTree()) {
         for (uint32_t i = getNumElems(); i > 0; --i)
             release(treeTake(i - 1));
@@ -704,6 +786,82 @@ void Array::clear() {
     for (uint32_t i = getNumElems(); i > 0; --i)
         release(elems()[i - 1]);
     sizeField(mPtr)[1] = 0;
+}
+
+// ---- Array in a kept document ----
+
+bool Array::placeInDocument(Element* element, uint32_t index, bool replace) {
+    Allocator* document = mAllocator;
+    const bool binary = document->documentBinary();
+    const bool named = mType == tDict;
+    const uint32_t count = getNumElems();
+    SaveFigure added, removed;
+    if (element) {
+        uint32_t deepest = 0;
+        bool foreign = false;
+        added = figure::subtree(element, int32_t(mDepth) + 1 - int32_t(element->mDepth), named, binary,
+                                &deepest, document, &foreign);
+        // Its members' later edits are judged on its arena: one from elsewhere would count nowhere.
+        if (foreign) {
+            KIV_LOG_ERROR("plist: a tree from another arena is not placed in a kept document\n");
+            return false;
+        }
+        if (deepest >= kMaxDepth) {
+            KIV_LOG_ERROR("plist: an element would sit deeper than %u levels\n", kMaxDepth);
+            return false;
+        }
+    }
+    if (replace) {
+        removed = figure::subtree(at(index), 0, named, binary);
+    } else {
+        added += figure::members(mType, count + 1, binary);
+        removed = figure::members(mType, count, binary);
+    }
+    if (!document->takesEdit(added, removed)) return false;
+    if (!(replace ? replacePlain(element, index) : insertPlain(element, index))) return false;
+    if (element) enterDocument(element);
+    document->recordEdit(added, removed);
+    return true;
+}
+
+void Array::removeInDocument(uint32_t index) {
+    const bool binary = mAllocator->documentBinary();
+    const uint32_t count = getNumElems();
+    SaveFigure removed = figure::subtree(at(index), 0, mType == tDict, binary);
+    removed += figure::members(mType, count, binary);
+    const SaveFigure added = figure::members(mType, count - 1, binary);
+    mInDocument = 0; // the removal as any container's, which frees the member and its terms
+    removeValue(index);
+    mInDocument = 1;
+    mAllocator->recordEdit(added, removed);
+}
+
+void Array::clearInDocument() {
+    const bool binary = mAllocator->documentBinary();
+    const uint32_t count = getNumElems();
+    SaveFigure removed = figure::members(mType, count, binary);
+    for (uint32_t i = 0; i < count; ++i)
+        removed += figure::subtree(at(i), 0, mType == tDict, binary);
+    mInDocument = 0;
+    clear();
+    mInDocument = 1;
+    mAllocator->recordEdit(figure::members(mType, 0, binary), removed);
+}
+
+bool Array::resizeInDocument(uint32_t count) {
+    Allocator* document = mAllocator;
+    const bool binary = document->documentBinary();
+    const uint32_t oldCount = getNumElems();
+    SaveFigure removed = figure::members(mType, oldCount, binary);
+    for (uint32_t i = count; i < oldCount; ++i)
+        removed += figure::subtree(at(i), 0, mType == tDict, binary);
+    const SaveFigure added = figure::members(mType, count, binary);
+    if (!document->takesEdit(added, removed)) return false;
+    mInDocument = 0; // new positions hold no element, so nothing enters
+    const bool resized = resize(count);
+    mInDocument = 1;
+    if (resized) document->recordEdit(added, removed);
+    return resized;
 }
 
 // ---- Dict ----

@@ -95,9 +95,13 @@ protected:
     mutable uint32_t mRefSlot = 0; // slot of its identity, 0 until one is asked for
     uint8_t mType;
     uint8_t mDepth = 0;
+    uint8_t mInDocument = 0; // counted in its arena's document figure
 
 private:
     friend class Array;
+    friend class Allocator;
+    // Counts the subtree in its arena's document from now on.
+    static void enterDocument(Element* root);
     template <class T> static Element* construct(void* memory, Allocator* allocator);
     void destruct(); // runs the destructor of the element's class
     // A heap piece charged its block size to the running load, and to the arena's kept share
@@ -164,6 +168,16 @@ protected:
     friend class Element;
     explicit Data(Allocator* allocator, int type = kType) : Element(allocator, type) {}
     ~Data();
+
+private:
+    bool resizeBlock(uint32_t size, bool zero);
+    bool storeBlock(const void* bytes, uint32_t size);
+    bool assignBlock(const void* bytes, uint32_t size, bool terminate);
+    bool assignInDocument(const void* bytes, uint32_t size, bool terminate);
+    // A member of a kept document: the value's edit to stored bytes (whose text the XML form
+    // escapes to extraOf() bytes more) judged by its document before it is made, and counted once
+    // made.
+    template <class Extra, class Edit> bool editValue(uint32_t stored, Extra extraOf, Edit edit);
 };
 
 // Text: Data whose bytes end with a terminating zero.
@@ -230,6 +244,14 @@ protected:
     Element* at(uint32_t index) const { return isTree() ? treeSlot(index) : elems()[index]; }
     bool grow();                      // room for one more child
     uint32_t tableMemorySize() const; // getMemorySize of an Array or Dict
+    bool insertPlain(Element* element, uint32_t index);
+    bool replacePlain(Element* element, uint32_t index);
+    // The edits of a container in a kept document: each is judged by the document's figure after
+    // it, refused whole (false, the caller keeps element) past its room, and counted once made.
+    bool placeInDocument(Element* element, uint32_t index, bool replace);
+    void removeInDocument(uint32_t index);
+    bool resizeInDocument(uint32_t count);
+    void clearInDocument();
     // Moves the element's subtree to the depths below this container; false (logged) when a
     // member would sit at kMaxDepth or deeper. Null is fine.
     bool adopt(Element* element);
@@ -269,6 +291,7 @@ inline void Element::deallocate(void* ptr) {
 }
 
 inline bool Array::append(Element* element) {
+    if (mInDocument) return placeInDocument(element, getNumElems(), false);
     if (element && element->mDepth != mDepth + 1 && !adopt(element)) return false;
     if (isTree()) return treeInsert(element, getNumElems());
     if (getNumElems() == getCapacity() && !grow()) return false;
@@ -329,6 +352,10 @@ T* Element::createChecked(const char* name, uint32_t nameLength, Allocator* allo
 }
 
 inline bool Data::assign(const void* bytes, uint32_t size, bool terminate) {
+    return mInDocument ? assignInDocument(bytes, size, terminate) : assignBlock(bytes, size, terminate);
+}
+
+inline bool Data::assignBlock(const void* bytes, uint32_t size, bool terminate) {
     const uint32_t stored = size + (terminate ? 1 : 0);
     uint8_t* block = size <= UINT32_MAX - 5 ? static_cast<uint8_t*>(allocate(stored + 4)) : nullptr;
     if (!block) return false;

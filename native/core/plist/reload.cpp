@@ -8,6 +8,7 @@
 #include "native/core/plist/allocator.h"
 #include "native/core/plist/document.h"
 #include "native/core/plist/element.h"
+#include "native/core/plist/figure.h"
 #include "native/core/plist/writer.h"
 
 #include <cstdio>
@@ -17,7 +18,7 @@ namespace plist {
 
 namespace {
 
-constexpr uint32_t kBinaryHeaderSize = 12;
+using detail::kBinaryHeaderSize;
 
 uint64_t align8(uint64_t size) {
     return (size + 7) & ~uint64_t(7);
@@ -30,24 +31,7 @@ uint32_t nameLength(const Element* element) {
 
 // The escaped length of a text in the XML form.
 uint32_t escapedLength(const uint8_t* text, uint32_t length) {
-    uint64_t size = length;
-    for (uint32_t i = 0; i < length; ++i) {
-        switch (text[i]) {
-        case '<':
-        case '>':
-            size += 3;
-            break;
-        case '&':
-            size += 4;
-            break;
-        case '"':
-        case '\'':
-            size += 5;
-            break;
-        default:
-            break;
-        }
-    }
+    const uint64_t size = length + figure::escapedExtra(text, length);
     return size > UINT32_MAX ? UINT32_MAX : uint32_t(size);
 }
 

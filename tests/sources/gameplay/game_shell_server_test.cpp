@@ -1251,9 +1251,9 @@ TEST_F(StoredProfileTest, AValueTheProgramDoesNotTakeStaysOnTheServerByteForByte
 }
 
 // The scripts grow the server profile towards what a load takes: each edit past the document's
-// bound is refused with its line, so the exit's save meets a document its next load takes, and
-// uploads it, the member the server held before with it.
-TEST_F(StoredProfileTest, AProfileTheScriptsGrowIsHeldToItsBoundAndUploaded) {
+// room is refused, the first with its line, so the exit's save meets a document its next load
+// takes, and uploads it, the member the server held before with it.
+TEST_F(StoredProfileTest, AProfileTheScriptsGrowIsHeldToItsRoomAndUploaded) {
     const std::string before = binaryDict("coins", 5);
     store(before);
     const std::string log = startAndExit([this] {
@@ -1266,9 +1266,7 @@ TEST_F(StoredProfileTest, AProfileTheScriptsGrowIsHeldToItsBoundAndUploaded) {
             end)"));
     });
     EXPECT_TRUE(mHeld);
-    EXPECT_NE(log.find("would pass what the program keeps (profile documents: this document's"),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find("plist: an edit of the server profile is refused"), std::string::npos) << log;
     EXPECT_EQ(log.find("Couldn't save profile."), std::string::npos) << log;
     const std::string held = stored();
     plist::Element* taken = plist::load(held.data(), uint32_t(held.size()), plist::Kept::profileDocuments);

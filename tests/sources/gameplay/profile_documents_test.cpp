@@ -209,8 +209,7 @@ TEST_F(ProfileDocumentsTest, AServerProfileItsNextLoadWouldRefuseIsNotUploaded) 
     }
     EXPECT_LT(added, 360000u);
     EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
-    EXPECT_TRUE(log.contains("would pass what the program keeps (profile documents: this document's"))
-        << log.text();
+    EXPECT_TRUE(log.contains("plist: an edit of the server profile is refused")) << log.text();
     EXPECT_TRUE(docs.submit());
     EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
     ASSERT_EQ(gSent.size(), 1u);
@@ -251,14 +250,27 @@ TEST_F(ProfileDocumentsTest, ARefusedSubmitIsSaidOnceAsTheProfilesLineWithTheDoo
 // The local document is held to its allowance of the profile documents' share, and the server
 // document's door to the rest: a server document at that door's edge (2,416,575 Bools of 4-byte
 // names, the dearest a byte where that room binds rather than eight bytes a byte of the document)
-// is taken beside a local document at its allowance's edge (262,144 Bools of 3-byte names in XML,
-// where the load's table would double). Taken so, the local document takes no member more (one
-// line), and its file keeps the edge. A file one member past the allowance, as an earlier version
-// wrote and read it, is taken in a run that lends it the room it holds, and saved again; only a
-// file past the share that version's load had too is kept aside.
+// is taken beside a local document whose figure is at its allowance's edge (Bools of 3-byte names
+// in XML). Taken so, the local document takes no member more (one line), and its file keeps the
+// edge. A file one member past the allowance, as an earlier version wrote and read it, is taken in
+// a run that lends it its figure, and saved again; only a file past the share that version's load
+// had too is kept aside.
 TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneAtItsAllowance) {
-    constexpr uint32_t kLocalEdge = 262144;
     constexpr uint32_t kServerEdge = 2416575;
+    // The most such members whose figure is within the allowance.
+    const uint32_t kLocalEdge = [] {
+        plist::Allocator* arena = new plist::Allocator(16384);
+        plist::Element* root = plist::Element::create(plist::tDict, nullptr, arena);
+        arena->release();
+        arena->holdDocument(root, false, "the edge");
+        arena->setDocumentRoom(game::ProfileDocuments::kLocalAllowance, plist::kMaxDocumentBytes);
+        const test::LogCapture quiet;
+        uint32_t count = 0;
+        while (plist::Elem(root).addBool(test::dearest::nameOf(count, 3).c_str(), true).isValid())
+            ++count;
+        plist::Element::release(root);
+        return count;
+    }();
     const auto fill = [](plist::Elem dict, uint32_t from, uint32_t to, uint32_t nameLength) {
         for (uint32_t i = from; i < to; ++i)
             dict.addBool(test::dearest::nameOf(i, nameLength).c_str(), true);
@@ -285,7 +297,9 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
     }
     docs.load();
     ASSERT_EQ(docs.getLocal().getNumElems(), kLocalEdge);
-    EXPECT_GT(ledger::charged(plist::Kept::profileDocuments), 15000000u);
+    EXPECT_GT(kLocalEdge, 100000u);
+    EXPECT_LE(docs.getLocal().getElement()->getAllocator()->documentFigure().figure,
+              game::ProfileDocuments::kLocalAllowance);
     EXPECT_EQ(docs.getLocalRoom(), game::ProfileDocuments::kLocalAllowance);
     {
         const test::LogCapture log;
@@ -307,9 +321,10 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
         EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
         EXPECT_TRUE(log.contains("more than its allowance of 16777216: this run lends it that room"))
             << log.text();
-        const uint64_t held = docs.getLocal().getElement()->getAllocator()->keptHeld();
-        EXPECT_EQ(docs.getLocalRoom(), held);
-        EXPECT_EQ(docs.getServerRoom(), ledger::shareOf(plist::Kept::profileDocuments) - held);
+        const uint64_t figure = docs.getLocal().getElement()->getAllocator()->documentFigure().figure;
+        EXPECT_GT(figure, game::ProfileDocuments::kLocalAllowance);
+        EXPECT_EQ(docs.getLocalRoom(), figure);
+        EXPECT_EQ(docs.getServerRoom(), ledger::shareOf(plist::Kept::profileDocuments) - figure);
         docs.load();
         const size_t loadLines = log.countOf("\n");
         EXPECT_TRUE(docs.submit());
@@ -317,9 +332,9 @@ TEST_F(ProfileDocumentsTest, AServerProfileTheDoorLetsOutIsTakenBesideALocalOneA
     }
     EXPECT_TRUE(documentsFile(game::ProfileDocuments::kFileName) == past) << "saved as it was taken";
     EXPECT_TRUE(documentsFile("profile.plist.damaged.1") == "<none>");
-    // Past the share of that version's load too (here a share of 16 MiB): kept aside.
+    // Past the share of that version's load too (here documents' total of 5 MiB): kept aside.
     {
-        ledger::_setTotal(ledger::kDocuments / 8);
+        ledger::_setTotal(ledger::kDocuments / 128);
         const test::LogCapture log;
         docs.loadLocal();
         ledger::_setTotal(0);
@@ -396,14 +411,12 @@ AddMember deepUnnamed(std::function<bool(plist::Elem array)> add, uint32_t depth
     };
 }
 
-// The share's bound extended to the profile documents. Each row grows a document with the dearest
-// members a held byte for its form's next load until one edit is refused (the element invalid, one
-// line, the document as it was), then submits it: the door lets it out and its next load takes it.
-// The reload's charge a held byte stays below the figure the bound divides by: the XML form's
-// dearest is an empty Dict at depth 255 with a one-byte quote for a name (three lines of 255 tabs,
-// 42 bytes held) at about 19.8, the binary form's under 1.4. The rows of a loaded document spend the
-// room its arena kept unused beside what it holds, which its held count already carries.
-TEST_F(ProfileDocumentsTest, ADocumentGrownToItsBoundPassesItsDoorAndItsNextLoad) {
+// Each row grows a document with the dearest members a byte of its form until one edit is refused
+// by its figure (the element invalid, one line, the document as it was), then submits it: the
+// figure after every edit is the one a walk counts afresh, the door finds the tree no dearer than
+// it and lets it out, and its next load takes it. The rows of a loaded document start from the
+// figure its load counted.
+TEST_F(ProfileDocumentsTest, ADocumentGrownToItsRoomPassesItsDoorAndItsNextLoad) {
     using test::dearest::Leaf;
     const std::string smallLocal = test::plistBytes([](plist::Elem doc) {
         for (uint32_t i = 0; i < 2000; ++i)
@@ -433,22 +446,21 @@ TEST_F(ProfileDocumentsTest, ADocumentGrownToItsBoundPassesItsDoorAndItsNextLoad
         bool server;
         const std::string* loaded; // the document as taken before the row grows it, or null
         AddMember add;
-        uint64_t perHeldByte; // the figure the row's reload a held byte stays below
     } rows[] = {
-        {"local: empty Dicts named by a byte at depth 255", false, nullptr, deepNamed(Leaf::emptyDict), 20},
-        {"local: Bools named by a byte at depth 255", false, nullptr, deepNamed(Leaf::boolean), 20},
-        {"local: empty Arrays at depth 255", false, nullptr, deepUnnamed(emptyArray, 254), 20},
-        {"local: the lowest Int at depth 255", false, nullptr, deepUnnamed(lowest, 254), 20},
-        {"local: Strings of 100 quotes", false, nullptr, deepUnnamed(quotes, 0), 20},
-        {"local: Bools of 4-byte names", false, nullptr, rootBools, 20},
+        {"local: empty Dicts named by a byte at depth 255", false, nullptr, deepNamed(Leaf::emptyDict)},
+        {"local: Bools named by a byte at depth 255", false, nullptr, deepNamed(Leaf::boolean)},
+        {"local: empty Arrays at depth 255", false, nullptr, deepUnnamed(emptyArray, 254)},
+        {"local: the lowest Int at depth 255", false, nullptr, deepUnnamed(lowest, 254)},
+        {"local: Strings of 100 quotes", false, nullptr, deepUnnamed(quotes, 0)},
+        {"local: Bools of 4-byte names", false, nullptr, rootBools},
         {"local, loaded: empty Dicts named by a byte at depth 255", false, &smallLocalXml,
-         deepNamed(Leaf::emptyDict), 20},
-        {"server: empty Dicts named by a byte at depth 255", true, nullptr, deepNamed(Leaf::emptyDict), 2},
-        {"server: Bools in an Array", true, nullptr, deepUnnamed(boolean, 0), 2},
-        {"server: empty Strings in an Array", true, nullptr, deepUnnamed(emptyString, 0), 2},
-        {"server, loaded: empty Dicts named by a byte", true, &smallLocal, deepNamed(Leaf::emptyDict), 2},
+         deepNamed(Leaf::emptyDict)},
+        {"server: empty Dicts named by a byte at depth 255", true, nullptr, deepNamed(Leaf::emptyDict)},
+        {"server: Bools in an Array", true, nullptr, deepUnnamed(boolean, 0)},
+        {"server: empty Strings in an Array", true, nullptr, deepUnnamed(emptyString, 0)},
+        {"server, loaded: empty Dicts named by a byte", true, &smallLocal, deepNamed(Leaf::emptyDict)},
     };
-    constexpr uint32_t kLimit = 2000000; // far past any bound
+    constexpr uint32_t kLimit = 2000000; // far past any room
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.loaded && !row.server) {
@@ -464,10 +476,8 @@ TEST_F(ProfileDocumentsTest, ADocumentGrownToItsBoundPassesItsDoorAndItsNextLoad
         }
         plist::Elem doc = row.server ? docs.getServer() : docs.getLocal();
         const plist::Allocator* arena = doc.getElement()->getAllocator();
-        const uint64_t room = row.server ? std::min<uint64_t>(docs.getServerRoom(), plist::kMinLoadBudget)
-                                         : docs.getLocalRoom();
-        EXPECT_EQ(arena->keptBound(),
-                  game::ProfileDocuments::boundOf(arena->keptHeld(), room, row.perHeldByte));
+        EXPECT_EQ(arena->documentFigure(), plist::figureOf(doc.getElement(), row.server))
+            << "counted at load";
         uint32_t added = 0;
         {
             const test::LogCapture log;
@@ -476,23 +486,25 @@ TEST_F(ProfileDocumentsTest, ADocumentGrownToItsBoundPassesItsDoorAndItsNextLoad
                 ++added;
             EXPECT_LT(added, kLimit);
             EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
-            EXPECT_TRUE(log.contains("would pass what the program keeps (profile documents: this document's"))
+            EXPECT_TRUE(log.contains(row.server ? "plist: an edit of the server profile is refused"
+                                                : "plist: an edit of the local profile is refused"))
                 << log.text();
             EXPECT_EQ(reports.count(), 0u);
         }
-        const uint64_t held = arena->keptHeld();
-        EXPECT_LE(held, arena->keptBound());
+        const plist::SaveFigure figure = arena->documentFigure();
+        EXPECT_EQ(figure, plist::figureOf(doc.getElement(), row.server));
+        const uint64_t room = row.server ? docs.getServerRoom() : docs.getLocalRoom();
+        EXPECT_LE(figure.figure, std::min(room, plist::loadBudgetOf(uint32_t(figure.sizeLow))));
         uint32_t size = 0;
         void* bytes = plist::detail::writeDocument(doc.getElement(), row.server, &size);
         const plist::ReloadCost cost =
             plist::reloadCost(doc.getElement(), row.server, size, plist::Kept::profileDocuments, room);
         kiv_free(bytes);
         EXPECT_TRUE(cost.loads) << plist::refusalText(cost);
-        EXPECT_LT(cost.wanted, row.perHeldByte * held) << "a held byte reloads dearer than the bound assumes";
-        std::printf(
-            "[ figures  ] %s: %u members, %llu held of %llu, reload %llu of %llu (%.2f a held byte)\n",
-            row.name, added, (unsigned long long)held, (unsigned long long)arena->keptBound(),
-            (unsigned long long)cost.wanted, (unsigned long long)room, double(cost.wanted) / double(held));
+        EXPECT_LE(cost.wanted, figure.figure);
+        std::printf("[ figures  ] %s: %u members, figure %llu of a room of %llu, the door's %llu (%.2f)\n",
+                    row.name, added, (unsigned long long)figure.figure, (unsigned long long)room,
+                    (unsigned long long)cost.wanted, double(figure.figure) / double(cost.wanted));
         gSent.clear();
         {
             const test::LogCapture log;
@@ -503,6 +515,7 @@ TEST_F(ProfileDocumentsTest, ADocumentGrownToItsBoundPassesItsDoorAndItsNextLoad
             ASSERT_EQ(gSent.size(), 1u);
             const std::string sent = gSent[0].value;
             ASSERT_TRUE(accept(sent, md5(sent))) << "the next load takes what was sent";
+            EXPECT_EQ(docs.getServer().getElement()->getAllocator()->documentFigure(), figure);
         } else {
             const std::string saved = documentsFile(game::ProfileDocuments::kFileName);
             plist::Element* again =
@@ -515,31 +528,39 @@ TEST_F(ProfileDocumentsTest, ADocumentGrownToItsBoundPassesItsDoorAndItsNextLoad
     }
 }
 
-// An edit past the bound is refused whole, in the local document as in the server's: the value a
-// name held stays, the element is invalid, one line; an edit that shrinks the document is taken.
-TEST_F(ProfileDocumentsTest, AnEditPastTheBoundIsRefusedAndOneThatShrinksTheDocumentTaken) {
+// An edit past the room is refused whole, in the local document as in the server's: the value a
+// name held stays, the element is invalid, the first refusal one line and the later ones quiet; a
+// removal is taken, and so is a replacement no longer than its namesake (the run counter).
+TEST_F(ProfileDocumentsTest, AnEditPastTheRoomIsRefusedAndARemovalOrAReplacementNoLongerTaken) {
     for (const bool server : {false, true}) {
         SCOPED_TRACE(server ? "server" : "local");
         reloadLocal();
         plist::Elem doc = server ? docs.getServer() : docs.getLocal();
         doc.addInt("runs", 7);
         doc.addString("note", "kept");
-        for (uint32_t i = 0; doc.addBool(("m" + test::dearest::nameOf(i, 3)).c_str(), true).isValid(); ++i) {
-        }
-        const uint32_t members = doc.getNumElems();
-        // Past what the last refused member left (at most a slot chunk of 256 KiB).
-        const std::string large(300u << 10, 'x');
+        // The server's room follows its binary form: Bools in an Array reach it before the share.
+        const plist::Elem bools = doc.addArray("a");
         const test::LogCapture log;
+        for (uint32_t i = 0;
+             server ? bools.addBool(nullptr, true).isValid()
+                    : doc.addBool(("m" + test::dearest::nameOf(i, 3)).c_str(), true).isValid();
+             ++i) {
+        }
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+        const uint32_t members = doc.getNumElems();
+        const std::string large(300u << 10, '"');
         EXPECT_FALSE(doc.addString("note", large.c_str()).isValid());
         EXPECT_FALSE(doc.addData("note", large.data(), uint32_t(large.size())).isValid());
-        EXPECT_EQ(log.countOf("\n"), 2u) << log.text();
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
         EXPECT_STREQ(doc.getElement("note").getString(""), "kept");
         EXPECT_EQ(doc.getNumElems(), members);
-        // Shrunk: the text of a member goes, and the room it held is taken by the next edit.
-        doc.removeElement("note");
-        EXPECT_TRUE(doc.addInt("runs", 8).isValid());
+        const plist::SaveFigure before = doc.getElement()->getAllocator()->documentFigure();
+        EXPECT_TRUE(doc.addInt("runs", 8).isValid()) << "the counter's replacement";
         EXPECT_EQ(doc.getElement("runs").getInt(0), 8);
-        EXPECT_EQ(log.countOf("\n"), 2u) << log.text();
+        EXPECT_TRUE(doc.addString("note", "kep").isValid()) << "a shorter text";
+        doc.removeElement("note");
+        EXPECT_LT(doc.getElement()->getAllocator()->documentFigure().figure, before.figure);
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
         EXPECT_TRUE(docs.submit());
         EXPECT_EQ(log.countOf("Couldn't save profile."), 0u) << log.text();
     }
@@ -847,6 +868,68 @@ TEST_F(ProfileDocumentsTest, ADocumentIsSavedOnlyAfterTheScriptsLoadedTheOneHeld
 // bound held it) is not written, and the server document still goes up; a server document past its
 // door (the share shrunk under it, leaving it no room) is not uploaded, and the local file is still
 // written. Each refusal is its own line, once over two submits.
+// A document is marked loaded only when its own load callback succeeded: one that raises an error
+// leaves its document unsaved (no script save of it, its stored bytes kept, one line) while the
+// other goes on by itself, until a later load of it succeeds. A callback the scripts do not define
+// counts as succeeded.
+TEST_F(ProfileDocumentsTest, ADocumentWhoseLoadCallbackFailedIsNotSavedAndTheOtherIs) {
+    const std::string held = serverBytes("progress", 5);
+    const struct {
+        const char* name;
+        const char* scripts; // the load callbacks
+        bool localSaved, serverSaved;
+        const char* line; // the load's one line, or null
+    } cases[] = {
+        {"the server's load raises", "function onLoadProfileServer(p) error('no progress') end", true, false,
+         "the scripts' load of the server profile failed: it is not saved until a load of it succeeds"},
+        {"the local load raises", "function onLoadProfile(p) error('no settings') end", false, true,
+         "the scripts' load of the local profile failed: it is not saved until a load of it succeeds"},
+        {"both raise",
+         "function onLoadProfile(p) error('x') end function onLoadProfileServer(p) error('y') end", false,
+         false,
+         "the scripts' load of both profiles failed: they are not saved until a load of them succeeds"},
+        {"neither is defined", "", true, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(std::string("onLoadProfile = nil onLoadProfileServer = nil calls = {} "
+                                    "function onSaveProfile(p) calls[#calls + 1] = 'local' "
+                                    "p:addInt('saved', 1) end "
+                                    "function onSaveProfileServer(p) calls[#calls + 1] = 'server' "
+                                    "p:addInt('progress', 0) end ") +
+                        c.scripts));
+        docs.waitForLocalFile();
+        file::remove(file::stDocuments, game::ProfileDocuments::kFileName);
+        docs.loadLocal();
+        ASSERT_TRUE(docs.setServerProfile(held.data(), uint32_t(held.size()), md5(held).c_str()));
+        gSent.clear();
+        {
+            const test::LogCapture log;
+            docs.load();
+            if (c.line) EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+            EXPECT_TRUE(docs.save() || !(c.localSaved || c.serverSaved));
+            docs.submit();
+            docs.submit();
+            if (c.line) {
+                EXPECT_EQ(log.countOf("The profiles are loaded for the game"), 1u) << log.text();
+                EXPECT_EQ(log.countOf("not saved"), 1u) << "said once: " << log.text();
+            }
+        }
+        std::string expected = c.localSaved ? "local" : "";
+        if (c.serverSaved) expected += expected.empty() ? "server" : ";server";
+        EXPECT_EQ(calls(), expected);
+        docs.waitForLocalFile();
+        EXPECT_EQ(file::isExists(file::stDocuments, game::ProfileDocuments::kFileName), c.localSaved);
+        EXPECT_EQ(gSent.size(), c.serverSaved ? 1u : 0u) << "the server keeps its progress 5";
+        EXPECT_EQ(serverValue("progress"), c.serverSaved ? 0 : 5);
+        // A later load that succeeds marks it again.
+        ASSERT_TRUE(run("onLoadProfile = nil onLoadProfileServer = nil calls = {}"));
+        docs.load();
+        EXPECT_TRUE(docs.save());
+        EXPECT_EQ(calls(), "local;server");
+    }
+}
+
 TEST_F(ProfileDocumentsTest, ARefusalOfOneDocumentNeverStopsTheOthersSave) {
     const struct {
         const char* name;
@@ -863,7 +946,7 @@ TEST_F(ProfileDocumentsTest, ARefusalOfOneDocumentNeverStopsTheOthersSave) {
         reloadLocal();
         gSent.clear();
         if (row.localRefused) {
-            docs.getLocal().getElement()->getAllocator()->setKeptBound(UINT64_MAX);
+            docs.getLocal().getElement()->getAllocator()->setDocumentRoom(UINT64_MAX, UINT64_MAX);
             for (uint32_t i = 0; i < 262145; ++i)
                 docs.getLocal().addBool(test::dearest::nameOf(i, 3).c_str(), true);
         } else {
