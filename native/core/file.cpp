@@ -348,9 +348,16 @@ disk::Kind kindOf(int storage, const char* path) {
 
 bool scriptMayTouch(int storage, const char* path, const char* call) {
     const disk::Kind kind = kindOf(storage, path);
-    if (kind == disk::Kind::scriptSaves) return true;
-    KIV_LOG_WARNING("%s: refused '%s' of storage %d, a file of the %s\n", call, path ? path : "(null)",
-                    storage, disk::nameOf(kind));
+    Path normalized;
+    const bool temporary =
+        detail::normalizePath(path ? path : "", normalized) && disk::isTemporary(storage, normalized);
+    if (kind == disk::Kind::scriptSaves && !temporary) return true;
+    if (temporary)
+        KIV_LOG_WARNING("%s: refused '%s' of storage %d, the shape of the program's temporary files\n", call,
+                        path, storage);
+    else
+        KIV_LOG_WARNING("%s: refused '%s' of storage %d, a file of the %s\n", call, path ? path : "(null)",
+                        storage, disk::nameOf(kind));
     return false;
 }
 
@@ -658,6 +665,21 @@ bool createDirectotyAtPath(int storage, const char* path) {
         buffer[i] = saved;
     }
     return true;
+}
+
+void removeEmptyFolders(int storage, const char* path, const char* top) {
+    if (!isWritableStorage(storage) || !path || !top) return;
+    const size_t topLength = strlen(top);
+    if (strncmp(path, top, topLength) != 0 || path[topLength] != '/') return;
+    Path folder(path);
+    for (;;) {
+        const char* slash = strrchr(folder.c_str(), '/');
+        if (!slash || size_t(slash - folder.c_str()) <= topLength) return;
+        folder.removeLast(folder.length() - uint32_t(slash - folder.c_str()));
+        Path full;
+        // A folder that still holds anything stays, and so do the ones above it.
+        if (!getFullPath(storage, folder, full) || ::rmdir(full) != 0) return;
+    }
 }
 
 void removeDirTree(int storage, const char* path) {
