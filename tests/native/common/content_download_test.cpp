@@ -680,6 +680,25 @@ TEST_F(DownloadTest, ADownloadWritesNoMoreThanItAnnounced) {
     }
 }
 
+// A download whose writes the disk's ledger refuses says the refusal and the download's failure,
+// once each, and nothing about removing the file it never wrote.
+TEST_F(DownloadTest, ARefusedDownloadSaysItsRefusalAndItsFailureOnly) {
+    const std::string digest(32, 'e');
+    gSeen.freeSpace = int64_t(1) << 40;
+    disk::_setShare(disk::Kind::packs, 100, 0);
+    ASSERT_TRUE(queue("pack", std::string(1000, 'x'), digest, false));
+    test::LogCapture log;
+    content::startDownload();
+    ASSERT_TRUE(pumpBatch()) << log.text();
+    disk::_setShare(disk::Kind::packs, 0, 0);
+    EXPECT_EQ(gSeen.completions, std::vector<int>{0});
+    EXPECT_EQ(gSeen.errors, std::vector<std::string>{"pack"});
+    EXPECT_EQ(log.countOf("Disk: refused"), 1u) << log.text();
+    EXPECT_EQ(log.countOf("Downloading content 'pack' from url"), 1u) << log.text();
+    EXPECT_EQ(log.countOf("while removing file"), 0u) << log.text();
+    EXPECT_FALSE(storedExists("pack_" + digest));
+}
+
 TEST_F(DownloadTest, LeftoverFilesResumeOnlyWhenShorter) {
     const std::string digest(32, 'c');
     const struct {
