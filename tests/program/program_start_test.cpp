@@ -210,6 +210,12 @@ void expectLedgerIsTheWalk() {
     }
 }
 
+// Temporary files a crash of the program leaves in the documents, and script saves of other shapes.
+constexpr const char* kTemporaries[] = {"x.tmp", "slot.plist.tmp123_4", "a.tmp.plist.tmp1234_5"};
+constexpr const char* kEarlierSaves[] = {"slot.tmp", "mysave.new", "pack.zip.abcdef"};
+// Nine folders below the persistent storage's root, one past a pack's deepest.
+constexpr const char* kDeepPackFolder = "storage/downloadable_content/a/b/c/d/e/f/g/h";
+
 class ProgramStartTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -231,8 +237,14 @@ protected:
             ASSERT_EQ(mkdir(run.dir.file(folder).c_str(), 0755), 0) << folder;
         for (int i = 0; i < 40; ++i)
             run.dir.write("documents/big_req_left" + std::to_string(i) + ".plist", "left");
-        run.dir.write("documents/profile.plist.tmp", "left");
-        run.dir.write("storage/downloadable_content/pack.new", "left");
+        for (const char* name : kTemporaries)
+            run.dir.write(std::string("documents/") + name, "left");
+        // An earlier version's script saves of names the program once took for its own, and a
+        // pack it installed deeper than a pack's folder may be now.
+        for (const char* name : kEarlierSaves)
+            run.dir.write(std::string("documents/") + name, test::plistBytes("runs", 3));
+        std::filesystem::create_directories(run.dir.file(kDeepPackFolder));
+        run.dir.write(std::string(kDeepPackFolder) + "/deep.zip", "an earlier pack");
         ASSERT_TRUE(run.server.start()) << run.server.error();
         ASSERT_TRUE(run.pictures.running());
         run.certs.write("bundle.pem", readAll(run.server.caFile()) + readAll(run.pictures.caFile()));
@@ -1058,14 +1070,40 @@ TEST_F(ProgramStartTest, SoundsStopAtTheSoundsShareAndThePagePlaysOn) {
         GameSoundTemplate::remove(("ledger_big" + std::to_string(i)).c_str());
 }
 
-// The start removed what the earlier run left, and the ledger is what a walk of the folders finds,
-// at the start and after the cases before this one played.
+// The start removed what the earlier run left: the program's temporary files and a pack folder
+// past a pack's depth, and nothing a script saved; the ledger is what a walk of the folders finds,
+// at the start and after the cases before this one played. The earlier script saves are the
+// scripts' to read, save again and remove; a name of a temporary's shape is refused with one line.
 TEST_F(ProgramStartTest, TheStartRemovedWhatWasLeftAndTheLedgerIsTheWalk) {
     for (int i = 0; i < 40; ++i)
         EXPECT_FALSE(
             std::filesystem::exists(sRun->dir.file("documents/big_req_left" + std::to_string(i) + ".plist")));
-    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("documents/profile.plist.tmp")));
-    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("storage/downloadable_content/pack.new")));
+    for (const char* name : kTemporaries)
+        EXPECT_FALSE(std::filesystem::exists(sRun->dir.file(std::string("documents/") + name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file(kDeepPackFolder)));
+    EXPECT_TRUE(disk::counted(disk::Kind::packs));
+    EXPECT_TRUE(disk::counted(disk::Kind::scriptSaves));
+    expectLedgerIsTheWalk();
+    for (const char* name : kEarlierSaves) {
+        SCOPED_TRACE(name);
+        const std::string quoted = std::string("'") + name + "'";
+        EXPECT_EQ(luaText("plist_loadFromFile(" + quoted + ", file.stDocuments):getElem('runs'):getInt()"),
+                  "3");
+        ASSERT_EQ(
+            runLua("local saved = plist_createNewDict() saved:addInt('runs', 4) Saved = plist_saveToFile(" +
+                   quoted + ", file.stDocuments, saved, true) saved:clear()"),
+            "");
+        EXPECT_EQ(luaText("Saved"), "true");
+        EXPECT_EQ(luaText("plist_loadFromFile(" + quoted + ", file.stDocuments):getElem('runs'):getInt()"),
+                  "4");
+        EXPECT_EQ(luaText("tools_removeFile(file.stDocuments, " + quoted + ")"), "true");
+        EXPECT_FALSE(std::filesystem::exists(sRun->dir.file(std::string("documents/") + name)));
+    }
+    test::LogCapture log;
+    EXPECT_EQ(luaText("plist_saveToFile('a.tmp1_2', file.stDocuments, plist_createNewDict(), true)"),
+              "false");
+    EXPECT_EQ(log.countOf("refused 'a.tmp1_2'"), 1u) << log.text();
+    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("documents/a.tmp1_2")));
     expectLedgerIsTheWalk();
 }
 
@@ -1074,9 +1112,10 @@ TEST_F(ProgramStartTest, TheStartRemovedWhatWasLeftAndTheLedgerIsTheWalk) {
 // the program's own files.
 TEST_F(ProgramStartTest, AScriptsSavesAreHeldToTheirShareAndNeverTakeTheProgramsFiles) {
     using disk::Kind;
-    if (!file::isExists(file::stDocuments, "profile.plist"))
+    if (!file::isExists(file::stDocuments, "profile.plist")) {
         ASSERT_TRUE(file::writeData(file::stDocuments, "profile.plist", file::Reader::Document, "kept", 4,
                                     true, false));
+    }
     const std::string profile = readAll("documents/profile.plist");
     ASSERT_FALSE(profile.empty());
     const uint64_t share = disk::shareBytes(Kind::scriptSaves);
