@@ -59,6 +59,7 @@
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
+#include "tests/support/ledger_walk.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/log_clock.h"
 #include "tests/support/plist_bytes.h"
@@ -179,35 +180,6 @@ size_t countLines(const std::string& text, const std::string& line) {
     for (std::string each; std::getline(lines, each);)
         n += each == line;
     return n;
-}
-
-// The ledger's figures of every kind in the storages against a walk of their folders.
-void expectLedgerIsTheWalk() {
-    uint64_t bytes[disk::kKinds] = {};
-    uint32_t files[disk::kKinds] = {};
-    std::vector<std::string> seen;
-    for (int storage : {file::stDocuments, file::stCache, file::stPersistentStorage}) {
-        file::Path root;
-        ASSERT_TRUE(file::getFullPath(storage, "", root));
-        std::string folder = root.c_str();
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        if (std::find(seen.begin(), seen.end(), folder) != seen.end() || !std::filesystem::exists(folder))
-            continue;
-        seen.push_back(folder);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (!entry.is_regular_file()) continue;
-            const std::string relative = std::filesystem::relative(entry.path(), folder).string();
-            const int kind = int(disk::kindOf(storage, relative.c_str()));
-            bytes[kind] += entry.file_size();
-            ++files[kind];
-        }
-    }
-    for (int k = 0; k < disk::kKinds; ++k) {
-        if (disk::Kind(k) == disk::Kind::log || disk::Kind(k) == disk::Kind::outside) continue;
-        EXPECT_EQ(disk::bytesOf(disk::Kind(k)), bytes[k]) << disk::nameOf(disk::Kind(k));
-        EXPECT_EQ(disk::filesOf(disk::Kind(k)), files[k]) << disk::nameOf(disk::Kind(k));
-    }
 }
 
 // Temporary files a crash of the program leaves in the documents, and script saves of other shapes.
@@ -1083,7 +1055,7 @@ TEST_F(ProgramStartTest, TheStartRemovedWhatWasLeftAndTheLedgerIsTheWalk) {
     EXPECT_FALSE(std::filesystem::exists(sRun->dir.file(kDeepPackFolder)));
     EXPECT_TRUE(disk::counted(disk::Kind::packs));
     EXPECT_TRUE(disk::counted(disk::Kind::scriptSaves));
-    expectLedgerIsTheWalk();
+    test::expectLedgerIsTheWalk();
     for (const char* name : kEarlierSaves) {
         SCOPED_TRACE(name);
         const std::string quoted = std::string("'") + name + "'";
@@ -1104,7 +1076,7 @@ TEST_F(ProgramStartTest, TheStartRemovedWhatWasLeftAndTheLedgerIsTheWalk) {
               "false");
     EXPECT_EQ(log.countOf("refused 'a.tmp1_2'"), 1u) << log.text();
     EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("documents/a.tmp1_2")));
-    expectLedgerIsTheWalk();
+    test::expectLedgerIsTheWalk();
 }
 
 // What a script saves is held on disk to its kind's share, in bytes (64 MiB: 4 MiB documents) and in
@@ -1286,7 +1258,7 @@ TEST_F(ProgramStartTest, BigRequestsClearedAsTheyArriveLeaveTheirFolderWithinIts
             file::isExists(file::stDocuments, ("big_req_flood" + std::to_string(i) + ".plist").c_str()))
             << i;
     EXPECT_LE(disk::filesOf(Kind::bigRequests), 1u) << "the index alone";
-    expectLedgerIsTheWalk();
+    test::expectLedgerIsTheWalk();
     ASSERT_EQ(runLua("for i = 1, 40 do _G['Flood' .. i] = nil end"), "");
     disk::_setShare(Kind::bigRequests, 0, 0);
 }
