@@ -760,6 +760,37 @@ bool makeRoomByAge(int storage, const char* folder, disk::Kind kind, uint64_t by
     return disk::fits(kind, bytes, true);
 }
 
+uint32_t removeUnlisted(int storage, const char* folder, disk::Kind kind,
+                        bool (*listed)(const char* path, void* context), void* context) {
+    Path full;
+    if (!isWritableStorage(storage) || !folder || !listed || !openablePath(storage, folder, full)) return 0;
+    std::vector<Path> unlisted;
+    if (DIR* dir = opendir(full)) {
+        uint32_t looked = 0;
+        while (dirent* entry = readdir(dir)) {
+            if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+            if (++looked > kMaxRoomFiles) break;
+            Path path, child;
+            if (!*folder)
+                path.append(entry->d_name);
+            else if (!joinPath(folder, entry->d_name, path))
+                continue;
+            struct stat st;
+            if (kindFor(storage, path) != kind || !getFullPath(storage, path, child) ||
+                lstat(child, &st) != 0 || !S_ISREG(st.st_mode) || listed(path, context))
+                continue;
+            unlisted.push_back(path);
+        }
+        closedir(dir);
+    }
+    for (const Path& path : unlisted)
+        remove(storage, path);
+    if (!unlisted.empty())
+        KIV_LOG_INFO("Disk: the %s removed %zu files their index does not list\n", disk::nameOf(kind),
+                     unlisted.size());
+    return uint32_t(unlisted.size());
+}
+
 bool openDir(int storage, const char* path) {
     closeDir();
     Path full;

@@ -91,6 +91,11 @@ constexpr uint32_t kMaxRoomFiles = 8192;
 bool makeRoomByAge(int storage, const char* folder, disk::Kind kind, uint64_t bytes,
                    bool (*forget)(const char* path, void* context), void* context);
 
+// A cache's start: removes the regular files of the kind directly in the folder that `listed` does
+// not find in the cache's index (at most kMaxRoomFiles entries looked at), with one line; how many.
+uint32_t removeUnlisted(int storage, const char* folder, disk::Kind kind,
+                        bool (*listed)(const char* path, void* context), void* context);
+
 // Read-only opens of a full path, for readers outside the module: every write goes through the
 // functions above (the disk ledger's door).
 std::FILE* openForRead(const char* fullPath); // "rb"; null when it cannot be opened
