@@ -1,0 +1,254 @@
+// The program started and ended again and again on one working folder against the stand-in server
+// program, which serves content packs: what one start leaves on disk is what the next start's walk
+// counts, removes or hands to the scripts. A new player's first start makes the account without
+// asking the server (no start answer, so no packs): each case begins after it.
+#include "tests/native/common/content_harness.h"
+#include "tests/platform/child_environment.h"
+#include "tests/program/standin_process.h"
+#include "tests/support/plist_bytes.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace disk_starts_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kStepLimit = std::chrono::seconds(240); // only a hang reaches it
+
+// The packs the stand-in serves: one in a folder of seven segments (the most a pack's folder has),
+// one in a folder of eight.
+constexpr const char* kSevenDir = "a/b/c/d/e/f/g";
+constexpr const char* kEightDir = "a/b/c/d/e/f/g/h";
+constexpr const char* kSevenPack = "storage/downloadable_content/a/b/c/d/e/f/g/deep7.zip";
+const char* const kEightRefused = "Content 'deep8' has a folder 'a/b/c/d/e/f/g/h' of more than 7 segments!";
+// What a walk that could not count the packs or the script saves says.
+const char* const kWalkStopped = "the start's walk stops";
+const char* const kNotCounted = "the start's walk did not count";
+
+// Added to the game's script: an earlier version's script saves are read, saved once more, and
+// removed at the start after; a name of a temporary's shape is tried; a probe document is saved.
+// Each says its line; the last one ends the start.
+const char* const kSaveScript = R"(
+local function runsOf(name)
+    if not file_isExists(file.stDocuments, name) then return 0 end
+    local doc = plist_loadFromFile(name, file.stDocuments)
+    local runs = doc and doc:isValid() and doc:getElem("runs")
+    return runs and runs:isValid() and runs:getInt() or 0
+end
+for _, name in ipairs({"slot.tmp", "mysave.new", "pack.zip.abcdef"}) do
+    local runs = runsOf(name)
+    if runs == 3 then
+        local saved = plist_createNewDict()
+        saved:addInt("runs", 4)
+        local ok = plist_saveToFile(name, file.stDocuments, saved, true)
+        saved:clear()
+        print("Earlier save " .. name .. ": read 3, saved " .. tostring(ok) .. ", reads " .. runsOf(name) .. ".")
+    elseif runs == 4 then
+        print("Earlier save " .. name .. ": read 4, removed " .. tostring(tools_removeFile(file.stDocuments, name)) .. ".")
+    end
+end
+print("A temporary's name saved: " .. tostring(plist_saveToFile("a.tmp1_2", file.stDocuments, plist_createNewDict(), true)) .. ".")
+local probe = plist_createNewDict()
+probe:addInt("runs", 1)
+print("A script's save taken: " .. tostring(plist_saveToFile("probe.plist", file.stDocuments, probe, true)) .. ".")
+probe:clear()
+)";
+const char* const kSaveWord = "A script's save taken: ";
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+class DiskStartsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The packs' archives and their content digests, as the program computes them.
+        content_test::initStorages(mScratch);
+        const std::string seven = content_test::makeZip(mScratch, {{"deep7.txt", "seven"}});
+        const std::string eight = content_test::makeZip(mScratch, {{"deep8.txt", "eight"}});
+        const std::string sevenDigest = content_test::contentDigest(mScratch, seven);
+        const std::string eightDigest = content_test::contentDigest(mScratch, eight);
+        file::shutdown();
+        ASSERT_EQ(sevenDigest.size(), 32u);
+        mScratch.write("deep7.zip", seven);
+        mScratch.write("deep8.zip", eight);
+        ASSERT_TRUE(mStandin.start(mServer, &mSettings,
+                                   {"--pack", "deep7", kSevenDir, mScratch.file("deep7.zip"), sevenDigest,
+                                    "--pack", "deep8", kEightDir, mScratch.file("deep8.zip"), eightDigest}))
+            << mServer.read("standin.txt");
+        useScripts(kSaveScript);
+        const std::string first = startAndEnd(said(kSaveWord));
+        ASSERT_NE(first.find(kSaveWord), std::string::npos) << first;
+        ASSERT_EQ(first.find("Content update request"), std::string::npos)
+            << "a new account asks the server nothing at its first start";
+        ASSERT_FALSE(std::filesystem::exists(mProgram.file(kSevenPack)));
+    }
+
+    static std::function<bool(const std::string&)> said(const std::string& word) {
+        return [word](const std::string& log) { return log.find(word) != std::string::npos; };
+    }
+
+    // The program started in its folder until done holds of its log, then ended as a termination
+    // ends it; the log of that start.
+    std::string startAndEnd(const std::function<bool(const std::string&)>& done) {
+        std::filesystem::remove(mProgram.file("log.txt"));
+        int error = 0;
+        const pid_t pid =
+            platform_test::spawnChild(mProgramPath, {}, platform_test::programSettings(mSettings),
+                                      mProgram.path(), mProgram.file("output.txt"), &error);
+        if (pid == 0) {
+            ADD_FAILURE() << "cannot start the program: " << error;
+            return "";
+        }
+        const auto deadline = Clock::now() + kStepLimit;
+        while (!done(mProgram.read("log.txt")) && Clock::now() < deadline &&
+               waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(done(mProgram.read("log.txt"))) << mProgram.read("output.txt");
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mProgram.read("output.txt");
+        const std::string log = mProgram.read("log.txt");
+        EXPECT_EQ(platform_test::assertionReports(log), "");
+        return log;
+    }
+
+    // The starts run the program beside a copy of its resources whose game script ends with chunk:
+    // the platform finds the resources beside the program it runs.
+    void useScripts(const std::string& chunk) {
+        const std::filesystem::path built = standin_process::buildDir() / "sources" / "root";
+        std::filesystem::copy(built / "resources.src", mCopy.file("resources.src"),
+                              std::filesystem::copy_options::recursive);
+        std::ofstream(mCopy.file("resources.src/scripts/GameLogic.lua"), std::ios::app) << "\n" << chunk;
+        std::error_code linked;
+        std::filesystem::create_hard_link(built / "orlq", mCopy.file("orlq"), linked);
+        if (linked) std::filesystem::copy_file(built / "orlq", mCopy.file("orlq"));
+        mProgramPath = mCopy.file("orlq");
+    }
+
+    bool exists(const std::string& path) const { return std::filesystem::exists(mProgram.file(path)); }
+
+    test::TempDir mServer;
+    test::TempDir mProgram;
+    test::TempDir mCopy;
+    test::TempDir mScratch;
+    std::string mProgramPath;
+    platform_test::Settings mSettings;
+    standin_process::Standin mStandin;
+};
+
+// The stand-in's start answer names a pack in a folder of seven segments and one in a folder of
+// eight: the first is downloaded into its folder, and the next start's walk counts it (no stop, no
+// uncounted kind: the pack is checked and downloaded again, and a script's save is taken); the
+// second is refused with one line each time a content list names it, and nothing lands in its
+// folder. Before, a folder
+// of eight took the pack one past the walk's depth, and every later start refused every pack
+// download, texture-cache write and script save.
+TEST_F(DiskStartsTest, APackFolderOfSevenSegmentsInstallsAndIsCountedAndOneOfEightIsRefused) {
+    const struct {
+        const char* name;
+        const char* downloads; // what the start says of deep7
+        size_t refusals;       // the content lists the start sets up: one line each
+    } starts[] = {
+        {"the start that installs it", "New content with name 'deep7'", 1},
+        {"the next start: the cached list, then the answer's", "namesToCheck add from gContents: 'deep7'", 2},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        const std::string log = startAndEnd([this](const std::string& log) {
+            return log.find(kSaveWord) != std::string::npos && exists(kSevenPack) &&
+                   log.find("Download complete") != std::string::npos;
+        });
+        EXPECT_NE(log.find(start.downloads), std::string::npos) << log;
+        EXPECT_NE(log.find("Content update request was successfull"), std::string::npos) << log;
+        EXPECT_EQ(countOf(log, kEightRefused), start.refusals) << log;
+        EXPECT_EQ(log.find(kWalkStopped), std::string::npos) << log;
+        EXPECT_EQ(log.find(kNotCounted), std::string::npos) << log;
+        EXPECT_NE(log.find("A script's save taken: true."), std::string::npos) << log;
+        EXPECT_TRUE(exists(kSevenPack));
+        EXPECT_EQ(content_test::readZip(mProgram.file(kSevenPack)),
+                  (content_test::Entries{{"deep7.txt", "seven"}}));
+        EXPECT_FALSE(exists("storage/downloadable_content/a/b/c/d/e/f/g/h"));
+    }
+}
+
+// A working folder an earlier version left with a pack nine folders deep (one past a pack's
+// deepest): the start removes that folder whole with one line, counts the rest, saves the script's
+// document and downloads the served pack.
+TEST_F(DiskStartsTest, AnEarlierVersionsPackNineFoldersDeepGoesAndTheStartSavesAndDownloads) {
+    const std::string deep = "storage/downloadable_content/old/b/c/d/e/f/g/h";
+    std::filesystem::create_directories(mProgram.file(deep));
+    mProgram.write(deep + "/deep.zip", "an earlier pack");
+    const std::string log = startAndEnd([this](const std::string& log) {
+        return log.find(kSaveWord) != std::string::npos && exists(kSevenPack) &&
+               log.find("Download complete") != std::string::npos;
+    });
+    EXPECT_EQ(countOf(log, "Disk: removed the folder 'downloadable_content/old/b/c/d/e/f/g/h', deeper than a "
+                           "pack's folder"),
+              1u)
+        << log;
+    EXPECT_FALSE(exists(deep));
+    EXPECT_EQ(log.find(kWalkStopped), std::string::npos) << log;
+    EXPECT_EQ(log.find(kNotCounted), std::string::npos) << log;
+    EXPECT_NE(log.find("A script's save taken: true."), std::string::npos) << log;
+    EXPECT_TRUE(exists("documents/probe.plist"));
+    EXPECT_TRUE(exists(kSevenPack));
+}
+
+// An earlier version's script saves of names the program once took for its own are the script's
+// over two starts: read and saved again at the first, read and removed at the second. A name of a
+// temporary's shape is refused with one line at each; the program's own temporaries in the
+// documents go at the start, each with its line.
+TEST_F(DiskStartsTest, EarlierScriptSavesAreReadSavedAndRemovedOverTwoStartsAndTemporariesGo) {
+    const char* const saves[] = {"slot.tmp", "mysave.new", "pack.zip.abcdef"};
+    const char* const temporaries[] = {"x.tmp", "slot.plist.tmp123_4", "a.tmp.plist.tmp1234_5"};
+    for (const char* name : saves)
+        mProgram.write(std::string("documents/") + name, test::plistBytes("runs", 3));
+    for (const char* name : temporaries)
+        mProgram.write(std::string("documents/") + name, "left");
+    const struct {
+        const char* name;
+        const char* said; // what each earlier save's line says after its name
+    } starts[] = {
+        {"first", ": read 3, saved true, reads 4."},
+        {"second", ": read 4, removed true."},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        const std::string log = startAndEnd(said(kSaveWord));
+        for (const char* name : saves)
+            EXPECT_EQ(countOf(log, std::string("Earlier save ") + name + start.said), 1u) << name << "\n"
+                                                                                          << log;
+        EXPECT_EQ(countOf(log, "A temporary's name saved: false."), 1u) << log;
+        EXPECT_EQ(countOf(log, "refused 'a.tmp1_2'"), 1u) << log;
+        EXPECT_FALSE(exists("documents/a.tmp1_2"));
+        for (const char* name : temporaries)
+            EXPECT_FALSE(exists(std::string("documents/") + name)) << name;
+        if (start.name == std::string("first")) {
+            for (const char* name : temporaries)
+                EXPECT_EQ(countOf(log, std::string("Disk: removed the leftover '") + name + "'"), 1u)
+                    << name << "\n"
+                    << log;
+        }
+    }
+    for (const char* name : saves)
+        EXPECT_FALSE(exists(std::string("documents/") + name)) << name;
+}
+
+} // namespace
+} // namespace disk_starts_test
