@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -76,20 +79,22 @@ size_t countOf(const std::string& text, const std::string& what) {
 class DiskStartsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The packs' archives and their content digests, as the program computes them.
+        // The packs' archives and their content digests, as the program computes them, and a patch
+        // of the first.
         content_test::initStorages(mScratch);
         const std::string seven = content_test::makeZip(mScratch, {{"deep7.txt", "seven"}});
         const std::string eight = content_test::makeZip(mScratch, {{"deep8.txt", "eight"}});
+        const std::string patch = content_test::makeZip(mScratch, {{"deep7.txt", "SEVEN"}});
         const std::string sevenDigest = content_test::contentDigest(mScratch, seven);
         const std::string eightDigest = content_test::contentDigest(mScratch, eight);
+        mPatchedDigest = content_test::contentDigest(mScratch, patch); // the patched pack's entries
         file::shutdown();
         ASSERT_EQ(sevenDigest.size(), 32u);
         mScratch.write("deep7.zip", seven);
         mScratch.write("deep8.zip", eight);
-        ASSERT_TRUE(mStandin.start(mServer, &mSettings,
-                                   {"--pack", "deep7", kSevenDir, mScratch.file("deep7.zip"), sevenDigest,
-                                    "--pack", "deep8", kEightDir, mScratch.file("deep8.zip"), eightDigest}))
-            << mServer.read("standin.txt");
+        mScratch.write("patch.zip", patch);
+        ASSERT_TRUE(serve({"--pack", "deep7", kSevenDir, mScratch.file("deep7.zip"), sevenDigest, "--pack",
+                           "deep8", kEightDir, mScratch.file("deep8.zip"), eightDigest}));
         useScripts(kSaveScript);
         const std::string first = startAndEnd(said(kSaveWord));
         ASSERT_NE(first.find(kSaveWord), std::string::npos) << first;
@@ -98,22 +103,45 @@ protected:
         ASSERT_FALSE(std::filesystem::exists(mProgram.file(kSevenPack)));
     }
 
+    // The stand-in (again) serving what the arguments name, its settings read anew.
+    ::testing::AssertionResult serve(const std::vector<std::string>& packs) {
+        mStandin.stop();
+        std::filesystem::remove(mServer.file("env"));
+        mSettings.clear();
+        if (mStandin.start(mServer, &mSettings, packs)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << mServer.read("standin.txt");
+    }
+
+    // The start's log once its pack is downloaded and its script has saved.
+    std::string startAndDownload() {
+        return startAndEnd([this](const std::string& log) {
+            return log.find(kSaveWord) != std::string::npos && exists(kSevenPack) &&
+                   log.find("Download complete") != std::string::npos;
+        });
+    }
+
     static std::function<bool(const std::string&)> said(const std::string& word) {
         return [word](const std::string& log) { return log.find(word) != std::string::npos; };
     }
 
-    // The program started in its folder until done holds of its log, then ended as a termination
-    // ends it; the log of that start.
-    std::string startAndEnd(const std::function<bool(const std::string&)>& done) {
+    // The program started in its folder with the extra settings; 0 when it could not start.
+    pid_t spawn(const platform_test::Settings& extra = {}) {
         std::filesystem::remove(mProgram.file("log.txt"));
+        platform_test::Settings settings = mSettings;
+        settings.insert(settings.end(), extra.begin(), extra.end());
         int error = 0;
         const pid_t pid =
-            platform_test::spawnChild(mProgramPath, {}, platform_test::programSettings(mSettings),
+            platform_test::spawnChild(mProgramPath, {}, platform_test::programSettings(settings),
                                       mProgram.path(), mProgram.file("output.txt"), &error);
-        if (pid == 0) {
-            ADD_FAILURE() << "cannot start the program: " << error;
-            return "";
-        }
+        if (pid == 0) ADD_FAILURE() << "cannot start the program: " << error;
+        return pid;
+    }
+
+    // The program started until done holds of its log, then ended as a termination ends it; the
+    // log of that start.
+    std::string startAndEnd(const std::function<bool(const std::string&)>& done) {
+        const pid_t pid = spawn();
+        if (pid == 0) return "";
         const auto deadline = Clock::now() + kStepLimit;
         while (!done(mProgram.read("log.txt")) && Clock::now() < deadline &&
                waitpid(pid, nullptr, WNOHANG) == 0)
@@ -126,6 +154,40 @@ protected:
         const std::string log = mProgram.read("log.txt");
         EXPECT_EQ(platform_test::assertionReports(log), "");
         return log;
+    }
+
+    // The program started with the rename the kill names ending it; whether it was so ended. Under
+    // the sanitizers their runtime is preloaded first, as it must come first.
+    bool startKilledAt(const char* rename) {
+        std::string preload = KIV_RENAME_KILL_PRELOAD;
+        Dl_info runtime;
+        if (void* init = dlsym(RTLD_DEFAULT, "__asan_init");
+            init && dladdr(init, &runtime) && runtime.dli_fname)
+            preload = std::string(runtime.dli_fname) + ":" + preload;
+        const pid_t pid = spawn({{"KIV_KILL_AT_RENAME", rename}, {"LD_PRELOAD", preload}});
+        if (pid == 0) return false;
+        int status = 0;
+        const auto deadline = Clock::now() + kStepLimit;
+        pid_t ended = 0;
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "no kill at the rename: " << mProgram.read("log.txt");
+            return false;
+        }
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    // Every file below the documents and the persistent storage, as "documents/..." or "storage/...".
+    std::vector<std::string> onDisk() const {
+        std::vector<std::string> out;
+        for (const char* folder : {"documents", "storage"})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(mProgram.file(folder)))
+                if (entry.is_regular_file())
+                    out.push_back(entry.path().lexically_relative(mProgram.path()).string());
+        return out;
     }
 
     // The starts run the program beside a copy of its resources whose game script ends with chunk:
@@ -148,6 +210,7 @@ protected:
     test::TempDir mCopy;
     test::TempDir mScratch;
     std::string mProgramPath;
+    std::string mPatchedDigest;
     platform_test::Settings mSettings;
     standin_process::Standin mStandin;
 };
@@ -170,10 +233,7 @@ TEST_F(DiskStartsTest, APackFolderOfSevenSegmentsInstallsAndIsCountedAndOneOfEig
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.name);
-        const std::string log = startAndEnd([this](const std::string& log) {
-            return log.find(kSaveWord) != std::string::npos && exists(kSevenPack) &&
-                   log.find("Download complete") != std::string::npos;
-        });
+        const std::string log = startAndDownload();
         EXPECT_NE(log.find(start.downloads), std::string::npos) << log;
         EXPECT_NE(log.find("Content update request was successfull"), std::string::npos) << log;
         EXPECT_EQ(countOf(log, kEightRefused), start.refusals) << log;
@@ -194,10 +254,7 @@ TEST_F(DiskStartsTest, AnEarlierVersionsPackNineFoldersDeepGoesAndTheStartSavesA
     const std::string deep = "storage/downloadable_content/old/b/c/d/e/f/g/h";
     std::filesystem::create_directories(mProgram.file(deep));
     mProgram.write(deep + "/deep.zip", "an earlier pack");
-    const std::string log = startAndEnd([this](const std::string& log) {
-        return log.find(kSaveWord) != std::string::npos && exists(kSevenPack) &&
-               log.find("Download complete") != std::string::npos;
-    });
+    const std::string log = startAndDownload();
     EXPECT_EQ(countOf(log, "Disk: removed the folder 'downloadable_content/old/b/c/d/e/f/g/h', deeper than a "
                            "pack's folder"),
               1u)
@@ -249,6 +306,68 @@ TEST_F(DiskStartsTest, EarlierScriptSavesAreReadSavedAndRemovedOverTwoStartsAndT
     for (const char* name : saves)
         EXPECT_FALSE(exists(std::string("documents/") + name)) << name;
 }
+
+// A kill of the program at a rename of a temporary file it writes.
+struct Kill {
+    const char* name;
+    const char* rename;            // what the preloaded rename kills at
+    bool download;                 // through a patch's download of the installed pack
+    std::vector<std::string> left; // what the kill leaves (the start of each name; ".new" whole)
+};
+
+void PrintTo(const Kill& kill, std::ostream* out) {
+    *out << kill.name;
+}
+
+class DiskKillTest : public DiskStartsTest, public ::testing::WithParamInterface<Kill> {};
+
+// The program killed at the rename of each temporary it writes: a replacement's (the script's save),
+// and through a patch's download of the installed pack the copy's, libzip's at the patched copy's
+// close and the patched copy's onto the pack. The next start removes what the kill left, each with
+// its line, says no walk's stop and no uncounted kind, and the script's save is taken; the pack is
+// then the patched one.
+TEST_P(DiskKillTest, TheNextStartRemovesWhatTheKillLeftAndTakesAScriptsSave) {
+    const Kill& kill = GetParam();
+    std::vector<std::string> left;
+    if (kill.download) {
+        ASSERT_NE(startAndDownload().find("New content with name 'deep7'"), std::string::npos);
+        ASSERT_TRUE(serve({"--patch", "deep7", kSevenDir, mScratch.file("patch.zip"), mPatchedDigest}));
+        for (const std::string& name : kill.left)
+            left.push_back("storage/deep7_" + mPatchedDigest + name);
+    } else {
+        left = kill.left;
+    }
+    ASSERT_TRUE(startKilledAt(kill.rename)) << mProgram.read("log.txt");
+    const std::vector<std::string> files = onDisk();
+    for (const std::string& name : left)
+        EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                                [&](const std::string& file) {
+                                    return name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0
+                                               ? file == name
+                                               : file.rfind(name, 0) == 0;
+                                }),
+                  1)
+            << name;
+    const std::string log = kill.download ? startAndDownload() : startAndEnd(said(kSaveWord));
+    EXPECT_EQ(countOf(log, "Disk: removed the leftover '"), left.size()) << log;
+    for (const std::string& file : onDisk())
+        for (const std::string& name : left)
+            EXPECT_NE(file.rfind(name, 0), 0u) << file << " stayed";
+    EXPECT_EQ(log.find(kWalkStopped), std::string::npos) << log;
+    EXPECT_EQ(log.find(kNotCounted), std::string::npos) << log;
+    EXPECT_NE(log.find("A script's save taken: true."), std::string::npos) << log;
+    if (kill.download)
+        EXPECT_EQ(content_test::readZip(mProgram.file(kSevenPack)),
+                  (content_test::Entries{{"deep7.txt", "SEVEN"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachRename, DiskKillTest,
+    ::testing::Values(Kill{"a_script_save", "save", false, {"documents/probe.plist.tmp"}},
+                      Kill{"the_packs_copy", "copy", true, {".new.tmp"}},
+                      Kill{"libzips_close", "close", true, {".new", ".new."}},
+                      Kill{"the_copy_onto_the_pack", "install", true, {".new"}}),
+    [](const ::testing::TestParamInfo<Kill>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace disk_starts_test

@@ -25,10 +25,12 @@ void usage() {
     std::fprintf(
         stderr,
         "usage: orlq_standin [--answers DIR] [--state DIR] [--env FILE] [--pack NAME DIR ZIP DIGEST]...\n"
+        "       [--patch NAME DIR ZIP DIGEST]...\n"
         "  --answers  the generated answer files (default: the build's)\n"
         "  --state    where the saved state is kept (default: the build's standin-state)\n"
         "  --env      a file to write ORLQ_DEFINE_URL, ORLQ_SERVER_URL and ORLQ_CA_FILE to\n"
-        "  --pack     a content pack to serve: its name, folder, archive file and content digest\n");
+        "  --pack     a content pack to serve: its name, folder, archive file and content digest\n"
+        "  --patch    a patch of an installed pack: its name, folder, archive and the patched digest\n");
 }
 
 } // namespace
@@ -46,8 +48,8 @@ int main(int argc, char** argv) {
             state = argv[++i];
         } else if (i + 1 < argc && arg == "--env") {
             envFile = argv[++i];
-        } else if (i + 4 < argc && arg == "--pack") {
-            standin::ServedPack pack{argv[i + 1], argv[i + 2], "", argv[i + 4]};
+        } else if (i + 4 < argc && (arg == "--pack" || arg == "--patch")) {
+            standin::ServedPack pack{argv[i + 1], argv[i + 2], "", argv[i + 4], arg == "--patch"};
             std::ifstream in(argv[i + 3], std::ios::binary);
             pack.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             if (!in || pack.bytes.empty() || !standin::isSafeName(pack.name)) {

@@ -299,10 +299,10 @@ test::GameAnswer SampleServer::applicationStart(const test::GameRequest& request
                 named += "<key>" + pack.name + "</key><dict><key>dir</key><string>" + pack.dir +
                          "</string><key>require</key><true/></dict>\n";
                 listed += "<key>" + std::to_string(i) + "</key><dict><key>name</key><string>" + pack.name +
-                          "</string><key>type</key><string>full</string><key>url</key><string>" +
-                          mDefine->url("/files/" + pack.name + ".zip") + "</string><key>size</key><integer>" +
-                          std::to_string(pack.bytes.size()) + "</integer><key>state</key><string>" +
-                          pack.digest + "</string></dict>\n";
+                          "</string><key>type</key><string>" + (pack.patch ? "update" : "full") +
+                          "</string><key>url</key><string>" + mDefine->url("/files/" + pack.name + ".zip") +
+                          "</string><key>size</key><integer>" + std::to_string(pack.bytes.size()) +
+                          "</integer><key>state</key><string>" + pack.digest + "</string></dict>\n";
             }
             const std::string content = plistDict("<key>content_win32</key><dict>\n" + named + "</dict>\n");
             configs = "<dict><key>content</key><data>" + base64(content) + "</data></dict>";

@@ -35,12 +35,14 @@ private:
 
 // A content pack the stand-in serves over its HTTPS server: named in the "content" config it hands
 // out at the application start (under this platform's packs, in the folder dir, required), and
-// listed for download in that answer. digest is the pack's content digest as the program takes it.
+// listed for download in that answer. digest is the pack's content digest as the program takes it;
+// a patch is listed as an update of the installed pack, digest the patched pack's.
 struct ServedPack {
     std::string name;
     std::string dir;
     std::string bytes;
     std::string digest;
+    bool patch = false;
 };
 
 class SampleServer {
