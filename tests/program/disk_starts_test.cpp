@@ -1,10 +1,16 @@
 // The program started and ended again and again on one working folder against the stand-in server
 // program, which serves content packs: what one start leaves on disk is what the next start's walk
-// counts, removes or hands to the scripts. A new player's first start makes the account without
-// asking the server (no start answer, so no packs): each case begins after it.
+// counts, removes or hands to the scripts; one case's last start is the program's own in this
+// process, where its ledger is read. A new player's first start makes the account without asking
+// the server (no start answer, so no packs): each case begins after it.
+#include "native/app/app.h"
+#include "native/core/disk_ledger.h"
+#include "platform/window_messages.h"
 #include "tests/native/common/content_harness.h"
 #include "tests/platform/child_environment.h"
+#include "tests/program/program_driver.h"
 #include "tests/program/standin_process.h"
+#include "tests/support/ledger_walk.h"
 #include "tests/support/plist_bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -356,9 +362,9 @@ TEST_P(DiskKillTest, TheNextStartRemovesWhatTheKillLeftAndTakesAScriptsSave) {
     EXPECT_EQ(log.find(kWalkStopped), std::string::npos) << log;
     EXPECT_EQ(log.find(kNotCounted), std::string::npos) << log;
     EXPECT_NE(log.find("A script's save taken: true."), std::string::npos) << log;
-    if (kill.download)
-        EXPECT_EQ(content_test::readZip(mProgram.file(kSevenPack)),
-                  (content_test::Entries{{"deep7.txt", "SEVEN"}}));
+    const content_test::Entries patched = {{"deep7.txt", "SEVEN"}};
+    EXPECT_TRUE(!kill.download || content_test::readZip(mProgram.file(kSevenPack)) == patched)
+        << "the patched pack";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -368,6 +374,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Kill{"libzips_close", "close", true, {".new", ".new."}},
                       Kill{"the_copy_onto_the_pack", "install", true, {".new"}}),
     [](const ::testing::TestParamInfo<Kill>& info) { return std::string(info.param.name); });
+
+// After a kill at libzip's rename as above, the next start is the program's own in this process:
+// its ledger is what a walk of the folders finds, both kinds the kill could touch are counted, and
+// a script's save is taken. The stand-in then serves no pack, so no download runs beside the walk.
+class AKillsNextStartInThisProcessTest : public DiskStartsTest {
+protected:
+    void TearDown() override {
+        if (!mStarted) return;
+        vary::removeVaryHandler(&program_driver::watchFrame);
+        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &mEvents);
+        root::shutdown();
+        app::shutdown();
+        kiv_window::destroy();
+        kiv_win32::_setStarted(false);
+        for (const auto& [name, value] : mSettings)
+            unsetenv(name.c_str());
+        unsetenv("ORLQ_SWAP_INTERVAL");
+    }
+    program_driver::SceneEvents mEvents;
+    bool mStarted = false;
+};
+
+TEST_F(AKillsNextStartInThisProcessTest, TheLedgerIsTheWalkAndAScriptsSaveIsTaken) {
+    using namespace program_driver;
+    ASSERT_NE(startAndDownload().find("New content with name 'deep7'"), std::string::npos);
+    ASSERT_TRUE(serve({"--patch", "deep7", kSevenDir, mScratch.file("patch.zip"), mPatchedDigest}));
+    ASSERT_TRUE(startKilledAt("close")) << mProgram.read("log.txt");
+    const std::string copy = "storage/deep7_" + mPatchedDigest + ".new";
+    ASSERT_TRUE(exists(copy));
+    ASSERT_TRUE(serve({}));
+    test::ScopedChdir inProgram(mProgram.path());
+    for (const auto& [name, value] : mSettings)
+        setenv(name.c_str(), value.c_str(), 1);
+    event::registerListener(game::EVENT_GAME_SCENE_READY, &mEvents);
+    ASSERT_TRUE(startProgram(960, 640, &mStarted));
+    ASSERT_TRUE(runUntil([this] { return mEvents.scenes >= 1; })) << readAll(mProgram.file("log.txt"));
+    for (const std::string& file : onDisk())
+        EXPECT_NE(file.rfind(copy, 0), 0u) << file << " stayed";
+    EXPECT_TRUE(disk::counted(disk::Kind::packs));
+    EXPECT_TRUE(disk::counted(disk::Kind::scriptSaves));
+    test::expectLedgerIsTheWalk();
+    EXPECT_EQ(runLua("local doc = plist_createNewDict() doc:addInt('runs', 2) "
+                     "Saved = plist_saveToFile('after_kill.plist', file.stDocuments, doc, true) doc:clear()"),
+              "");
+    EXPECT_EQ(luaText("Saved"), "true");
+    EXPECT_TRUE(exists("documents/after_kill.plist"));
+    test::expectLedgerIsTheWalk();
+    EXPECT_EQ(content_test::readZip(mProgram.file(kSevenPack)),
+              (content_test::Entries{{"deep7.txt", "seven"}}))
+        << "the pack installed before";
+}
 
 } // namespace
 } // namespace disk_starts_test
