@@ -1,6 +1,6 @@
 // The disk ledger's costs: a write through the door (its ask beside the old size, the temporary
-// file, the rename) against the same write done by hand, and the start's walk over a storage at its
-// cap of entries against a plain walk of the same tree.
+// file, the rename) against the same write done by hand, and the start's walk over the three
+// storages at its cap of entries against a plain walk of the same trees.
 #include "native/core/disk_ledger.h"
 #include "native/core/file.h"
 
@@ -19,9 +19,13 @@
 namespace {
 
 constexpr size_t kWriteBytes = 4096;
-// Files of the walk's tree: the cap's entries in 100 folders of the documents.
-constexpr int kFolders = 100;
-constexpr int kFilesPerFolder = int(disk::kWalkEntries) / kFolders - 2; // room for the writes' files
+// The walk's trees: the cap's entries in folders of the documents, the cache and the persistent
+// storage, each folder far below a folder's cap; room is left for the writes' files.
+constexpr int kWalkedStorages[] = {file::stDocuments, file::stCache, file::stPersistentStorage};
+constexpr int kFoldersPerStorage = 50;
+constexpr int kFolders = kFoldersPerStorage * 3;
+constexpr int kFilesPerFolder = (int(disk::kWalkEntries) - kFolders - 16) / kFolders;
+static_assert(kFilesPerFolder < int(disk::kWalkFolderEntries), "no folder stops the walk");
 
 struct Storages {
     test::TempDir dir;
@@ -44,7 +48,8 @@ struct Storages {
         disk::_setShare(disk::Kind::scriptSaves, 1ull << 40, 1u << 20);
         const std::string bytes(16, 'w');
         for (int f = 0; f < kFolders; ++f) {
-            const std::string folder = roots[file::stDocuments] + "/walk" + std::to_string(f);
+            const int storage = kWalkedStorages[f / kFoldersPerStorage];
+            const std::string folder = roots[storage] + "/walk" + std::to_string(f);
             mkdir(folder.c_str(), 0755);
             for (int i = 0; i < kFilesPerFolder; ++i) {
                 const std::string path = folder + "/" + std::to_string(i) + ".plist";
@@ -91,8 +96,12 @@ void walkAtCap(benchmark::State& state) {
     storages();
     for (auto _ : state)
         disk::walkAtStart();
-    state.counters["files"] = double(disk::filesOf(disk::Kind::scriptSaves));
-    if (!disk::counted(disk::Kind::scriptSaves)) state.SkipWithError("the walk passed its cap");
+    double files = 0;
+    for (int k = 0; k < disk::kKinds; ++k) {
+        files += double(disk::filesOf(disk::Kind(k)));
+        if (!disk::counted(disk::Kind(k))) state.SkipWithError("the walk passed its cap");
+    }
+    state.counters["files"] = files;
 }
 
 uint64_t plainWalk(const std::string& folder) {
@@ -113,7 +122,7 @@ uint64_t plainWalk(const std::string& folder) {
 void handWalk(benchmark::State& state) {
     const Storages& s = storages();
     for (auto _ : state)
-        for (int storage : {file::stDocuments, file::stCache, file::stPersistentStorage})
+        for (int storage : kWalkedStorages)
             benchmark::DoNotOptimize(plainWalk(s.roots[storage]));
 }
 

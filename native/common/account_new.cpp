@@ -486,6 +486,10 @@ bool isNewAccount() {
     return state().newAccount;
 }
 
+void _setNewAccount(bool newAccount) {
+    state().newAccount = newAccount;
+}
+
 bool isExistEarlier() {
     return state().existEarlier;
 }

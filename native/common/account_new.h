@@ -104,6 +104,7 @@ void setDeviceIds(const char* deviceId, const char* advertisingId);
 // Internal steps, reachable for the platform's callbacks and for tests.
 void _setServiceState(int service, int state);
 void _setAuthenticatedID(const char* id, bool save);
+void _setNewAccount(bool newAccount); // as a start that found no account file says
 bool _load();
 bool _save();
 const char* _getAccountFileName();

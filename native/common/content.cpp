@@ -65,6 +65,11 @@ ContentData* newRecord(const char* name, const char* dir, bool require, bool alw
     return data;
 }
 
+// The pack's folders below downloadable_content that its archive's removal left empty.
+void removeArchiveFolders(const ContentData* data) {
+    file::removeEmptyFolders(getStorage(), data->zipPath.c_str(), kContentDir);
+}
+
 // Unregisters and frees a pack, dropping its queued download.
 void eraseRecord(ContentData* data) {
     dropDownloadsOf(data);
@@ -115,6 +120,7 @@ bool applyRecord(plist::Elem record) {
         KIV_LOG_INFO("Removed file '%s' with result: %d\n", data->zipPath.c_str(), int(result));
         deleted = true;
     }
+    removeArchiveFolders(data);
     eraseRecord(data);
     return deleted;
 }
@@ -191,6 +197,12 @@ ContentData* addContentInfo(const char* name, plist::Elem desc) {
     const char* dir = desc.getElement("dir").getString("");
     if (*dir && !file::isSafeName(dir)) {
         KIV_LOG_ERROR("Content '%s' has an invalid folder '%s'!\n", name, dir);
+        return nullptr;
+    }
+    // The start's walk counts every pack only within its depth.
+    if (*dir && std::count(dir, dir + std::strlen(dir), '/') + 1 > kMaxPackFolderDepth) {
+        KIV_LOG_ERROR("Content '%s' has a folder '%s' of more than %d segments!\n", name, dir,
+                      kMaxPackFolderDepth);
         return nullptr;
     }
     // A cut path would name another pack's archive or a folder: such a pack is not registered.
@@ -336,6 +348,7 @@ bool remove(const char* name) {
     }
     if (file::isExists(getStorage(), data->zipPath.c_str()))
         file::remove(getStorage(), data->zipPath.c_str());
+    removeArchiveFolders(data);
     eraseRecord(data);
     return true;
 }

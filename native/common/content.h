@@ -25,6 +25,8 @@ namespace content {
 
 constexpr int ENGINE_CONTENT_MAX_NUM = 1024;
 constexpr int kResultCancelled = -2002; // EVENT_CONTENT_REQUEST_COMPLETE of a cancelled check
+// Segments of a pack's "dir" at most: a deeper folder is refused, as the start's walk would not count it.
+constexpr int kMaxPackFolderDepth = disk::kMaxPackFolderDepth;
 
 struct ContentData {
     SimpleString<128> name;

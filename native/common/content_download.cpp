@@ -108,6 +108,11 @@ bool isDigest(const char* text) {
     return true;
 }
 
+// A download file that is there goes; one a refused write never made is no error.
+void removeDownloadFile(const DownloadInfo& info) {
+    if (file::isExists(storage(), info.filePath.c_str())) file::remove(storage(), info.filePath.c_str());
+}
+
 // A leftover download file shorter than expected is resumed; any other is deleted.
 void takeLeftover(DownloadInfo& info) {
     info.downloaded = 0;
@@ -245,7 +250,7 @@ bool applyPatch(DownloadInfo& info) {
 bool installArchive(DownloadInfo& info) {
     ContentData* data = info.contentData;
     if (!isExpectedArchive(info, info.filePath.c_str())) {
-        file::remove(storage(), info.filePath.c_str());
+        removeDownloadFile(info);
         return false;
     }
     SimpleString<256> folder = data->zipPath;
@@ -485,7 +490,7 @@ void onDownloadingData(const char* url, const char* data, int size, bool* cancel
             "Downloading content '%s' sends more than its %d bytes (%lld in the file, a block of %d), "
             "refused!\n",
             info.contentData->name.c_str(), int(info.size), static_cast<long long>(info.written), size);
-        file::remove(storage(), info.filePath.c_str());
+        removeDownloadFile(info);
         info.writeFailed = true;
         if (cancel) *cancel = true;
         return;
@@ -537,7 +542,7 @@ void onDownloadingComplete(const char* url, int received, bool ok) {
             KIV_LOG_WARNING("Downloading content '%s' from url '%s' failed!\n",
                             info.contentData->name.c_str(), url);
             // A broken transfer resumes from what arrived; a file with a lost block cannot.
-            if (info.writeFailed) file::remove(storage(), info.filePath.c_str());
+            if (info.writeFailed) removeDownloadFile(info);
             takeLeftover(info);
             info.state = dsFailed;
         } else {
@@ -565,7 +570,7 @@ bool applyDownloadData(DownloadInfo& info, int received) {
             "(%d)!\n",
             data->name.c_str(), int(info.size), int(int64_t(received) + info.downloaded));
         // A transfer that ended well with the wrong byte count sent another file: nothing to resume.
-        file::remove(storage(), info.filePath.c_str());
+        removeDownloadFile(info);
         return false;
     }
     return info.isUpdate ? applyPatch(info) : installArchive(info);

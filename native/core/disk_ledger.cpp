@@ -3,6 +3,7 @@
 #include "native/core/file.h"
 #include "native/core/log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
@@ -122,66 +123,165 @@ Kind persistentKind(const char* path) {
     return Kind::scriptSaves;
 }
 
-// The name of a leftover: "<file>.tmp<pid>_<n>" of the file module, "<file>.tmp" of the platform's
-// writes, "<pack>.new" of a download's patch, "<archive>.XXXXXX" of libzip's close.
-bool leftover(const char* name) {
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isAlnum(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A replacement's temporary file of the file module: "<name>.tmp<digits>_<digits>", matched at the
+// end of the name, with a name before it.
+bool isReplacementTemp(const char* name, size_t length) {
+    size_t i = length;
+    const size_t counterEnd = i;
+    while (i > 0 && isDigit(name[i - 1]))
+        --i;
+    if (i == counterEnd || i == 0 || name[i - 1] != '_') return false;
+    const size_t pidEnd = --i;
+    while (i > 0 && isDigit(name[i - 1]))
+        --i;
+    return i < pidEnd && i > 4 && strncmp(name + i - 4, ".tmp", 4) == 0;
+}
+
+// libzip's output beside the patch's copy: "<pack>_<digest>.new." and six letters or digits.
+bool isPatchCloseTemp(const char* name, size_t length) {
+    if (length < 7 || name[length - 7] != '.') return false;
+    for (size_t i = length - 6; i < length; ++i)
+        if (!isAlnum(name[i])) return false;
+    const std::string copy(name, length - 7);
+    return endsWith(copy.c_str(), copy.size(), ".new") && isDownloadFile(copy.c_str());
+}
+
+bool temporary(int storage, const char* path) {
+    const char* slash = strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
     const size_t length = strlen(name);
-    if (endsWith(name, length, ".tmp") || endsWith(name, length, ".new")) return true;
-    if (const char* tmp = strstr(name, ".tmp")) {
-        const char* p = tmp + 4;
-        const char* digits = p;
-        while (*p >= '0' && *p <= '9')
-            ++p;
-        if (p > digits && *p == '_') {
-            const char* n = ++p;
-            while (*p >= '0' && *p <= '9')
-                ++p;
-            if (p > n && *p == 0) return true;
-        }
+    if (isReplacementTemp(name, length)) return true;
+    if (storage == file::stDocuments) return strcmp(path, "x.tmp") == 0;
+    if (storage != file::stPersistentStorage || slash) return false;
+    return (endsWith(name, length, ".new") && isDownloadFile(name)) || isPatchCloseTemp(name, length);
+}
+
+// Bit of a kind in a set of kinds.
+constexpr uint32_t bit(Kind kind) {
+    return 1u << int(kind);
+}
+
+// The kinds a file in a folder or below it may have (the folder relative to its storage's root).
+uint32_t kindsBelow(int storage, const std::string& folder) {
+    const bool root = folder.empty(), top = !root && folder.find('/') == std::string::npos;
+    const auto within = [&](const char* name) {
+        return folder == name || startsWith(folder.c_str(), (std::string(name) + "/").c_str());
+    };
+    switch (storage) {
+    case file::stDocuments:
+        if (root)
+            return bit(Kind::player) | bit(Kind::scriptSaves) | bit(Kind::bigRequests) | bit(Kind::pictures) |
+                   bit(Kind::news);
+        if (within("news")) return bit(Kind::news);
+        return top ? bit(Kind::pictures) | bit(Kind::scriptSaves) : bit(Kind::scriptSaves);
+    case file::stCache:
+        return root || top ? bit(Kind::configCache) | bit(Kind::scriptSaves) : bit(Kind::scriptSaves);
+    case file::stPersistentStorage:
+        if (root) return bit(Kind::textureCache) | bit(Kind::packs) | bit(Kind::scriptSaves);
+        if (within("texcache")) return bit(Kind::textureCache);
+        if (within("downloadable_content")) return bit(Kind::packs);
+        return bit(Kind::scriptSaves);
+    default:
+        return 0;
     }
-    // libzip names its output "<archive>.XXXXXX" from mkstemp.
-    if (length > 7 && name[length - 7] == '.') {
-        const char* base = name;
-        const size_t baseLength = length - 7;
-        if (baseLength >= 4 && strncasecmp(base + baseLength - 4, ".zip", 4) == 0) return true;
-    }
-    return false;
 }
 
 struct Walk {
     uint32_t entries = 0;
-    bool stopped = false;
+    bool full = false;      // the whole walk's cap was reached: what is left is not read
+    uint32_t uncounted = 0; // the kinds of the folders not read whole
     uint64_t bytes[kKinds] = {};
     uint32_t files[kKinds] = {};
 };
 
+// A folder below downloadable_content deeper than a pack's folder: "downloadable_content" is depth 1.
+bool isPastPackDepth(int storage, const std::string& relative, int depth) {
+    return storage == file::stPersistentStorage && depth > 1 + kMaxPackFolderDepth &&
+           startsWith(relative.c_str(), "downloadable_content/");
+}
+
+// Removes a folder whole, links never followed, its entries counted in the walk's; false when the
+// walk's cap or the depth below it left something.
+bool removeTree(const std::string& full, int levels, Walk& walk) {
+    if (levels > kWalkDepth) return false;
+    DIR* dir = opendir(full.c_str());
+    if (!dir) return false;
+    std::vector<std::string> folders;
+    bool whole = true;
+    while (dirent* entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+        if (walk.entries >= kWalkEntries) {
+            walk.full = true;
+            whole = false;
+            break;
+        }
+        ++walk.entries;
+        const std::string path = full + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            folders.push_back(path);
+        else if (unlink(path.c_str()) != 0)
+            whole = false;
+    }
+    closedir(dir);
+    for (const std::string& folder : folders)
+        whole = removeTree(folder, levels + 1, walk) && whole;
+    return whole && rmdir(full.c_str()) == 0;
+}
+
 void walkFolder(int storage, const std::string& full, const std::string& relative, int depth, Walk& walk) {
-    if (walk.stopped) return;
+    if (walk.full) {
+        walk.uncounted |= kindsBelow(storage, relative);
+        return;
+    }
     if (depth > kWalkDepth) {
-        walk.stopped = true;
+        walk.uncounted |= kindsBelow(storage, relative);
         KIV_LOG_ERROR("Disk: the start's walk stops at depth %d in '%s'\n", kWalkDepth, full.c_str());
         return;
     }
     DIR* dir = opendir(full.c_str());
     if (!dir) return;
     std::vector<std::string> folders;
+    uint32_t read = 0;
+    bool whole = true;
     while (dirent* entry = readdir(dir)) {
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-        if (++walk.entries > kWalkEntries) {
-            walk.stopped = true;
-            KIV_LOG_ERROR("Disk: the start's walk stops at %u entries in '%s'\n", kWalkEntries, full.c_str());
+        if (read >= kWalkFolderEntries || walk.entries >= kWalkEntries) {
+            walk.full = walk.entries >= kWalkEntries;
+            whole = false;
+            KIV_LOG_ERROR("Disk: the start's walk stops at %u entries in '%s'\n",
+                          walk.full ? kWalkEntries : kWalkFolderEntries, full.c_str());
             break;
         }
+        ++read;
+        ++walk.entries;
         const std::string path = full + "/" + entry->d_name;
         const std::string rel = relative.empty() ? entry->d_name : relative + "/" + entry->d_name;
         struct stat st;
         if (lstat(path.c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            folders.push_back(entry->d_name);
+            if (!isPastPackDepth(storage, rel, depth + 1)) {
+                folders.push_back(entry->d_name);
+            } else if (removeTree(path, 0, walk)) {
+                KIV_LOG_INFO("Disk: removed the folder '%s', deeper than a pack's folder\n", rel.c_str());
+            } else {
+                walk.uncounted |= bit(Kind::packs);
+                KIV_LOG_ERROR("Disk: the folder '%s', deeper than a pack's folder, is not removed whole\n",
+                              rel.c_str());
+            }
             continue;
         }
         if (!S_ISREG(st.st_mode)) continue;
-        if (isLeftover(entry->d_name)) {
+        if (temporary(storage, rel.c_str())) {
             if (unlink(path.c_str()) == 0) KIV_LOG_INFO("Disk: removed the leftover '%s'\n", rel.c_str());
             continue;
         }
@@ -190,24 +290,14 @@ void walkFolder(int storage, const std::string& full, const std::string& relativ
         ++walk.files[int(kind)];
     }
     closedir(dir);
+    // A folder not read whole leaves its kinds uncounted, those of its folders too.
+    if (!whole) {
+        walk.uncounted |= kindsBelow(storage, relative);
+        return;
+    }
     for (const std::string& folder : folders)
         walkFolder(storage, full + "/" + folder, relative.empty() ? folder : relative + "/" + folder,
                    depth + 1, walk);
-}
-
-// The kinds a storage holds.
-bool holds(int storage, Kind kind) {
-    switch (storage) {
-    case file::stDocuments:
-        return kind == Kind::player || kind == Kind::scriptSaves || kind == Kind::bigRequests ||
-               kind == Kind::pictures || kind == Kind::news;
-    case file::stCache:
-        return kind == Kind::configCache || kind == Kind::scriptSaves;
-    case file::stPersistentStorage:
-        return kind == Kind::textureCache || kind == Kind::packs || kind == Kind::scriptSaves;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -314,27 +404,17 @@ void setLogBytes(uint64_t current, uint64_t previous) {
 }
 
 void walkAtStart() {
-    const int storages[] = {file::stDocuments, file::stCache, file::stPersistentStorage};
     Walk walk;
     std::vector<std::string> walked;
-    bool whole[3] = {};
-    for (int i = 0; i < 3; ++i) {
+    for (int storage : {file::stDocuments, file::stCache, file::stPersistentStorage}) {
         file::Path root;
-        if (!file::getFullPath(storages[i], "", root) || !file::isConfinedStorage(storages[i])) {
-            whole[i] = true;
-            continue;
-        }
+        if (!file::getFullPath(storage, "", root) || !file::isConfinedStorage(storage)) continue;
         std::string full = root.c_str();
         while (full.size() > 1 && full.back() == '/')
             full.pop_back();
-        bool seen = false;
-        for (const std::string& w : walked)
-            seen = seen || w == full;
-        if (!seen) {
-            walked.push_back(full);
-            walkFolder(storages[i], full, "", 0, walk);
-        }
-        whole[i] = !walk.stopped;
+        if (std::find(walked.begin(), walked.end(), full) != walked.end()) continue;
+        walked.push_back(full);
+        walkFolder(storage, full, "", 0, walk);
     }
     std::lock_guard<std::mutex> lock(gMutex);
     for (int k = 0; k < kKinds; ++k) {
@@ -342,10 +422,7 @@ void walkAtStart() {
         if (kind == Kind::log || kind == Kind::outside) continue;
         gCounts[k].bytes = walk.bytes[k];
         gCounts[k].files = walk.files[k];
-        bool counted = true;
-        for (int i = 0; i < 3; ++i)
-            if (!whole[i] && holds(storages[i], kind)) counted = false;
-        gCounts[k].counted = counted;
+        gCounts[k].counted = !(walk.uncounted & bit(kind));
     }
 }
 
@@ -354,8 +431,11 @@ bool counted(Kind kind) {
     return countOf(kind).counted;
 }
 
-bool isLeftover(const char* name) {
-    return name && leftover(name);
+bool isTemporary(int storage, const char* path) {
+    if (!path) return false;
+    while (*path == '/')
+        ++path;
+    return temporary(storage, path);
 }
 
 uint64_t reserveBytes() {

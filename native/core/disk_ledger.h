@@ -74,9 +74,24 @@ constexpr uint64_t sharesBesidePacks() {
 }
 static_assert(sharesBesidePacks() + kReserve <= kSmallestDisk / 4, "what the program keeps fits its disk");
 
-// The start's walk: at most this many entries and this depth below a storage's root.
-constexpr uint32_t kWalkEntries = 100000;
+// The start's walk: at most kWalkFolderEntries entries of one folder, kWalkEntries in all, and
+// kWalkDepth folders below a storage's root. One folder at its cap leaves the rest of the walk room
+// for every file the program keeps.
+constexpr uint32_t kWalkFolderEntries = 100000;
+constexpr uint32_t kWalkEntries = 2 * kWalkFolderEntries;
 constexpr int kWalkDepth = 8;
+constexpr uint64_t sharesFiles() {
+    uint64_t sum = 0;
+    for (const Share& share : kShares)
+        sum += share.files;
+    return sum;
+}
+static_assert(sharesFiles() + kWalkFolderEntries <= kWalkEntries,
+              "a full folder leaves the program's files room");
+// A pack's folder below downloadable_content has at most this many segments, so that every pack
+// lies within the walk's depth ("downloadable_content" is one folder more).
+constexpr int kMaxPackFolderDepth = 7;
+static_assert(1 + kMaxPackFolderDepth <= kWalkDepth, "every pack's folder is within the start's walk");
 
 const char* nameOf(Kind kind);
 // The kinds table: the kind owning the name (normalised, relative to its storage root).
@@ -101,13 +116,17 @@ void settle(Kind kind, uint64_t granted, bool grantedFile, uint64_t kept, bool k
 void setLogBytes(uint64_t current, uint64_t previous);
 
 // The start's walk over the documents, cache and persistent storages (each root once): counts
-// each kind, removes what a crash left (*.tmp<pid>_<n>, *.tmp, *.new, libzip's temporary files).
-// Past kWalkEntries or kWalkDepth one line, and the kinds of the storages not walked whole take no
-// new writes. Sets the counts it finds; the roots are the file module's.
+// each kind and removes exactly the program's own temporary files (isTemporary) and any folder
+// below downloadable_content deeper than a pack's folder, whole, never following a link. A folder
+// past kWalkDepth or its entries' cap, or one the walk's cap leaves unread, says one line, and the
+// kinds that folder can hold take no new writes; the rest is counted. The roots are the file
+// module's.
 void walkAtStart();
 bool counted(Kind kind);
-// Whether a name is a leftover the walk removes.
-bool isLeftover(const char* name);
+// Whether a storage's name (relative to its root) is a temporary file the program writes: a
+// replacement's "<name>.tmp<pid>_<n>" in any folder; "x.tmp" in the documents root; in the
+// persistent root a patch's copy "<pack>_<digest>.new" and libzip's "<pack>_<digest>.new.XXXXXX".
+bool isTemporary(int storage, const char* path);
 
 // The free space a batch of downloads must leave beside what it writes.
 uint64_t reserveBytes();

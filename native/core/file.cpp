@@ -348,9 +348,16 @@ disk::Kind kindOf(int storage, const char* path) {
 
 bool scriptMayTouch(int storage, const char* path, const char* call) {
     const disk::Kind kind = kindOf(storage, path);
-    if (kind == disk::Kind::scriptSaves) return true;
-    KIV_LOG_WARNING("%s: refused '%s' of storage %d, a file of the %s\n", call, path ? path : "(null)",
-                    storage, disk::nameOf(kind));
+    Path normalized;
+    const bool temporary =
+        detail::normalizePath(path ? path : "", normalized) && disk::isTemporary(storage, normalized);
+    if (kind == disk::Kind::scriptSaves && !temporary) return true;
+    if (temporary)
+        KIV_LOG_WARNING("%s: refused '%s' of storage %d, the shape of the program's temporary files\n", call,
+                        path, storage);
+    else
+        KIV_LOG_WARNING("%s: refused '%s' of storage %d, a file of the %s\n", call, path ? path : "(null)",
+                        storage, disk::nameOf(kind));
     return false;
 }
 
@@ -660,6 +667,21 @@ bool createDirectotyAtPath(int storage, const char* path) {
     return true;
 }
 
+void removeEmptyFolders(int storage, const char* path, const char* top) {
+    if (!isWritableStorage(storage) || !path || !top) return;
+    const size_t topLength = strlen(top);
+    if (strncmp(path, top, topLength) != 0 || path[topLength] != '/') return;
+    Path folder(path);
+    for (;;) {
+        const char* slash = strrchr(folder.c_str(), '/');
+        if (!slash || size_t(slash - folder.c_str()) <= topLength) return;
+        folder.removeLast(folder.length() - uint32_t(slash - folder.c_str()));
+        Path full;
+        // A folder that still holds anything stays, and so do the ones above it.
+        if (!getFullPath(storage, folder, full) || ::rmdir(full) != 0) return;
+    }
+}
+
 void removeDirTree(int storage, const char* path) {
     if (!isWritableStorage(storage) || !path) return;
     Path full;
@@ -736,6 +758,37 @@ bool makeRoomByAge(int storage, const char* folder, disk::Kind kind, uint64_t by
         remove(storage, aged.path);
     }
     return disk::fits(kind, bytes, true);
+}
+
+uint32_t removeUnlisted(int storage, const char* folder, disk::Kind kind,
+                        bool (*listed)(const char* path, void* context), void* context) {
+    Path full;
+    if (!isWritableStorage(storage) || !folder || !listed || !openablePath(storage, folder, full)) return 0;
+    std::vector<Path> unlisted;
+    if (DIR* dir = opendir(full)) {
+        uint32_t looked = 0;
+        while (dirent* entry = readdir(dir)) {
+            if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+            if (++looked > kMaxRoomFiles) break;
+            Path path, child;
+            if (!*folder)
+                path.append(entry->d_name);
+            else if (!joinPath(folder, entry->d_name, path))
+                continue;
+            struct stat st;
+            if (kindFor(storage, path) != kind || !getFullPath(storage, path, child) ||
+                lstat(child, &st) != 0 || !S_ISREG(st.st_mode) || listed(path, context))
+                continue;
+            unlisted.push_back(path);
+        }
+        closedir(dir);
+    }
+    for (const Path& path : unlisted)
+        remove(storage, path);
+    if (!unlisted.empty())
+        KIV_LOG_INFO("Disk: the %s removed %zu files their index does not list\n", disk::nameOf(kind),
+                     unlisted.size());
+    return uint32_t(unlisted.size());
 }
 
 bool openDir(int storage, const char* path) {

@@ -57,7 +57,8 @@ bool getCheckedFullPath(int storage, const char* name, Path& out);
 bool isSafeName(const char* name);
 // The disk ledger's kind of a storage's name, after the module's normalisation.
 disk::Kind kindOf(int storage, const char* path);
-// A script saves or removes only a name no other kind owns: false with one line otherwise.
+// A script saves or removes only a name no other kind owns and not of the shape of the program's
+// temporary files (disk::isTemporary): false with one line otherwise.
 bool scriptMayTouch(int storage, const char* path, const char* call);
 
 bool isExists(int storage, const char* path, Archive* archive = nullptr);
@@ -79,6 +80,9 @@ bool copy(int srcStorage, const char* srcPath, int dstStorage, const char* dstPa
 bool createDirectory(int storage, const char* path);
 bool createDirectotyAtPath(int storage, const char* path); // every missing folder of the path
 void removeDirTree(int storage, const char* path);
+// Removes the folders of a file's path below `top` (a folder of the path) that are empty, deepest
+// first, up to the first that is not.
+void removeEmptyFolders(int storage, const char* path, const char* top);
 // A cache makes room by age: removes the oldest files (by their times) of the kind directly in the
 // folder until a new file of `bytes` fits the kind's share. Each file is offered to `forget` first,
 // which drops it from its index and answers true, or keeps it (false). False when it still does not
@@ -86,6 +90,11 @@ void removeDirTree(int storage, const char* path);
 constexpr uint32_t kMaxRoomFiles = 8192;
 bool makeRoomByAge(int storage, const char* folder, disk::Kind kind, uint64_t bytes,
                    bool (*forget)(const char* path, void* context), void* context);
+
+// A cache's start: removes the regular files of the kind directly in the folder that `listed` does
+// not find in the cache's index (at most kMaxRoomFiles entries looked at), with one line; how many.
+uint32_t removeUnlisted(int storage, const char* folder, disk::Kind kind,
+                        bool (*listed)(const char* path, void* context), void* context);
 
 // Read-only opens of a full path, for readers outside the module: every write goes through the
 // functions above (the disk ledger's door).

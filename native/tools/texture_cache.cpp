@@ -112,11 +112,20 @@ void loadHistory() {
 
 void removeOldEntries();
 
+// While the cache keeps a history, a cached file it does not list is never used again.
+bool isListed(const char* path, void*) {
+    return strcmp(path, kHistoryPath) == 0 || strcmp(path, kRefusedHistoryPath) == 0 ||
+           (gHistory && plist::Elem(gHistory).getElement(path).isValid());
+}
+
 void setAutoRemove(bool on) {
     if (on == gSettings.autoRemoveEnabled) return;
     gSettings.autoRemoveEnabled = on;
     if (on) {
         loadHistory();
+        if (gHistory)
+            file::removeUnlisted(file::stPersistentStorage, kFolder, disk::Kind::textureCache, &isListed,
+                                 nullptr);
         if (gInitialLoadingComplete) removeOldEntries();
     } else {
         destroyHistory();

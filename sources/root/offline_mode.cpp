@@ -86,6 +86,10 @@ struct State {
 
 State gState;
 
+enum class Saved { written, notWritten, dropped };
+Saved writeState();
+Saved writeStateReplacingOld();
+
 void destroyDocument() {
     plist::Element::release(gState.document);
     gState.document = nullptr;
@@ -435,13 +439,15 @@ uint32_t getStateKey() {
 
 void init() {
     gState.active = false;
+    Saved fresh = Saved::written;
     if (account_new::isNewAccount()) {
         destroyDocument();
         gState.completed = false;
         applyTutorialProgress();
-        saveState();
+        fresh = writeStateReplacingOld();
     }
-    gState.active = loadState();
+    // A fresh state that could not be written plays from memory; no older file is taken.
+    gState.active = fresh == Saved::notWritten ? gState.document != nullptr : loadState();
     if (!gState.active) return;
     gameAPI::Tutorial::setResetHook(&requestSkip);
     gameAPI::accMigration::setAccountReplacedHook(&onAccountReplaced);
@@ -508,14 +514,18 @@ bool loadState() {
     return true;
 }
 
-void saveState() {
+namespace {
+
+// The state written to its file. A document that cannot be made into bytes ends the mode
+// (dropped); a write the disk or its ledger refused leaves the file as it was (notWritten).
+Saved writeState() {
     if (!gState.document) gState.document = plist::Element::create(plist::tDict, nullptr, nullptr);
     uint32_t size = 0;
     Buffer plain(plist::save(gState.document, true, &size));
     if (!KIV_REPORT_MSG(plain, "decryptedData")) {
         KIV_LOG_ERROR("Fail to serialize plist to binary data!\n");
         onError("decryptedData");
-        return;
+        return Saved::dropped;
     }
     int32_t encryptedSize = 0;
     Buffer encrypted(encryption::xorEncryptCRC32(plain.get(), size, getStateKey(), &encryptedSize));
@@ -523,11 +533,33 @@ void saveState() {
     if (!KIV_REPORT_MSG(encrypted && encryptedSize > 0, "cryptedData")) {
         KIV_LOG_ERROR("Fail to crypt binary data!\n");
         onError("cryptedData");
-        return;
+        return Saved::dropped;
     }
-    const bool written = file::writeData(file::stDocuments, kStateFile, file::Reader::Document,
-                                         encrypted.get(), uint32_t(encryptedSize), true, false);
-    if (!KIV_REPORT_MSG(written, "res")) onError("writeData");
+    return file::writeData(file::stDocuments, kStateFile, file::Reader::Document, encrypted.get(),
+                           uint32_t(encryptedSize), true, false)
+               ? Saved::written
+               : Saved::notWritten;
+}
+
+// A save after which no older file may stay: a new account's first state (an older file is
+// another account's) and the completed one (an older file would put a finished player back into the
+// tutorial). Not written, the old file goes and the state in memory carries the run.
+Saved writeStateReplacingOld() {
+    const Saved saved = writeState();
+    if (saved != Saved::notWritten) return saved;
+    KIV_LOG_ERROR("Offline mode: the state is not saved; the older '%s' is removed, this run goes on with "
+                  "the state it holds\n",
+                  kStateFile);
+    if (file::isExists(file::stDocuments, kStateFile)) file::remove(file::stDocuments, kStateFile);
+    return saved;
+}
+
+} // namespace
+
+void saveState() {
+    // The running state's older file stays: the next start resumes from that progress.
+    if (writeState() == Saved::notWritten)
+        KIV_LOG_ERROR("Offline mode: the state is not saved; '%s' keeps the earlier progress\n", kStateFile);
 }
 
 void remove() {
@@ -548,7 +580,7 @@ void complete() {
     if (!gState.completed) {
         gState.completed = true;
         document().addBool("completed", true);
-        saveState();
+        writeStateReplacingOld();
     }
     installProxy(false);
     dropPending();

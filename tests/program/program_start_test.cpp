@@ -59,6 +59,7 @@
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
+#include "tests/support/ledger_walk.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/log_clock.h"
 #include "tests/support/plist_bytes.h"
@@ -182,34 +183,11 @@ size_t countLines(const std::string& text, const std::string& line) {
     return n;
 }
 
-// The ledger's figures of every kind in the storages against a walk of their folders.
-void expectLedgerIsTheWalk() {
-    uint64_t bytes[disk::kKinds] = {};
-    uint32_t files[disk::kKinds] = {};
-    std::vector<std::string> seen;
-    for (int storage : {file::stDocuments, file::stCache, file::stPersistentStorage}) {
-        file::Path root;
-        ASSERT_TRUE(file::getFullPath(storage, "", root));
-        std::string folder = root.c_str();
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        if (std::find(seen.begin(), seen.end(), folder) != seen.end() || !std::filesystem::exists(folder))
-            continue;
-        seen.push_back(folder);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (!entry.is_regular_file()) continue;
-            const std::string relative = std::filesystem::relative(entry.path(), folder).string();
-            const int kind = int(disk::kindOf(storage, relative.c_str()));
-            bytes[kind] += entry.file_size();
-            ++files[kind];
-        }
-    }
-    for (int k = 0; k < disk::kKinds; ++k) {
-        if (disk::Kind(k) == disk::Kind::log || disk::Kind(k) == disk::Kind::outside) continue;
-        EXPECT_EQ(disk::bytesOf(disk::Kind(k)), bytes[k]) << disk::nameOf(disk::Kind(k));
-        EXPECT_EQ(disk::filesOf(disk::Kind(k)), files[k]) << disk::nameOf(disk::Kind(k));
-    }
-}
+// Temporary files a crash of the program leaves in the documents, and script saves of other shapes.
+constexpr const char* kTemporaries[] = {"x.tmp", "slot.plist.tmp123_4", "a.tmp.plist.tmp1234_5"};
+constexpr const char* kEarlierSaves[] = {"slot.tmp", "mysave.new", "pack.zip.abcdef"};
+// Nine folders below the persistent storage's root, one past a pack's deepest.
+constexpr const char* kDeepPackFolder = "storage/downloadable_content/a/b/c/d/e/f/g/h";
 
 class ProgramStartTest : public ::testing::Test {
 protected:
@@ -232,8 +210,14 @@ protected:
             ASSERT_EQ(mkdir(run.dir.file(folder).c_str(), 0755), 0) << folder;
         for (int i = 0; i < 40; ++i)
             run.dir.write("documents/big_req_left" + std::to_string(i) + ".plist", "left");
-        run.dir.write("documents/profile.plist.tmp", "left");
-        run.dir.write("storage/downloadable_content/pack.new", "left");
+        for (const char* name : kTemporaries)
+            run.dir.write(std::string("documents/") + name, "left");
+        // An earlier version's script saves of names the program once took for its own, and a
+        // pack it installed deeper than a pack's folder may be now.
+        for (const char* name : kEarlierSaves)
+            run.dir.write(std::string("documents/") + name, test::plistBytes("runs", 3));
+        std::filesystem::create_directories(run.dir.file(kDeepPackFolder));
+        run.dir.write(std::string(kDeepPackFolder) + "/deep.zip", "an earlier pack");
         ASSERT_TRUE(run.server.start()) << run.server.error();
         ASSERT_TRUE(run.pictures.running());
         run.certs.write("bundle.pem", readAll(run.server.caFile()) + readAll(run.pictures.caFile()));
@@ -1058,15 +1042,41 @@ TEST_F(ProgramStartTest, SoundsStopAtTheSoundsShareAndThePagePlaysOn) {
         GameSoundTemplate::remove(("ledger_big" + std::to_string(i)).c_str());
 }
 
-// The start removed what the earlier run left, and the ledger is what a walk of the folders finds,
-// at the start and after the cases before this one played.
+// The start removed what the earlier run left: the program's temporary files and a pack folder
+// past a pack's depth, and nothing a script saved; the ledger is what a walk of the folders finds,
+// at the start and after the cases before this one played. The earlier script saves are the
+// scripts' to read, save again and remove; a name of a temporary's shape is refused with one line.
 TEST_F(ProgramStartTest, TheStartRemovedWhatWasLeftAndTheLedgerIsTheWalk) {
     for (int i = 0; i < 40; ++i)
         EXPECT_FALSE(
             std::filesystem::exists(sRun->dir.file("documents/big_req_left" + std::to_string(i) + ".plist")));
-    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("documents/profile.plist.tmp")));
-    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("storage/downloadable_content/pack.new")));
-    expectLedgerIsTheWalk();
+    for (const char* name : kTemporaries)
+        EXPECT_FALSE(std::filesystem::exists(sRun->dir.file(std::string("documents/") + name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file(kDeepPackFolder)));
+    EXPECT_TRUE(disk::counted(disk::Kind::packs));
+    EXPECT_TRUE(disk::counted(disk::Kind::scriptSaves));
+    test::expectLedgerIsTheWalk();
+    for (const char* name : kEarlierSaves) {
+        SCOPED_TRACE(name);
+        const std::string quoted = std::string("'") + name + "'";
+        EXPECT_EQ(luaText("plist_loadFromFile(" + quoted + ", file.stDocuments):getElem('runs'):getInt()"),
+                  "3");
+        ASSERT_EQ(
+            runLua("local saved = plist_createNewDict() saved:addInt('runs', 4) Saved = plist_saveToFile(" +
+                   quoted + ", file.stDocuments, saved, true) saved:clear()"),
+            "");
+        EXPECT_EQ(luaText("Saved"), "true");
+        EXPECT_EQ(luaText("plist_loadFromFile(" + quoted + ", file.stDocuments):getElem('runs'):getInt()"),
+                  "4");
+        EXPECT_EQ(luaText("tools_removeFile(file.stDocuments, " + quoted + ")"), "true");
+        EXPECT_FALSE(std::filesystem::exists(sRun->dir.file(std::string("documents/") + name)));
+    }
+    test::LogCapture log;
+    EXPECT_EQ(luaText("plist_saveToFile('a.tmp1_2', file.stDocuments, plist_createNewDict(), true)"),
+              "false");
+    EXPECT_EQ(log.countOf("refused 'a.tmp1_2'"), 1u) << log.text();
+    EXPECT_FALSE(std::filesystem::exists(sRun->dir.file("documents/a.tmp1_2")));
+    test::expectLedgerIsTheWalk();
 }
 
 // What a script saves is held on disk to its kind's share, in bytes (64 MiB: 4 MiB documents) and in
@@ -1074,9 +1084,10 @@ TEST_F(ProgramStartTest, TheStartRemovedWhatWasLeftAndTheLedgerIsTheWalk) {
 // the program's own files.
 TEST_F(ProgramStartTest, AScriptsSavesAreHeldToTheirShareAndNeverTakeTheProgramsFiles) {
     using disk::Kind;
-    if (!file::isExists(file::stDocuments, "profile.plist"))
+    if (!file::isExists(file::stDocuments, "profile.plist")) {
         ASSERT_TRUE(file::writeData(file::stDocuments, "profile.plist", file::Reader::Document, "kept", 4,
                                     true, false));
+    }
     const std::string profile = readAll("documents/profile.plist");
     ASSERT_FALSE(profile.empty());
     const uint64_t share = disk::shareBytes(Kind::scriptSaves);
@@ -1402,7 +1413,7 @@ TEST_F(ProgramStartTest, BigRequestsClearedAsTheyArriveLeaveTheirFolderWithinIts
             file::isExists(file::stDocuments, ("big_req_flood" + std::to_string(i) + ".plist").c_str()))
             << i;
     EXPECT_LE(disk::filesOf(Kind::bigRequests), 1u) << "the index alone";
-    expectLedgerIsTheWalk();
+    test::expectLedgerIsTheWalk();
     ASSERT_EQ(runLua("for i = 1, 40 do _G['Flood' .. i] = nil end"), "");
     disk::_setShare(Kind::bigRequests, 0, 0);
 }

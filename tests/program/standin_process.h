@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 namespace standin_process {
 
@@ -24,11 +25,13 @@ inline std::filesystem::path buildDir() {
 class Standin {
 public:
     ~Standin() { stop(); }
-    // Starts it and reads the settings it writes, NAME=value a line.
-    bool start(const test::TempDir& dir, platform_test::Settings* settings) {
+    // Starts it with more arguments after its own and reads the settings it writes, NAME=value a line.
+    bool start(const test::TempDir& dir, platform_test::Settings* settings,
+               const std::vector<std::string>& more = {}) {
         const std::string program = (buildDir() / "tools" / "standin" / "orlq_standin").string();
-        mPid = platform_test::spawnChild(program, {"--state", dir.file("state"), "--env", dir.file("env")},
-                                         {}, "", dir.file("standin.txt"));
+        std::vector<std::string> args = {"--state", dir.file("state"), "--env", dir.file("env")};
+        args.insert(args.end(), more.begin(), more.end());
+        mPid = platform_test::spawnChild(program, args, {}, "", dir.file("standin.txt"));
         if (mPid == 0) return false;
         // Only a hang reaches the limit: the sanitizer build on a loaded machine is slow.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);

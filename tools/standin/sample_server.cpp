@@ -71,6 +71,23 @@ std::string plistDict(const std::string& entries) {
            "</dict>\n</plist>\n";
 }
 
+// The bytes in base64, as a plist's data element holds them.
+std::string base64(const std::string& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        const uint32_t group = uint32_t(uint8_t(bytes[i])) << 16 |
+                               (left > 1 ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0) |
+                               (left > 2 ? uint32_t(uint8_t(bytes[i + 2])) : 0);
+        out += digits[(group >> 18) & 63];
+        out += digits[(group >> 12) & 63];
+        out += left > 1 ? digits[(group >> 6) & 63] : '=';
+        out += left > 2 ? digits[group & 63] : '=';
+    }
+    return out;
+}
+
 // An argument's value as the protocol's own log writes it.
 std::string argumentText(const game_logic::user_actions::StarBaseUserActionArg& arg) {
     if (arg.has_int_value()) return std::to_string(arg.int_value());
@@ -262,11 +279,39 @@ std::string SampleServer::accountId(const test::GameRequest& request) {
     return id;
 }
 
+void SampleServer::servePacks(const std::vector<ServedPack>& packs) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPacks = packs;
+    for (const ServedPack& pack : packs)
+        mDefine->setFile(pack.name + ".zip", pack.bytes);
+}
+
+// The start answer: the account, the "content" config naming the served packs and their downloads.
 test::GameAnswer SampleServer::applicationStart(const test::GameRequest& request) {
     const std::string id = accountId(request);
+    std::string configs = "<dict/>", downloads = "<dict/>";
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mPacks.empty()) {
+            std::string named, listed;
+            for (size_t i = 0; i < mPacks.size(); ++i) {
+                const ServedPack& pack = mPacks[i];
+                named += "<key>" + pack.name + "</key><dict><key>dir</key><string>" + pack.dir +
+                         "</string><key>require</key><true/></dict>\n";
+                listed += "<key>" + std::to_string(i) + "</key><dict><key>name</key><string>" + pack.name +
+                          "</string><key>type</key><string>" + (pack.patch ? "update" : "full") +
+                          "</string><key>url</key><string>" + mDefine->url("/files/" + pack.name + ".zip") +
+                          "</string><key>size</key><integer>" + std::to_string(pack.bytes.size()) +
+                          "</integer><key>state</key><string>" + pack.digest + "</string></dict>\n";
+            }
+            const std::string content = plistDict("<key>content_win32</key><dict>\n" + named + "</dict>\n");
+            configs = "<dict><key>content</key><data>" + base64(content) + "</data></dict>";
+            downloads = "<dict>\n" + listed + "</dict>";
+        }
+    }
     return test::GameAnswer::served(plistDict("<key>generate_account</key><dict><key>id</key><string>" + id +
-                                              "</string></dict>\n<key>update_configs</key><dict/>\n"
-                                              "<key>update_static_content</key><dict/>\n"));
+                                              "</string></dict>\n<key>update_configs</key>" + configs +
+                                              "\n<key>update_static_content</key>" + downloads + "\n"));
 }
 
 // The sample base under the player's account, with the values the program stored.

@@ -33,6 +33,18 @@ private:
     std::vector<uint32_t> mUnsaved;
 };
 
+// A content pack the stand-in serves over its HTTPS server: named in the "content" config it hands
+// out at the application start (under this platform's packs, in the folder dir, required), and
+// listed for download in that answer. digest is the pack's content digest as the program takes it;
+// a patch is listed as an update of the installed pack, digest the patched pack's.
+struct ServedPack {
+    std::string name;
+    std::string dir;
+    std::string bytes;
+    std::string digest;
+    bool patch = false;
+};
+
 class SampleServer {
 public:
     // answersDir: the generated answer files; stateDir: where the saved state lives (made when
@@ -48,6 +60,8 @@ public:
     std::string defineURL() const; // the base the program appends its account id to
     std::string serverURL() const; // the game server's base address
     std::string caFile() const;    // the PEM bundle that holds both servers' certificates
+    // The packs served from now on (none at first): each start answer carries their config and list.
+    void servePacks(const std::vector<ServedPack>& packs);
 
 private:
     test::GameAnswer applicationStart(const test::GameRequest& request);
@@ -62,8 +76,9 @@ private:
     std::string mAnswersDir;
     std::string mStateDir;
     std::string mError;
-    std::string mOwnProfile;    // serialised own base
-    std::string mTargetProfile; // serialised base to attack
+    std::string mOwnProfile;        // serialised own base
+    std::string mTargetProfile;     // serialised base to attack
+    std::vector<ServedPack> mPacks; // under mMutex
     std::unique_ptr<test::HttpsServer> mDefine;
     std::unique_ptr<test::GameServer> mGame;
     std::mutex mMutex; // the state folder's files and the applied action numbers

@@ -242,9 +242,39 @@ std::string extensionOf(const std::string& url) {
     return segment.substr(dot);
 }
 
+namespace {
+
+// A picture file no restored picture names (a crash between a file and the index, an entry the
+// index dropped) is never read again.
+bool isListed(const char* path, void*) {
+    for (const auto& image : gImages)
+        if (image->pathToFile == path) return true;
+    return false;
+}
+
+// The pictures' files are in the documents' folders (one level, of the pictures' kind); at most the
+// cache's room of folders is looked at.
+void removeUnlisted() {
+    std::vector<std::string> folders;
+    if (file::openDir(file::stDocuments, "")) {
+        uint32_t looked = 0;
+        while (const char* name = file::getNextNameInDir()) {
+            if (++looked > file::kMaxRoomFiles) break;
+            if (name[0] != '.' && file::isDirectoryExists(file::stDocuments, name))
+                folders.emplace_back(name);
+        }
+        file::closeDir();
+    }
+    for (const std::string& folder : folders)
+        file::removeUnlisted(file::stDocuments, folder.c_str(), disk::Kind::pictures, &isListed, nullptr);
+}
+
+} // namespace
+
 void init() {
     gImages.clear();
     restore();
+    removeUnlisted();
     if (!gRegistered) event::registerCallback(EVENT_GAME_START_LISTEN_INPUT, &onEvent);
     gRegistered = true;
 }

@@ -197,6 +197,20 @@ std::string picturePath(const std::string& id) {
     return std::string(kFolder) + "/" + id + (TextureLoader::use2xTextures() ? "@2x" : "") + ".png";
 }
 
+namespace {
+
+// The folder's files the cached answer does not list: its info, its answer and its items' pictures.
+bool isListed(const char* path, void*) {
+    if (strcmp(path, kDataFile) == 0 || strcmp(path, kInfoFile) == 0) return true;
+    for (const NewsItem* item : gNews) {
+        const std::string base = std::string(kFolder) + "/" + item->id;
+        if (path == base + ".png" || path == base + "@2x.png") return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void init() {
     if (!gRegistered)
         for (uint8_t id : kEvents)
@@ -205,6 +219,7 @@ void init() {
     gWaitingForOwnBase = true;
     ensureFolder();
     loadCache();
+    file::removeUnlisted(file::stDocuments, kFolder, disk::Kind::news, &isListed, nullptr);
     updateActiveNews();
     requestState(false);
 }

@@ -12,9 +12,11 @@
 #include "native/resources/localization.h"
 #include "native/tools/tools.h"
 #include "tests/native/common/content_harness.h"
+#include "tests/native/common/rename_kill.h"
 #include "tests/native/core/crafted_zip.h"
 #include "tests/support/game_server.h"
 #include "tests/support/https_server.h"
+#include "tests/support/ledger_walk.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/peak_heap.h"
 #include "tests/support/random_bytes.h"
@@ -680,6 +682,25 @@ TEST_F(DownloadTest, ADownloadWritesNoMoreThanItAnnounced) {
     }
 }
 
+// A download whose writes the disk's ledger refuses says the refusal and the download's failure,
+// once each, and nothing about removing the file it never wrote.
+TEST_F(DownloadTest, ARefusedDownloadSaysItsRefusalAndItsFailureOnly) {
+    const std::string digest(32, 'e');
+    gSeen.freeSpace = int64_t(1) << 40;
+    disk::_setShare(disk::Kind::packs, 100, 0);
+    ASSERT_TRUE(queue("pack", std::string(1000, 'x'), digest, false));
+    test::LogCapture log;
+    content::startDownload();
+    ASSERT_TRUE(pumpBatch()) << log.text();
+    disk::_setShare(disk::Kind::packs, 0, 0);
+    EXPECT_EQ(gSeen.completions, std::vector<int>{0});
+    EXPECT_EQ(gSeen.errors, std::vector<std::string>{"pack"});
+    EXPECT_EQ(log.countOf("Disk: refused"), 1u) << log.text();
+    EXPECT_EQ(log.countOf("Downloading content 'pack' from url"), 1u) << log.text();
+    EXPECT_EQ(log.countOf("while removing file"), 0u) << log.text();
+    EXPECT_FALSE(storedExists("pack_" + digest));
+}
+
 TEST_F(DownloadTest, LeftoverFilesResumeOnlyWhenShorter) {
     const std::string digest(32, 'c');
     const struct {
@@ -994,6 +1015,114 @@ TEST_F(DownloadTest, APatchWhoseWriteFailsLeavesThePackAndItsDigest) {
         std::vector<std::string> expected = {"downloadable_content/pack.zip"};
         if (c.keepsDownload) expected.push_back(downloaded);
         EXPECT_EQ(left, expected);
+        std::filesystem::remove(root.file("storage/" + downloaded));
+    }
+}
+
+// A kill at each rename of a temporary file the program writes: a replacement's (a script's save),
+// and through a patch's download the copy's, libzip's at the patched copy's close and the patched
+// copy's onto the pack. The next start's walk removes what the kill left, the ledger is what the
+// folders hold, and a script's save is taken; the pack is the one installed before.
+TEST_F(DownloadTest, AKillAtEachTemporarysRenameLeavesWhatTheNextStartRemoves) {
+    std::mt19937 rng(17);
+    const Entries before = {{"a.txt", "one"}, {"pack.bin", test::randomBytes(rng, 32 << 10)}};
+    Entries after = before;
+    after["a.txt"] = "ONE";
+    const std::string patch = zip({{"a.txt", "ONE"}});
+    const std::string digest = digestOf(zip(after));
+    const std::string downloaded = "pack_" + digest;
+    struct Case {
+        const char* name;
+        test::RenameMatch match;
+        bool download;                 // through the patch's download, else a script's save
+        std::vector<std::string> left; // what the kill leaves beside the pack and the download
+    };
+    const auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    const Case cases[] = {
+        {"a replacement's",
+         [](const char* from, const char*) { return std::strstr(from, ".plist.tmp") != nullptr; },
+         false,
+         {"documents/slot.plist.tmp"}},
+        {"the pack's copy",
+         [](const char* from, const char*) { return std::strstr(from, ".new.tmp") != nullptr; },
+         true,
+         {"storage/" + downloaded + ".new.tmp"}},
+        {"libzip's at the copy's close",
+         [](const char* from, const char*) {
+             const char* tail = std::strstr(from, ".new.");
+             return tail && std::strlen(tail) == 11 && std::strncmp(tail, ".new.tmp", 8) != 0;
+         },
+         true,
+         {"storage/" + downloaded + ".new", "storage/" + downloaded + ".new."}},
+        {"the copy onto the pack",
+         [](const char* from, const char* to) {
+             const size_t n = std::strlen(from), m = std::strlen(to);
+             return n > 4 && m > 4 && std::strcmp(from + n - 4, ".new") == 0 &&
+                    std::strcmp(to + m - 4, ".zip") == 0;
+         },
+         true,
+         {"storage/" + downloaded + ".new"}},
+    };
+    // Every file below the folders, as "documents/..." or "storage/...".
+    const auto onDisk = [this] {
+        std::vector<std::string> out;
+        for (const char* folder : {"documents", "storage"})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root.file(folder)))
+                if (entry.is_regular_file())
+                    out.push_back(entry.path().lexically_relative(root.path()).string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string installed = install("pack.zip", before);
+        content::updateMD5(content::findOrAdd("pack"));
+        content::resetDownloads();
+        ASSERT_TRUE(queue("pack", patch, digest, true));
+        root.write("storage/" + downloaded, patch); // what the transfer wrote
+        const std::string url = files().url("/files/pack.bin");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            test::killAtRename(c.match);
+            if (c.download) {
+                content::onDownloadingComplete(url.c_str(), int(patch.size()), true);
+            } else {
+                plist::Element* saved = plist::Element::create(plist::tDict, nullptr, nullptr);
+                plist::Elem(saved).addInt("runs", 2);
+                tools::savePlistToFile("slot.plist", file::stDocuments, saved, true, plist::Kept::scripts);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "no kill at the rename";
+        // What the kill left: each temporary the case names, by the start of its name.
+        const std::vector<std::string> leftBefore = onDisk();
+        for (const std::string& left : c.left)
+            EXPECT_EQ(std::count_if(leftBefore.begin(), leftBefore.end(),
+                                    [&](const std::string& f) {
+                                        return f.rfind(left, 0) == 0 &&
+                                               (endsWith(left, ".new") ? f == left : true);
+                                    }),
+                      1)
+                << left;
+        test::LogCapture log;
+        disk::walkAtStart();
+        EXPECT_EQ(log.countOf("Disk: removed the leftover"), c.left.size()) << log.text();
+        EXPECT_EQ(onDisk(), (std::vector<std::string>{"storage/downloadable_content/pack.zip",
+                                                     "storage/" + downloaded}));
+        EXPECT_EQ(stored("downloadable_content/pack.zip"), installed);
+        test::expectLedgerIsTheWalk();
+        plist::Element* saved = plist::Element::create(plist::tDict, nullptr, nullptr);
+        EXPECT_TRUE(
+            tools::savePlistToFile("slot.plist", file::stDocuments, saved, true, plist::Kept::scripts));
+        plist::Element::release(saved);
+        std::filesystem::remove(root.file("documents/slot.plist"));
         std::filesystem::remove(root.file("storage/" + downloaded));
     }
 }

@@ -75,7 +75,11 @@ TEST_F(ContentTest, RegistrationChecksNamesAndBuildsThePath) {
         {"a b", "", nullptr, "is not a valid file name"},
         {"evil", "../..", nullptr, "has an invalid folder '../..'"},
         {"abs", "/etc", nullptr, "has an invalid folder '/etc'"},
+        // As deep as the start's walk counts a pack, and one segment more.
+        {"deep", "a/b/c/d/e/f/g", "downloadable_content/a/b/c/d/e/f/g/deep.zip", nullptr},
+        {"deeper", "a/b/c/d/e/f/g/h", nullptr, "has a folder 'a/b/c/d/e/f/g/h' of more than 7 segments"},
     };
+    static_assert(content::kMaxPackFolderDepth == 7, "the cases' folders");
     for (const auto& c : cases) {
         test::LogCapture log;
         Doc desc;
@@ -83,7 +87,7 @@ TEST_F(ContentTest, RegistrationChecksNamesAndBuildsThePath) {
         content::ContentData* data = content::addContentInfo(c.name, desc.elem());
         if (!c.zipPath) {
             EXPECT_EQ(data, nullptr) << c.name;
-            EXPECT_TRUE(log.contains(c.message)) << log.text();
+            EXPECT_EQ(log.countOf(c.message), 1u) << log.text();
             continue;
         }
         ASSERT_NE(data, nullptr) << c.name;
@@ -403,6 +407,30 @@ TEST_F(ContentTest, RemoveClosesDeletesAndUnregisters) {
     EXPECT_FALSE(storedExists("downloadable_content/old.zip"));
     EXPECT_EQ(content::find("old"), nullptr);
     EXPECT_FALSE(file::zipIsOpenedAtPath(file::stPersistentStorage, "downloadable_content/old.zip"));
+}
+
+// A pack's removal, by the caller or by a "delete" answer, takes the folders below
+// downloadable_content that its archive leaves empty, and keeps every folder that holds anything.
+TEST_F(ContentTest, ARemovedPackTakesTheFoldersItLeavesEmpty) {
+    for (const bool byAnswer : {false, true}) {
+        SCOPED_TRACE(byAnswer ? "a delete answer" : "content::remove");
+        installZip("levels/a/b/one.zip", {{"o", "o"}});
+        installZip("levels/keep.zip", {{"k", "k"}});
+        Doc desc;
+        desc.elem().addString("dir", "levels/a/b");
+        ASSERT_NE(content::addContentInfo("one", desc.elem()), nullptr);
+        if (byAnswer) {
+            StartInfo answer;
+            answer.record("1", "one", "delete");
+            answer.post();
+        } else {
+            EXPECT_TRUE(content::remove("one"));
+        }
+        EXPECT_EQ(content::find("one"), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(root.file("storage/downloadable_content/levels/a")));
+        EXPECT_TRUE(storedExists("downloadable_content/levels/keep.zip"));
+        EXPECT_TRUE(std::filesystem::is_directory(root.file("storage/downloadable_content")));
+    }
 }
 
 TEST_F(ContentTest, CheckPathFromTheDefineServiceMustBeAPathOrHttps) {

@@ -4,9 +4,13 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -146,47 +150,170 @@ TEST_F(DiskLedgerTest, AKeptWritePastItsShareIsRefusedWholeWithOneLine) {
     expectLedgerIsTheWalk();
 }
 
-TEST_F(DiskLedgerTest, TheStartsWalkCountsWhatIsThereAndRemovesWhatACrashLeft) {
-    const std::string docs = roots[file::stDocuments], storage = roots[file::stPersistentStorage];
-    ASSERT_EQ(mkdir((docs + "/news").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((storage + "/downloadable_content").c_str(), 0755), 0);
-    dir.write("documents/profile.plist", std::string(300, 'p'));
-    dir.write("documents/news/last.data", std::string(20, 'n'));
-    dir.write("documents/big_req_a.plist", std::string(50, 'b'));
-    dir.write("cache/units.plist", std::string(7, 'c'));
-    const char* const leftovers[] = {"documents/profile.plist.tmp123_4", "documents/x.tmp",
-                                     "storage/downloadable_content/base.new",
-                                     "storage/downloadable_content/base.zip.aB3dE9"};
-    for (const char* name : leftovers)
-        dir.write(name, "left");
-    disk::walkAtStart();
-    for (const char* name : leftovers)
-        EXPECT_FALSE(file::isExists(file::stNone, dir.file(name).c_str())) << name;
-    EXPECT_EQ(disk::bytesOf(Kind::player), 300u);
-    EXPECT_EQ(disk::bytesOf(Kind::bigRequests), 50u);
-    EXPECT_EQ(disk::filesOf(Kind::configCache), 1u);
-    expectLedgerIsTheWalk();
-    for (const char* name : {"a.tmp", "a.new", "p.tmp9_0", "pack.zip.Zz0123"})
-        EXPECT_TRUE(disk::isLeftover(name)) << name;
-    for (const char* name : {"a.tmpx", "a.tmp9", "a.tmp9_", "pack.zip", "base_downloading", "profile.plist"})
-        EXPECT_FALSE(disk::isLeftover(name)) << name;
-}
+constexpr const char* kDigest = "0123456789abcdef0123456789abcdef";
 
-TEST_F(DiskLedgerTest, AWalkPastItsCapTakesNoWritesOfTheKindsItDidNotCount) {
-    std::string path = roots[file::stDocuments];
-    for (int depth = 0; depth <= disk::kWalkDepth + 1; ++depth) {
-        path += "/d";
-        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+// The start removes exactly the temporary files the program writes, wherever it writes them, and
+// counts every other name as its kind's: a script's save of any other shape stays.
+TEST_F(DiskLedgerTest, TheStartsWalkRemovesExactlyTheProgramsTemporaries) {
+    struct Case {
+        int storage;
+        std::string path;
+        bool temporary;
+    };
+    const std::string pack = std::string("base_") + kDigest;
+    const Case cases[] = {
+        // A replacement's temporary file, matched at the name's end, in any storage and folder.
+        {file::stDocuments, "profile.plist.tmp123_4", true},
+        {file::stDocuments, "a.tmp.plist.tmp1234_5", true},
+        {file::stDocuments, "notes.tmpl.tmp77_0", true},
+        {file::stDocuments, "saves/slot.plist.tmp9_1", true},
+        {file::stCache, "server1/units.plist.tmp5_6", true},
+        {file::stPersistentStorage, "texcache/4.0.1/t.tex.tmp1_2", true},
+        {file::stPersistentStorage, "downloadable_content/base.zip.tmp3_0", true},
+        // The device id's writer of an earlier version, in the documents root only.
+        {file::stDocuments, "x.tmp", true},
+        {file::stDocuments, "saves/x.tmp", false},
+        {file::stPersistentStorage, "x.tmp", false},
+        // A patch's copy and its temporaries, in the persistent root only.
+        {file::stPersistentStorage, pack + ".new", true},
+        {file::stPersistentStorage, pack + ".new.tmp3_4", true},
+        {file::stPersistentStorage, pack + ".new.aB3dE9", true},
+        {file::stPersistentStorage, pack + ".new.aB3dE", false},
+        {file::stPersistentStorage, pack + ".new.aB3-E9", false},
+        {file::stPersistentStorage, pack, false}, // a download that resumes
+        {file::stPersistentStorage, "downloadable_content/" + pack + ".new", false},
+        {file::stPersistentStorage, "downloadable_content/base.zip.aB3dE9", false},
+        {file::stDocuments, pack + ".new", false},
+        // Names of other shapes are a script's.
+        {file::stDocuments, "slot.tmp", false},
+        {file::stDocuments, "mysave.new", false},
+        {file::stDocuments, "pack.zip.abcdef", false},
+        {file::stDocuments, "a.tmp9", false},
+        {file::stDocuments, "a.tmp9_", false},
+        {file::stDocuments, "a.tmp_9", false},
+        {file::stDocuments, "a.tmpx1_2", false},
+        {file::stDocuments, ".tmp1_2", false},
+        {file::stPersistentStorage, "mine.new", false},
+        {file::stCache, "notes.tmp", false},
+    };
+    for (int storage : {file::stDocuments, file::stCache, file::stPersistentStorage})
+        for (const char* folder : {"saves", "server1", "texcache", "texcache/4.0.1", "downloadable_content"})
+            mkdir((roots[storage] + "/" + folder).c_str(), 0755);
+    for (const Case& c : cases) {
+        std::ofstream(roots[c.storage] + "/" + c.path) << "left";
+        EXPECT_EQ(disk::isTemporary(c.storage, c.path.c_str()), c.temporary) << c.storage << " " << c.path;
     }
+    dir.write("documents/profile.plist", std::string(300, 'p'));
     test::LogCapture log;
     disk::walkAtStart();
-    EXPECT_EQ(log.countOf("the start's walk stops"), 1u) << log.text();
-    EXPECT_FALSE(disk::counted(Kind::player));
-    EXPECT_FALSE(write(file::stDocuments, "profile.plist", "p"));
-    EXPECT_TRUE(log.contains("did not count the player's documents"));
-    // The cache's storage was not reached either; nothing walked stays out of the ledger.
-    EXPECT_FALSE(disk::counted(Kind::configCache));
-    EXPECT_TRUE(disk::counted(Kind::log));
+    size_t removed = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(file::isExists(c.storage, c.path.c_str()), !c.temporary) << c.storage << " " << c.path;
+        removed += c.temporary;
+    }
+    EXPECT_EQ(log.countOf("Disk: removed the leftover"), removed) << log.text();
+    EXPECT_EQ(disk::bytesOf(Kind::player), 300u);
+    for (int k = 0; k < disk::kKinds; ++k)
+        EXPECT_TRUE(disk::counted(Kind(k))) << disk::nameOf(Kind(k));
+    expectLedgerIsTheWalk();
+}
+
+// A folder the walk cannot finish, past its depth or its entries' cap, leaves uncounted only the
+// kinds that folder can hold; the walk goes on with the other folders and storages.
+TEST_F(DiskLedgerTest, AFolderTheWalkCannotFinishLeavesOnlyItsKindsUncounted) {
+    struct Case {
+        const char* name;
+        int storage;
+        std::string folder; // below the storage's root
+        int depth;          // folders made below it
+        uint32_t files;     // files made in its deepest folder
+        const char* line;
+        std::vector<Kind> uncounted;
+    };
+    const Case cases[] = {
+        {"deep script folders",
+         file::stDocuments,
+         "saves",
+         disk::kWalkDepth,
+         1,
+         "stops at depth",
+         {Kind::scriptSaves}},
+        {"deep news folders", file::stDocuments, "news", disk::kWalkDepth, 1, "stops at depth", {Kind::news}},
+        {"a deep texture cache",
+         file::stPersistentStorage,
+         "texcache",
+         disk::kWalkDepth,
+         1,
+         "stops at depth",
+         {Kind::textureCache}},
+        {"a folder of more entries than its cap",
+         file::stCache,
+         "server1/many",
+         0,
+         disk::kWalkFolderEntries + 1,
+         "stops at 100000 entries",
+         {Kind::scriptSaves}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        std::filesystem::remove_all(dir.path());
+        ASSERT_TRUE(std::filesystem::create_directory(dir.path()));
+        SetUp();
+        std::string path = roots[c.storage] + "/" + c.folder;
+        std::filesystem::create_directories(path);
+        for (int i = 0; i < c.depth; ++i) {
+            path += "/d";
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        }
+        for (uint32_t i = 0; i < c.files; ++i)
+            close(open((path + "/" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
+        dir.write("documents/profile.plist", "p");
+        dir.write("storage/mine.plist", "m");
+        test::LogCapture log;
+        disk::walkAtStart();
+        EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+        for (int k = 0; k < disk::kKinds; ++k) {
+            const bool off = std::find(c.uncounted.begin(), c.uncounted.end(), Kind(k)) != c.uncounted.end();
+            EXPECT_EQ(disk::counted(Kind(k)), !off) << disk::nameOf(Kind(k));
+        }
+        EXPECT_EQ(disk::bytesOf(Kind::player), 1u);
+        // What was not counted takes no writes; what was takes them.
+        EXPECT_TRUE(write(file::stDocuments, "profile.plist", "pp"));
+        EXPECT_TRUE(write(file::stCache, "units.plist", "u"));
+        EXPECT_EQ(write(file::stPersistentStorage, "mine.plist", "m"), disk::counted(Kind::scriptSaves));
+        EXPECT_EQ(log.countOf("did not count the script saves"), disk::counted(Kind::scriptSaves) ? 0u : 1u);
+    }
+}
+
+// A folder below downloadable_content deeper than a pack's folder can be (an earlier version's
+// pack) is removed whole by the start, links removed and never followed; a pack at the deepest
+// folder a list may name stays, and everything is counted.
+TEST_F(DiskLedgerTest, APackFolderPastAPacksDepthIsRemovedWholeAndTheRestIsCounted) {
+    std::string kept = roots[file::stPersistentStorage] + "/downloadable_content";
+    for (int i = 0; i < disk::kMaxPackFolderDepth; ++i)
+        kept += "/" + std::string(1, char('a' + i));
+    std::filesystem::create_directories(kept);
+    const std::string deep = kept + "/h";
+    std::filesystem::create_directories(deep + "/i/j");
+    std::ofstream(kept + "/near.zip") << std::string(40, 'n');
+    std::ofstream(deep + "/deep.zip") << std::string(50, 'd');
+    std::ofstream(deep + "/i/j/deeper.zip") << "x";
+    const std::string outside = dir.file("outside");
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/kept.plist") << "k";
+    ASSERT_EQ(symlink(outside.c_str(), (deep + "/link").c_str()), 0);
+    test::LogCapture log;
+    disk::walkAtStart();
+    EXPECT_FALSE(std::filesystem::exists(deep));
+    EXPECT_TRUE(std::filesystem::exists(outside + "/kept.plist"));
+    EXPECT_TRUE(std::filesystem::exists(kept + "/near.zip"));
+    EXPECT_EQ(log.countOf("deeper than a pack's folder"), 1u) << log.text();
+    EXPECT_EQ(log.countOf("the start's walk stops"), 0u) << log.text();
+    EXPECT_TRUE(disk::counted(Kind::packs));
+    EXPECT_EQ(disk::bytesOf(Kind::packs), 40u);
+    EXPECT_EQ(disk::filesOf(Kind::packs), 1u);
+    expectLedgerIsTheWalk();
 }
 
 // A cache makes room by age: the oldest files of its kind in the folder go first, each offered to
@@ -221,13 +348,39 @@ TEST_F(DiskLedgerTest, ACacheMakesRoomWithItsOldestFiles) {
 }
 
 TEST_F(DiskLedgerTest, AScriptTouchesOnlyNamesNoOtherKindOwns) {
-    test::LogCapture log;
-    EXPECT_TRUE(file::scriptMayTouch(file::stDocuments, "my_save.plist", "plist_saveToFile"));
-    EXPECT_FALSE(file::scriptMayTouch(file::stDocuments, "profile.plist", "plist_saveToFile"));
-    EXPECT_FALSE(file::scriptMayTouch(file::stDocuments, "big_requests_v2.plist", "tools_removeFile"));
-    EXPECT_FALSE(file::scriptMayTouch(file::stDocuments, "news/last.data", "tools_removeFile"));
-    EXPECT_FALSE(file::scriptMayTouch(file::stPersistentStorage, "texcache/4.0.1/_history.plist", "x"));
-    EXPECT_EQ(log.countOf("refused"), 4u) << log.text();
+    struct Case {
+        int storage;
+        std::string path;
+        bool allowed;
+    };
+    const std::string pack = std::string("base_") + kDigest;
+    const Case cases[] = {
+        {file::stDocuments, "my_save.plist", true},
+        {file::stDocuments, "slot.tmp", true},
+        {file::stDocuments, "mysave.new", true},
+        {file::stDocuments, "pack.zip.abcdef", true},
+        {file::stDocuments, "saves/x.tmp", true},
+        {file::stPersistentStorage, "x.tmp", true},
+        {file::stPersistentStorage, "mine.new", true},
+        {file::stDocuments, "profile.plist", false},
+        {file::stDocuments, "big_requests_v2.plist", false},
+        {file::stDocuments, "news/last.data", false},
+        {file::stPersistentStorage, "texcache/4.0.1/_history.plist", false},
+        // The program's temporary files' shapes.
+        {file::stDocuments, "a.tmp1_2", false},
+        {file::stDocuments, "saves/slot.plist.tmp9_0", false},
+        {file::stCache, "c.plist.tmp1_1", false},
+        {file::stDocuments, "x.tmp", false},
+        {file::stPersistentStorage, pack + ".new", false},
+        {file::stPersistentStorage, pack + ".new.aB3dE9", false},
+        {file::stPersistentStorage, pack + ".new.tmp1_2", false},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        EXPECT_EQ(file::scriptMayTouch(c.storage, c.path.c_str(), "plist_saveToFile"), c.allowed)
+            << c.storage << " " << c.path;
+        EXPECT_EQ(log.countOf("refused"), c.allowed ? 0u : 1u) << log.text();
+    }
 }
 
 } // namespace

@@ -185,6 +185,26 @@ TEST_F(TextureCacheTest, StoreWritesTheCacheFileAndItsHistoryEntry) {
     EXPECT_TRUE(historyOnDisk().empty());
 }
 
+// While the cache keeps a history, the cache folder's files the history does not list go when it is
+// taken; without a history (auto removal off) the cache's files stay.
+TEST_F(TextureCacheTest, AHistoryTakenRemovesTheCachedFilesItDoesNotList) {
+    for (const bool autoRemove : {false, true}) {
+        SCOPED_TRACE(autoRemove ? "with a history" : "without a history");
+        const int64_t now = kiv_time::getSecondsSince1970();
+        writeHistory({{"texcache/4.0.1/Data.listed-.png", now}});
+        ASSERT_TRUE(file::writeData(file::stPersistentStorage, "texcache/4.0.1/Data.unlisted-.png",
+                                    file::Reader::Document, "u", 1, true, false));
+        test::LogCapture log;
+        texture_cache::setSettings(enabledSettings(autoRemove));
+        EXPECT_TRUE(existsInStorage("texcache/4.0.1/Data.listed-.png"));
+        EXPECT_TRUE(existsInStorage(texture_cache::kHistoryPath));
+        EXPECT_EQ(existsInStorage("texcache/4.0.1/Data.unlisted-.png"), !autoRemove);
+        EXPECT_EQ(log.countOf("removed 1 files their index does not list"), autoRemove ? 1u : 0u)
+            << log.text();
+        texture_cache::setSettings(Settings());
+    }
+}
+
 TEST_F(TextureCacheTest, DisabledCacheNeitherStoresNorLoadsAndIsClearedAfterLoading) {
     ASSERT_TRUE(file::createDirectotyAtPath(file::stPersistentStorage, "texcache/3.9.0"));
     ASSERT_TRUE(file::writeData(file::stPersistentStorage, "texcache/3.9.0/Data.old", file::Reader::Document,

@@ -6,6 +6,7 @@
 
 #include "native/app/app.h"
 #include "native/common/account_new.h"
+#include "native/core/disk_ledger.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/memory.h"
@@ -21,17 +22,24 @@
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/shell/shell.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace offline_mode_test {
 
@@ -108,6 +116,28 @@ protected:
                                     bytes.data(), uint32_t(bytes.size()), true, false));
     }
     static bool stateFileExists() { return file::isExists(file::stDocuments, offline_mode::kStateFile); }
+    static std::string readText(const char* name) {
+        uint32_t size = 0;
+        void* data = file::readData(file::stDocuments, name, file::Reader::Document, &size);
+        std::string bytes(data ? static_cast<const char*>(data) : "", data ? size : 0);
+        kiv_free(data);
+        return bytes;
+    }
+    // The step's answer (0..255) from a child whose files cannot grow past limit bytes: its writes
+    // fail as on a full disk (SIGXFSZ ignored); -1 when the child did not answer.
+    static int inChildWithFileLimit(rlim_t limit, const std::function<int()>& step) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t child = fork();
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit held{limit, limit};
+            _exit(setrlimit(RLIMIT_FSIZE, &held) == 0 ? step() & 0xff : 255);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
     // Starts the mode over a fresh state, as a new account does.
     static void startFresh() {
         offline_mode::saveState();
@@ -118,6 +148,10 @@ protected:
         return gameAPI::protocol::makeRequestDirect(path, nullptr, GSProtocol::getDefaultQueue());
     }
     static uintptr_t handleOf(GSProtocol::Request* request) { return uintptr_t(request); }
+    // Whether a request on an empty-answer path is answered here, by the installed proxy.
+    static bool answeredHere() {
+        return offline_mode::holdsRequest(ask("proto_gs_api/star_base/owner/apply_actions"));
+    }
     bool serverSaw(const std::string& path) {
         return pumpUntil([&] {
             for (const test::GameRequest& request : server().requests())
@@ -315,6 +349,90 @@ TEST_F(OfflineModeTest, ACompletedTutorialLetsTheServerAnswer) {
     EXPECT_TRUE(offline_mode::isCompleted());
     EXPECT_NE(ask("proto_gs_api/tutorial/attack/finish"), nullptr);
     EXPECT_TRUE(serverSaw("tutorial/attack/finish"));
+}
+
+// A save of the state the disk refuses, by the player's share spent or by a full disk (a child held
+// to a file size, so its writes fail as a full disk's do): the running state keeps its older file
+// byte for byte and plays on, and the next start resumes from it; a new account's first state and
+// the completed one remove the older file instead, play on from memory, and the next start finds no
+// state. Each says one line and raises no assertion.
+TEST_F(OfflineModeTest, ARefusedSaveKeepsWhatTheNextStartMayTake) {
+    enum Flag { active = 1, completed = 2, answers = 4, saidOnce = 8, noAssertion = 16 };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> step; // its saves are refused
+        const char* line;
+        bool keepsFile;
+        int flags; // after the step
+        bool nextStartActive;
+    };
+    Doc older;
+    older.root().addDict("completed_tutorial").addBool("TutorialBuild", true);
+    const std::string olderFile = encrypted(older.binary());
+    const Case cases[] = {
+        {"the running state",
+         [&] {
+             writeState(olderFile);
+             offline_mode::init();
+         },
+         [] {
+             offline_mode::getState().addBool("later", true);
+             offline_mode::saveState();
+         },
+         "keeps the earlier progress", true, active | answers, true},
+        {"a new account's first state", [&] { writeState(olderFile); },
+         [] {
+             account_new::_setNewAccount(true);
+             offline_mode::init();
+             account_new::_setNewAccount(false);
+         },
+         "the older 'om' is removed", false, active | answers, false},
+        {"the completed state", [] { startFresh(); }, [] { offline_mode::complete(); },
+         "the older 'om' is removed", false, active | completed, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool fullDisk : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fullDisk ? " on a full disk" : " past the player's share"));
+            offline_mode::shutdown();
+            file::remove(file::stDocuments, offline_mode::kStateFile);
+            c.before();
+            const std::string file = readText(offline_mode::kStateFile);
+            ASSERT_FALSE(file.empty());
+            const auto refusedStep = [&c] {
+                test::LogCapture log;
+                test::AssertCapture asserts;
+                c.step();
+                return (offline_mode::isActive() ? active : 0) |
+                       (offline_mode::isCompleted() ? completed : 0) |
+                       (log.countOf(c.line) == 1 ? saidOnce : 0) | (asserts.count() == 0 ? noAssertion : 0);
+            };
+            int flags = 0;
+            if (fullDisk) {
+                // The child's requests would need the parent's worker threads: its answers are not asked.
+                flags = inChildWithFileLimit(8, refusedStep) | (c.flags & answers);
+            } else {
+                disk::_setShare(disk::Kind::player, 1, 0);
+                flags = refusedStep();
+                disk::_setShare(disk::Kind::player, 0, 0);
+                flags |= answeredHere() ? answers : 0;
+            }
+            EXPECT_EQ(flags, c.flags | saidOnce | noAssertion);
+            EXPECT_EQ(stateFileExists(), c.keepsFile);
+            if (c.keepsFile) {
+                EXPECT_EQ(readText(offline_mode::kStateFile), file);
+            }
+            EXPECT_TRUE(Tracked::lines.empty()) << Tracked::lines.front();
+            // The next start.
+            offline_mode::shutdown();
+            offline_mode::init();
+            EXPECT_EQ(offline_mode::isActive(), c.nextStartActive);
+            EXPECT_EQ(answeredHere(), c.nextStartActive);
+            if (c.nextStartActive) {
+                EXPECT_FALSE(offline_mode::getState().getElement("later").isValid()) << "the older progress";
+            }
+        }
+    }
 }
 
 // State files edited or damaged by hand: what cannot be read leaves the mode off, what has the

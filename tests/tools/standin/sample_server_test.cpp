@@ -179,6 +179,59 @@ std::string hit(int number, double energy) {
 // A request sent again (its answer lost, a restart mid-attack) carries the action numbers it
 // carried before: the stand-in applies each number once a session, and a new attack or a new
 // entry of the own base numbers from the start again.
+// The packs the stand-in serves: its start answer carries the "content" config naming each under
+// this platform's packs with its folder, and a download record of each whose address serves it.
+TEST_F(StandinServing, TheStartAnswerNamesTheServedPacksAndTheirFilesAreServed) {
+    const std::string digest(32, 'a');
+    mServer.servePacks({{"deep7", "a/b/c/d/e/f/g", "PK pack bytes", digest}});
+    gs_protocol::Request envelope;
+    test::fillClientInfo(*envelope.mutable_client_info());
+    const std::string path = "/proto_gs_api/application/start";
+    envelope.set_signature(
+        test::GameServer::expectedSignature(path, envelope.client_info(), GSProtocol::kDefaultSignatureSalt));
+    const std::string base = mServer.serverURL();
+    httplib::SSLClient game("127.0.0.1", std::stoi(base.substr(base.rfind(':') + 1)));
+    game.set_ca_cert_path(mServer.caFile());
+    game.enable_server_certificate_verification(true);
+    const httplib::Result answer = game.Post(path, envelope.SerializeAsString(), "application/octet-stream");
+    ASSERT_TRUE(answer && answer->status == 200);
+    gs_protocol::Response response;
+    ASSERT_TRUE(response.ParseFromString(answer->body));
+    const std::string info = response.data();
+    // "content" as base64 of its XML document.
+    const std::string config =
+        "<key>content_win32</key><dict>\n<key>deep7</key><dict><key>dir</key><string>a/b/c/d/e/f/g</string>"
+        "<key>require</key><true/></dict>\n</dict>";
+    const size_t at = info.find("<key>content</key><data>");
+    ASSERT_NE(at, std::string::npos) << info;
+    const std::string encoded = info.substr(at + 24, info.find("</data>", at) - at - 24);
+    std::string decoded;
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : encoded) {
+        if (c == '=') break;
+        bits = bits << 6 | uint32_t(digits.find(c));
+        if ((count += 6) >= 8) decoded.push_back(char((bits >> (count -= 8)) & 0xff));
+    }
+    EXPECT_NE(decoded.find(config), std::string::npos) << decoded;
+    const std::string url =
+        mServer.defineURL().substr(0, mServer.defineURL().size() - 7) + "/files/deep7.zip";
+    EXPECT_NE(
+        info.find("<key>name</key><string>deep7</string><key>type</key><string>full</string><key>url</key>"
+                  "<string>" +
+                  url + "</string><key>size</key><integer>13</integer><key>state</key><string>" + digest),
+        std::string::npos)
+        << info;
+    httplib::SSLClient files(
+        "127.0.0.1", std::stoi(url.substr(url.rfind(':') + 1, url.find('/', 9) - url.rfind(':') - 1)));
+    files.set_ca_cert_path(mServer.caFile());
+    files.enable_server_certificate_verification(true);
+    const httplib::Result pack = files.Get("/files/deep7.zip");
+    ASSERT_TRUE(pack && pack->status == 200);
+    EXPECT_EQ(pack->body, "PK pack bytes");
+}
+
 TEST_F(StandinServing, AnActionNumberIsAppliedOnce) {
     const struct {
         const char* name;

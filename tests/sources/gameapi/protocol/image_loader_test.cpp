@@ -261,7 +261,9 @@ TEST_F(ImageLoaderTest, IndexIsCleanedAtStart) {
 }
 
 // An index entry is trusted only with the path the loader would have saved it under: a changed
-// index cannot make the start or the own-base clean-up delete another document.
+// index cannot make the start or the own-base clean-up delete another document. A picture of the
+// pictures' folders that no entry rightly names (offers/other.png) is the pictures' own file the
+// index does not list, and goes at the start.
 TEST_F(ImageLoaderTest, AChangedIndexDeletesNoOtherDocument) {
     loader::shutdown();
     const char* victims[] = {"profile",     "news/last.info", "offers/other.png", "offers/mine.png",
@@ -302,8 +304,9 @@ TEST_F(ImageLoaderTest, AChangedIndexDeletesNoOtherDocument) {
     event::send(EVENT_GAME_START_LISTEN_INPUT, nullptr); // "mine" unused: its own file goes
     EXPECT_EQ(loader::getNumImages(), 0);
     EXPECT_FALSE(fs::exists(documents("offers/mine.png")));
-    for (const char* victim : {"profile", "news/last.info", "offers/other.png", "news/n1.png",
-                               "save/data.bin", "offers/deep/x.png"})
+    EXPECT_FALSE(fs::exists(documents("offers/other.png")));
+    for (const char* victim :
+         {"profile", "news/last.info", "news/n1.png", "save/data.bin", "offers/deep/x.png"})
         EXPECT_TRUE(fs::exists(documents(victim))) << victim;
 }
 

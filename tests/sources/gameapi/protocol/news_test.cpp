@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 
 namespace news_test {
@@ -164,6 +166,24 @@ TEST_F(NewsTest, NewsWithPicturesAndTheirCacheAcrossARestart) {
     EXPECT_EQ(files().fileRequests("p1.png"), downloads);
     ASSERT_TRUE(answered());
     EXPECT_EQ(news::getNumNews(), 3); // a failed answer changes nothing
+}
+
+// A start removes the news folder's files the cached answer does not list: a picture of an item the
+// answer no longer holds, and anything else; the answer and its items' pictures stay.
+TEST_F(NewsTest, AStartRemovesTheFolderFilesTheCachedAnswerDoesNotList) {
+    serve(AnswerBuilder().item("n100", 300, picture("p1.png", "P1")).bytes());
+    news::init();
+    ASSERT_TRUE(answered());
+    ASSERT_TRUE(picturesDone());
+    news::shutdown();
+    for (const char* stray : {"news/n999.png", "news/stray.bin"})
+        std::ofstream(documents(stray)) << "left";
+    news::init();
+    EXPECT_EQ(test::readText(documents("news/n100.png")), "P1");
+    EXPECT_TRUE(std::filesystem::exists(documents("news/last.data")));
+    EXPECT_FALSE(std::filesystem::exists(documents("news/n999.png")));
+    EXPECT_FALSE(std::filesystem::exists(documents("news/stray.bin")));
+    EXPECT_EQ(activeIds(), (std::vector<std::string>{"n100"}));
 }
 
 // With double-resolution textures the pictures are saved as "news/<id>@2x.png" and the items show.

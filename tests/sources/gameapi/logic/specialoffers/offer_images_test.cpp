@@ -266,6 +266,28 @@ TEST_F(OfferImagesTest, APictureThatMakesNoMaterialIsRemovedAndTheOfferStaysHidd
     takeAsserts();
 }
 
+// A start removes the picture files of the documents' folders that the index does not list; the
+// pictures it lists stay, and so does what is no picture (a script's save).
+TEST_F(OfferImagesTest, AStartRemovesThePicturesTheIndexDoesNotList) {
+    files().setFile("back.png", kPng);
+    ASSERT_TRUE(gameAPI::image_loader::request("offers", "kept", files().url("/files/back.png").c_str()));
+    ASSERT_TRUE(loaded("kept"));
+    const std::string kept = gameAPI::image_loader::getPath("kept");
+    ASSERT_FALSE(kept.empty());
+    gameAPI::image_loader::shutdown();
+    for (const char* name : {"offers/stale.png", "other/left.jpg", "other/save.plist"})
+        ASSERT_TRUE(file::createDirectotyAtPath(file::stDocuments, std::string(name).substr(0, 6).c_str()) &&
+                    file::writeData(file::stDocuments, name, file::Reader::Document, "x", 1, true, false))
+            << name;
+    gameAPI::image_loader::init();
+    EXPECT_TRUE(file::isExists(file::stDocuments, kept.c_str()));
+    EXPECT_STREQ(gameAPI::image_loader::getPath("kept"), kept.c_str());
+    EXPECT_FALSE(file::isExists(file::stDocuments, "offers/stale.png"));
+    EXPECT_FALSE(file::isExists(file::stDocuments, "other/left.jpg"));
+    EXPECT_TRUE(file::isExists(file::stDocuments, "other/save.plist"));
+    file::remove(file::stDocuments, "other/save.plist");
+}
+
 TEST_F(OfferImagesTest, PicturesAlreadyOnDiskMakeTheMaterialsAtOnce) {
     files().setFile("back.png", kPng);
     pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
