@@ -106,6 +106,9 @@ public:
     // The battle is fought or finishing, its log open or not: what its model holds changes only
     // through its record until the attack is finished.
     bool isBattleHeld() const { return mStatus == sBattle || mStatus == sFinishing; }
+    // From the base's load to the attack's result, in a replay or in an attack whose battle will
+    // record: the base is the record's from its load, before the fight as in it.
+    bool holdsForRecord() const;
     float getTimer() const { return mTimeLeft; }
     float getTimerSeconds() const;
     bool getTimerEnabled() const { return mTimerEnabled; }
@@ -273,6 +276,7 @@ private:
     bool isKnownUnit(int unitId);
     bool isModeReplay() const;
     bool isModeAttack() const;
+    bool recordsAttack() const; // an attack whose battle writes its log
 
     [[nodiscard]] bool appendHero(bool isDefender, float maxHealth, int cloneUID);
     void loadMatch(const GSProtocol::Response* response);
