@@ -117,12 +117,12 @@ bool AttackInfo::isModeAttack() const {
     return mStarBase && mStarBase->getMode() == StarBase::modeAttack;
 }
 
-bool AttackInfo::recordsAttack() const {
-    return isModeAttack() && (mTimerEnabled || mAttackerHeroes.isTutorial());
+bool AttackInfo::recordsBattle() const {
+    return isModeReplay() || (isModeAttack() && (mTimerEnabled || mAttackerHeroes.isTutorial()));
 }
 
 bool AttackInfo::holdsForRecord() const {
-    return mStatus >= sInited && mStatus < sFinished && (isModeReplay() || recordsAttack());
+    return mStatus >= sInited && mStatus < sFinished && recordsBattle();
 }
 
 int AttackInfo::getInfo_battleTime() {
@@ -356,7 +356,7 @@ bool AttackInfo::startBattle() {
     // count from the battle's start, not from whenever the queue began gathering before it.
     vary::restartStep(profile::kGameAPIVaryQueue);
     if (isModeAttack()) {
-        if (recordsAttack()) mAttackLog.startRecord(int(getTimerSeconds()));
+        if (recordsBattle()) mAttackLog.startRecord(int(getTimerSeconds()));
     } else if (isModeReplay()) {
         if (!mAttackLog.startReplay(int(getTimerSeconds()))) return false;
         setTimer(mAttackLog.getTimeLeft());
