@@ -109,8 +109,8 @@ uint64_t makeRequest(const char* path, const gs_protocol::KeyValues* args, Finis
         return 0;
     }
     if (gameAPI::protocol::isAttackPath(path)) {
-        KIV_LOG_WARNING("GSAsync_makeRequest to '%s' is refused during an attack: the attack sends it itself\n",
-                        path);
+        KIV_LOG_WARNING(
+            "GSAsync_makeRequest to '%s' is refused during a battle: the attack sends it itself\n", path);
         return 0;
     }
     purge();

@@ -355,8 +355,8 @@ const char* getActionsUrl() {
 bool isAttackReport(const char* actionName) {
     if (gMode != profile::modeAttack || !actionName) return false;
     // The attack table's names but the two a script's army sends itself, and the log's chunks.
-    static constexpr int kOwn[] = {aaUnitSpawn,       aaMercSpawn,           aaTechnologySpawn,
-                                   aaBuildingHit,     aaAttackProgress,      aaAdditionalUnitsSpawn,
+    static constexpr int kOwn[] = {aaUnitSpawn,       aaMercSpawn,      aaTechnologySpawn,
+                                   aaBuildingHit,     aaAttackProgress, aaAdditionalUnitsSpawn,
                                    aaHeroClonesSpawn, aaHeroDamage};
     for (int action : kOwn)
         if (std::strcmp(actionName, kAttackActionNames[action]) == 0) return true;
@@ -401,7 +401,8 @@ bool isAttackPath(const char* path) {
     const std::string asked = normalPath(relative);
     constexpr std::string_view kActions = "/apply_actions";
     if (asked == actions) return true;
-    if (actions.size() < kActions.size() || actions.compare(actions.size() - kActions.size(), kActions.size(), kActions) != 0)
+    if (actions.size() < kActions.size() ||
+        actions.compare(actions.size() - kActions.size(), kActions.size(), kActions) != 0)
         return false;
     return asked == actions.substr(0, actions.size() - kActions.size()) + "/finish";
 }

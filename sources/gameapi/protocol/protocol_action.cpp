@@ -46,8 +46,9 @@ void Action::setTime(int time) {
 
 bool Action::go() const {
     if (isAttackReport(mName.c_str())) {
-        KIV_LOG_WARNING("protocol_Action:go of '%s' is refused during an attack: the attack reports it itself\n",
-                        mName.c_str());
+        KIV_LOG_WARNING(
+            "protocol_Action:go of '%s' is refused during a battle: the attack reports it itself\n",
+            mName.c_str());
         return false;
     }
     return addAction(mName.c_str(), mParams, mNumParams, mTime, true, true, false);

@@ -114,9 +114,9 @@ bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
 
 namespace {
 
-seams::Slot<AttackInfo::DefenderPadHook> gDefenderPad({"gameAPI::AttackInfo::setDefenderPadHook", seams::kProgram,
-                                                       seams::kScene,
-                                                       "the game shell, while its scene stands: its hero pads"});
+seams::Slot<AttackInfo::DefenderPadHook>
+    gDefenderPad({"gameAPI::AttackInfo::setDefenderPadHook", seams::kProgram, seams::kScene,
+                  "the game shell, while its scene stands: its hero pads"});
 
 // Whether the replay finds the pad the defender joins from; one line where it does not.
 bool replayFindsPad(int heroType) {
@@ -125,7 +125,8 @@ bool replayFindsPad(int heroType) {
         return true;
     }
     if (gDefenderPad(heroType)) return true;
-    KIV_LOG_WARNING("A defender of hero type %d is refused: the battle's scene has no pad of its type\n", heroType);
+    KIV_LOG_WARNING("A defender of hero type %d is refused: the battle's scene has no pad of its type\n",
+                    heroType);
     return false;
 }
 
