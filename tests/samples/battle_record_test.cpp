@@ -155,7 +155,9 @@ TEST_P(BattleRecordTest, AScriptsCallInABattleIsRecordedOrRefused) {
     ASSERT_EQ(attack->getStatus(), gameAPI::AttackInfo::sFinished);
     const Held held = heldBy(*attack);
     EXPECT_EQ(heldByServer(held.units), held);
-    if (c.sent) EXPECT_EQ(sentActionsNamed(server().requests(), c.sent), 1u) << c.sent;
+    if (c.sent) {
+        EXPECT_EQ(sentActionsNamed(server().requests(), c.sent), 1u) << c.sent;
+    }
     gameAPI::AttackLog& attackLog = attack->getAttackLog();
     const std::vector<uint8_t> recorded(attackLog.getData(), attackLog.getData() + attackLog.getDataSize());
     const Outcome attackOutcome = outcomeOf(*base);
@@ -270,7 +272,9 @@ TEST_P(BeforeTheFightTest, ACallBeforeTheFightLeavesTheBattleToItsRecord) {
                                                           : gameAPI::AttackInfo::sGoingToBattle;
     EXPECT_EQ(eval("early.status"), std::to_string(status));
     EXPECT_EQ(eval("early.holds"), "true") << c.holds;
-    if (c.line) EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+    if (c.line) {
+        EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+    }
     EXPECT_EQ(log.countOf("is refused during a battle") +
                   log.countOf("does nothing before the battle starts"),
               size_t(c.lines))

@@ -698,7 +698,9 @@ TEST_F(AttackHeroesTest, ADefenderJoinsOnlyFromAPadItsReplayFinds) {
         EXPECT_EQ(attack->getNumSpawnedUnits(), units);
         EXPECT_EQ(lines.countOf("the battle's scene has no pad of its type"), c.joins ? 0u : 1u)
             << lines.text();
-        if (!c.joins) EXPECT_EQ(attack->getAttackLog().getDataSize(), logged);
+        if (!c.joins) {
+            EXPECT_EQ(attack->getAttackLog().getDataSize(), logged);
+        }
     }
     AttackInfo::setDefenderPadHook(nullptr);
     EXPECT_TRUE(takeAsserts().empty());
