@@ -74,9 +74,12 @@ KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(BenchCounter, memberOwned);
 KIV_LUA_METHOD(BenchCounter, add, &BenchCounter::add);
 KIV_LUA_METHOD(BenchCounter, place, &BenchCounter::place);
 KIV_LUA_METHOD(BenchCounter, self, &BenchCounter::self);
-const luaKiv::MethodRegistrar<BenchCounter> kBareAdd("bareAdd", &bareAdd);
-const luaKiv::MethodRegistrar<BenchCounter> kBarePlace("barePlace", &barePlace);
-const luaKiv::MethodRegistrar<BenchCounter> kBareSelf("bareSelf", &bareSelf);
+const luaKiv::MethodRegistrar<BenchCounter> kBareAdd(luaKiv::handWrittenRow<BenchCounter>("bareAdd",
+                                                                                          &bareAdd));
+const luaKiv::MethodRegistrar<BenchCounter> kBarePlace(luaKiv::handWrittenRow<BenchCounter>("barePlace",
+                                                                                            &barePlace));
+const luaKiv::MethodRegistrar<BenchCounter> kBareSelf(luaKiv::handWrittenRow<BenchCounter>("bareSelf",
+                                                                                           &bareSelf));
 
 constexpr int kCallsPerRun = 1000;
 constexpr int kObjects = 200; // scripted map objects updated per frame

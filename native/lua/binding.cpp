@@ -165,6 +165,17 @@ const void* forwardedTarget(const void* function) {
     return function;
 }
 
+void tellRowHeld(RowVerdict verdict, const char* className, const char* method) {
+    const char* dot = className ? ":" : "";
+    if (!className) className = "";
+    if (verdict == RowVerdict::notYet)
+        KIV_LOG_WARNING("%s%s%s does nothing before the battle starts: its record is not open yet\n",
+                        className, dot, method);
+    else
+        KIV_LOG_WARNING("%s%s%s is refused during a battle: its change would not be in the battle's record\n",
+                        className, dot, method);
+}
+
 void LuaClassRegs::add(luaL_Reg entry) {
     if (!KIV_ASSERT_MSG(numRegs < kMaxClassRegs - 1, "numRegs < (256)-1")) return;
     regs[numRegs++] = entry;

@@ -12,7 +12,8 @@
 //   KIV_LUA_FUNCTION(file_isExists, &fileIsExists);               // a global function
 //   KIV_LUA_METHOD_IN_BATTLE(Wall, setHealth, &Wall::setHealth, refused); // a class a battle
 //                                                                 // holds (BattleRows): each row
-//                                                                 // says what it does in one
+//                                                                 // says what it does in one, as
+//                                                                 // does a row taking its object
 //
 // The wrapper is generated from the function's signature (or the row's Lua signature): it checks
 // self (exact class; the class table is refused unless the row says nil or noop), reads the
@@ -359,30 +360,68 @@ enum class OnClassTable {
     noop,  // returns nothing
 };
 
-// What a row does while a battle is on, for a class a battle's model holds (one that specialises
-// BattleRows): its rows each say it, or they do not compile.
+// What a row does in a battle, for a class a battle's model holds (one that specialises
+// BattleRows) and for a row whose native arguments take an object of one: its rows each say it,
+// or they do not compile. Each rule is the row's own window.
 enum class InBattle {
-    unsaid,   // the class is not a battle's
-    outside,  // changes nothing the battle's record holds (reads, configuration, its own lifecycle)
-    recorded, // its function changes the battle only through the attack log, asked first
-    refused,  // refused while BattleRows<T>::refuses(object) holds: one line, the neutral result
+    unsaid,     // the class is not a battle's
+    outside,    // changes nothing the battle's record holds (reads, configuration, its own lifecycle)
+    recorded,   // changes the battle only through its log, asked first: nothing before the fight
+    refused,    // refused from the base's load to the battle's result: one line, the neutral result
+    untilStart, // the attacker's choice before the start: refused from the fight on, as refused
 };
-// Specialised (a partial specialisation may cover a class tree) with `static bool refuses(const T&)`.
+// Where the base of a row's object stands. A battle that is or will be recorded holds its base
+// from its load (beforeFight) to its result; the fight is its battle fought or finishing.
+enum class BattleMoment { none, beforeFight, fight };
+// Specialised (a partial specialisation may cover a class tree) with
+// `static BattleMoment moment(const T&)`.
 template <class T, class = void> struct BattleRows;
 template <class T>
 concept BattleClass = requires(const T& object) {
-    { BattleRows<T>::refuses(object) } -> std::same_as<bool>;
+    { BattleRows<T>::moment(object) } -> std::same_as<BattleMoment>;
 };
 // A class of class functions (a facade of the current star base) whose rows each say it: it
-// specialises BattleRows with `static bool refusesNow()`.
+// specialises BattleRows with `static BattleMoment momentNow()`.
 template <class T>
 concept BattleFunctions = requires {
-    { BattleRows<T>::refusesNow() } -> std::same_as<bool>;
+    { BattleRows<T>::momentNow() } -> std::same_as<BattleMoment>;
 };
-// The line of a refused row.
-inline void tellRefusedInBattle(const char* className, const char* method) {
-    KIV_LOG_WARNING("%s:%s is refused during a battle: its change would not be in the battle's record\n",
-                    className, method);
+// What a rule does at a moment: the call goes on, is refused, or does nothing yet.
+enum class RowVerdict { goes, refused, notYet };
+constexpr RowVerdict verdictOf(InBattle rule, BattleMoment moment) {
+    switch (rule) {
+    case InBattle::refused:
+        return moment == BattleMoment::none ? RowVerdict::goes : RowVerdict::refused;
+    case InBattle::untilStart:
+        return moment == BattleMoment::fight ? RowVerdict::refused : RowVerdict::goes;
+    case InBattle::recorded:
+        return moment == BattleMoment::beforeFight ? RowVerdict::notYet : RowVerdict::goes;
+    default:
+        return RowVerdict::goes;
+    }
+}
+// The line of a row that does not go: refused, or recorded before the battle's record opens.
+void tellRowHeld(RowVerdict verdict, const char* className, const char* method);
+
+// A native argument that is (or points to) an object of a battle's class.
+template <class A> using BattleObjectOf = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<A>>>;
+template <class... A> inline constexpr bool kTakesBattleObject = (BattleClass<BattleObjectOf<A>> || ...);
+// The latest moment among the battle objects a call's arguments name (null ones name none).
+template <class A> BattleMoment argumentMoment(const A& argument) {
+    using P = BattleObjectOf<A>;
+    if constexpr (!BattleClass<P>) {
+        (void)argument;
+        return BattleMoment::none;
+    } else if constexpr (std::is_pointer_v<std::remove_cvref_t<A>>) {
+        return argument ? BattleRows<P>::moment(*argument) : BattleMoment::none;
+    } else {
+        return BattleRows<P>::moment(argument);
+    }
+}
+template <class... A> BattleMoment argumentsMoment(const A&... arguments) {
+    BattleMoment moment = BattleMoment::none;
+    ((moment = std::max(moment, argumentMoment(arguments))), ...);
+    return moment;
 }
 
 // The default Lua signature of a row: the native one.
@@ -541,38 +580,97 @@ template <class LR> inline int pushNeutral(lua_State* L) {
     else
         return toLua(L, ArgT<LR>{});
 }
-// A refused row during a battle: its line and the neutral value of its Lua result; false when the
-// call goes on.
-template <class T, class LR, InBattle Rule>
-inline bool refusedInBattle(lua_State* L, const T& object, const char* name, int* results) {
-    if constexpr (Rule != InBattle::refused) {
-        (void)L, (void)object, (void)name, (void)results;
+// A row held in a battle (refused, or recorded before the fight): its line and the neutral value
+// of its Lua result; false when the call goes on. Moment gives where its base stands, asked only
+// of a rule that may hold the row.
+template <class T, class LR, InBattle Rule, class Moment>
+inline bool heldInBattle(lua_State* L, const Moment& moment, const char* name, int* results) {
+    if constexpr (Rule == InBattle::unsaid || Rule == InBattle::outside) {
+        (void)L, (void)moment, (void)name, (void)results;
         return false;
     } else {
-        if (!BattleRows<T>::refuses(object)) return false;
-        tellRefusedInBattle(LuaClass<T>::kName, name);
+        const RowVerdict verdict = verdictOf(Rule, moment());
+        if (verdict == RowVerdict::goes) return false;
+        tellRowHeld(verdict, LuaClass<T>::kName, name);
         *results = pushNeutral<LR>(L);
         return true;
     }
+}
+// Where self's base stands, for a battle's class.
+template <class T> inline BattleMoment selfMoment(const T& object) {
+    if constexpr (BattleClass<T>) {
+        return BattleRows<T>::moment(object);
+    } else {
+        (void)object;
+        return BattleMoment::none;
+    }
+}
+// The call as its rule says of the battle objects its native arguments name: held with its line
+// and the neutral native result, else made.
+template <InBattle Rule, class R, class... A> struct JudgedByArguments {
+    template <class F> static R call(const char* className, const char* name, const F& fn, A... a) {
+        if constexpr (Rule != InBattle::unsaid && kTakesBattleObject<A...>) {
+            const RowVerdict verdict = verdictOf(Rule, argumentsMoment(a...));
+            if (verdict != RowVerdict::goes) {
+                tellRowHeld(verdict, className, name);
+                if constexpr (std::is_void_v<R>)
+                    return;
+                else
+                    return R{};
+            }
+        } else {
+            (void)className, (void)name;
+        }
+        return fn(static_cast<A>(a)...);
+    }
+};
+// A row's own rule fits its class and its native arguments.
+template <class T, InBattle Rule, class... A> constexpr void checkMethodRule() {
+    static_assert(!BattleClass<T> || Rule != InBattle::unsaid,
+                  "a row of a battle's class says what it does in a battle (KIV_LUA_METHOD_IN_BATTLE)");
+    static_assert(!kTakesBattleObject<A...> || Rule != InBattle::unsaid,
+                  "a row whose native arguments take a battle's object says what it does in a battle");
+    static_assert(BattleClass<T> || kTakesBattleObject<A...> || Rule == InBattle::unsaid,
+                  "only a battle's row has battle rules");
 }
 
 template <class Sig> struct FunctionSig;
 template <class R, class... A> struct FunctionSig<R (*)(A...)> {
     template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
-    template <auto Fn, class LuaSig> static int global(lua_State* L) {
-        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 1, Fn);
+    template <auto Fn, class LuaSig, InBattle Rule> static int global(lua_State* L, const char* name) {
+        static_assert(!kTakesBattleObject<A...> || Rule != InBattle::unsaid,
+                      "a row whose native arguments take a battle's object says what it does in a battle "
+                      "(KIV_LUA_FUNCTION_IN_BATTLE)");
+        static_assert(kTakesBattleObject<A...> || Rule == InBattle::unsaid,
+                      "only a battle's row has battle rules");
+        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 1, [name](A... a) -> R {
+            return JudgedByArguments<Rule, R, A...>::call(nullptr, name, Fn, static_cast<A>(a)...);
+        });
     }
     template <class T, auto Fn, class LuaSig, InBattle Rule = InBattle::unsaid>
     static int classFunction(lua_State* L, const char* name) {
+        static_assert(
+            !BattleFunctions<T> || Rule != InBattle::unsaid,
+            "a row of a battle's class says what it does in a battle (KIV_LUA_CLASS_FUNCTION_IN_BATTLE)");
+        static_assert(!BattleClass<T> || Rule == InBattle::outside ||
+                          (kTakesBattleObject<A...> && Rule != InBattle::unsaid),
+                      "a class function of a battle's class has no object to judge: it says outside "
+                      "(KIV_LUA_CLASS_FUNCTION_IN_BATTLE)");
+        static_assert(!kTakesBattleObject<A...> || Rule != InBattle::unsaid,
+                      "a row whose native arguments take a battle's object says what it does in a battle");
+        static_assert(BattleFunctions<T> || BattleClass<T> || kTakesBattleObject<A...> ||
+                          Rule == InBattle::unsaid,
+                      "only a battle's row has battle rules");
         using Sig = ChosenSig<LuaSig, R, A...>;
         checkSelf<T>(L);
-        if constexpr (Rule == InBattle::refused) {
-            if (BattleRows<T>::refusesNow()) {
-                tellRefusedInBattle(LuaClass<T>::kName, name);
-                return pushNeutral<ResultOf<Sig>>(L);
-            }
+        if constexpr (BattleFunctions<T>) {
+            int results = 0;
+            if (heldInBattle<T, ResultOf<Sig>, Rule>(L, &BattleRows<T>::momentNow, name, &results))
+                return results;
         }
-        return Call<Sig, R(A...)>::run(L, 2, Fn);
+        return Call<Sig, R(A...)>::run(L, 2, [name](A... a) -> R {
+            return JudgedByArguments<Rule, R, A...>::call(LuaClass<T>::kName, name, Fn, static_cast<A>(a)...);
+        });
     }
 };
 template <class R, class... A> struct FunctionSig<R (*)(A...) noexcept> : FunctionSig<R (*)(A...)> {};
@@ -583,25 +681,38 @@ template <class R, class S, class... A> struct MethodSig<R (*)(S&, A...)> {
     template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
     template <class T, auto Fn, class LuaSig, OnClassTable Mode, InBattle Rule = InBattle::unsaid>
     static int method(lua_State* L, const char* name) {
+        checkMethodRule<T, Rule, A...>();
         using Sig = ChosenSig<LuaSig, R, A...>;
         int results = 0;
         T* object = methodObject<T, Mode>(L, &results);
-        if (!object || refusedInBattle<T, ResultOf<Sig>, Rule>(L, *object, name, &results)) return results;
-        return Call<Sig, R(A...)>::run(
-            L, 2, [object](auto&&... a) -> R { return Fn(*object, std::forward<decltype(a)>(a)...); });
+        if (!object || heldInBattle<T, ResultOf<Sig>, Rule>(
+                           L, [object] { return selfMoment(*object); }, name, &results))
+            return results;
+        return Call<Sig, R(A...)>::run(L, 2, [object, name](A... a) -> R {
+            const auto call = [object](A... b) -> R { return Fn(*object, static_cast<A>(b)...); };
+            return JudgedByArguments<Rule, R, A...>::call(LuaClass<T>::kName, name, call,
+                                                          static_cast<A>(a)...);
+        });
     }
 };
 template <class R, class C, class... A> struct MethodSig<R (C::*)(A...)> {
     template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
     template <class T, auto Fn, class LuaSig, OnClassTable Mode, InBattle Rule = InBattle::unsaid>
     static int method(lua_State* L, const char* name) {
+        checkMethodRule<T, Rule, A...>();
         using Sig = ChosenSig<LuaSig, R, A...>;
         int results = 0;
         T* object = methodObject<T, Mode>(L, &results);
-        if (!object || refusedInBattle<T, ResultOf<Sig>, Rule>(L, *object, name, &results)) return results;
-        return Call<Sig, R(A...)>::run(L, 2, [object](auto&&... a) -> R {
-            C* target = object; // the member's own class
-            return (target->*Fn)(std::forward<decltype(a)>(a)...);
+        if (!object || heldInBattle<T, ResultOf<Sig>, Rule>(
+                           L, [object] { return selfMoment(*object); }, name, &results))
+            return results;
+        return Call<Sig, R(A...)>::run(L, 2, [object, name](A... a) -> R {
+            const auto call = [object](A... b) -> R {
+                C* target = object; // the member's own class
+                return (target->*Fn)(static_cast<A>(b)...);
+            };
+            return JudgedByArguments<Rule, R, A...>::call(LuaClass<T>::kName, name, call,
+                                                          static_cast<A>(a)...);
         });
     }
 };
@@ -609,13 +720,20 @@ template <class R, class C, class... A> struct MethodSig<R (C::*)(A...) const> {
     template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
     template <class T, auto Fn, class LuaSig, OnClassTable Mode, InBattle Rule = InBattle::unsaid>
     static int method(lua_State* L, const char* name) {
+        checkMethodRule<T, Rule, A...>();
         using Sig = ChosenSig<LuaSig, R, A...>;
         int results = 0;
         const T* object = methodObject<T, Mode>(L, &results);
-        if (!object || refusedInBattle<T, ResultOf<Sig>, Rule>(L, *object, name, &results)) return results;
-        return Call<Sig, R(A...)>::run(L, 2, [object](auto&&... a) -> R {
-            const C* target = object; // the member's own class
-            return (target->*Fn)(std::forward<decltype(a)>(a)...);
+        if (!object || heldInBattle<T, ResultOf<Sig>, Rule>(
+                           L, [object] { return selfMoment(*object); }, name, &results))
+            return results;
+        return Call<Sig, R(A...)>::run(L, 2, [object, name](A... a) -> R {
+            const auto call = [object](A... b) -> R {
+                const C* target = object; // the member's own class
+                return (target->*Fn)(static_cast<A>(b)...);
+            };
+            return JudgedByArguments<Rule, R, A...>::call(LuaClass<T>::kName, name, call,
+                                                          static_cast<A>(a)...);
         });
     }
 };
@@ -703,40 +821,74 @@ template <auto Fn, class LuaSig = NativeSignature> void describeFunction(Wrapper
 }
 
 // Wrappers generated from a function or member-function pointer; LuaSig, when given, is the row's
-// Lua signature (a function type without self).
+// Lua signature (a function type without self). Rule says what the row does in a battle: a row
+// of a battle's class, or one whose native arguments take a battle's object, does not compile
+// without one.
 template <class T, auto Fn, class LuaSig = NativeSignature, OnClassTable Mode = OnClassTable::error,
           RowName Name = RowName(""), InBattle Rule = InBattle::unsaid>
 int method(lua_State* L) {
-    static_assert(!BattleClass<T> || Rule != InBattle::unsaid,
-                  "a row of a battle's class says what it does in a battle (KIV_LUA_METHOD_IN_BATTLE)");
-    static_assert(BattleClass<T> || Rule == InBattle::unsaid, "only a battle's class has battle rules");
     return detail::MethodSig<decltype(Fn)>::template method<T, Fn, LuaSig, Mode, Rule>(L, Name.text);
 }
 template <class T, auto Fn, class LuaSig = NativeSignature, RowName Name = RowName(""),
           InBattle Rule = InBattle::unsaid>
 int classFunction(lua_State* L) {
-    static_assert(
-        !BattleFunctions<T> || Rule != InBattle::unsaid,
-        "a row of a battle's class says what it does in a battle (KIV_LUA_CLASS_FUNCTION_IN_BATTLE)");
-    static_assert(BattleFunctions<T> || Rule == InBattle::unsaid, "only a battle's class has battle rules");
     return detail::FunctionSig<decltype(Fn)>::template classFunction<T, Fn, LuaSig, Rule>(L, Name.text);
 }
-template <auto Fn, class LuaSig = NativeSignature, RowName Name = RowName("")> int function(lua_State* L) {
-    return detail::FunctionSig<decltype(Fn)>::template global<Fn, LuaSig>(L);
+template <auto Fn, class LuaSig = NativeSignature, RowName Name = RowName(""),
+          InBattle Rule = InBattle::unsaid>
+int function(lua_State* L) {
+    return detail::FunctionSig<decltype(Fn)>::template global<Fn, LuaSig, Rule>(L, Name.text);
 }
 
-// Adds the entry {name, wrapper} to the class's table during static initialisation.
-// A generated row passes the rule its wrapper was made with; a hand-written row, which says nothing
-// of a battle, does not compile on a battle's class.
+// A row of a class's table as its registrar takes it: made only with a generated wrapper, whose
+// battle rule is part of its type (methodRow, classFunctionRow), or with a hand-written function
+// on a class that is not a battle's (handWrittenRow).
+template <class T> class ClassRow {
+public:
+    const char* name() const { return mName; }
+    lua_CFunction wrapper() const { return mWrapper; }
+    DescribeWrapper describe() const { return mDescribe; }
+
+private:
+    constexpr ClassRow(const char* name, lua_CFunction wrapper, DescribeWrapper describe)
+        : mName(name), mWrapper(wrapper), mDescribe(describe) {}
+    template <class U, auto Fn, class LuaSig, OnClassTable Mode, RowName Name, InBattle Rule>
+    friend constexpr ClassRow<U> methodRow();
+    template <class U, auto Fn, class LuaSig, RowName Name, InBattle Rule>
+    friend constexpr ClassRow<U> classFunctionRow();
+    template <class U>
+    friend ClassRow<U> handWrittenRow(const char* name, lua_CFunction wrapper, DescribeWrapper);
+    const char* mName;
+    lua_CFunction mWrapper;
+    DescribeWrapper mDescribe;
+};
+template <class T, auto Fn, class LuaSig = NativeSignature, OnClassTable Mode = OnClassTable::error,
+          RowName Name = RowName(""), InBattle Rule = InBattle::unsaid>
+constexpr ClassRow<T> methodRow() {
+    return ClassRow<T>(Name.text, &method<T, Fn, LuaSig, Mode, Name, Rule>, &describeMethod<Fn, LuaSig>);
+}
+template <class T, auto Fn, class LuaSig = NativeSignature, RowName Name = RowName(""),
+          InBattle Rule = InBattle::unsaid>
+constexpr ClassRow<T> classFunctionRow() {
+    return ClassRow<T>(Name.text, &classFunction<T, Fn, LuaSig, Name, Rule>, &describeFunction<Fn, LuaSig>);
+}
+template <class T>
+ClassRow<T> handWrittenRow(const char* name, lua_CFunction wrapper, DescribeWrapper describe = nullptr) {
+    static_assert(!BattleClass<T> && !BattleFunctions<T>,
+                  "a row of a battle's class says what it does in a battle (KIV_LUA_METHOD_IN_BATTLE)");
+    return ClassRow<T>(name, wrapper, describe);
+}
+
+// Adds a row to the class's table during static initialisation.
 template <class T> struct MethodRegistrar {
-    MethodRegistrar(const char* name, lua_CFunction wrapper, DescribeWrapper describe, InBattle) {
-        LuaClass<T>::regs.add(luaL_Reg{name, wrapper});
-        addWrapperKinds(wrapper, describe);
+    explicit MethodRegistrar(const ClassRow<T>& row) {
+        LuaClass<T>::regs.add(luaL_Reg{row.name(), row.wrapper()});
+        addWrapperKinds(row.wrapper(), row.describe());
     }
-    MethodRegistrar(const char* name, lua_CFunction wrapper, DescribeWrapper describe = nullptr)
-        : MethodRegistrar(name, wrapper, describe, InBattle::unsaid) {
-        static_assert(!BattleClass<T> && !BattleFunctions<T>,
-                      "a row of a battle's class says what it does in a battle (KIV_LUA_METHOD_IN_BATTLE)");
+    // A bare function carries no battle rule: a row reaches the table only as a ClassRow.
+    template <class... Any> MethodRegistrar(const char*, lua_CFunction, Any&&...) {
+        static_assert(sizeof...(Any) < 0, "a row reaches a class's table as a generated wrapper's row, which "
+                                          "says what it does in a battle (luaKiv::methodRow)");
     }
 };
 struct KindsRegistrar {
@@ -803,9 +955,15 @@ template <class Tag> void detail::registerLuaFunction() {
         static constexpr const char* kName = Name;                                                           \
         static constexpr const char* kMetatable = "luaL_" Name;                                              \
         static const char* getLuaClassName() { return kMetatable; }                                          \
-        static inline luaKiv::LuaClassRegs regs{};                                                           \
+        static const luaKiv::LuaClassRegs& table() { return regs; }                                          \
         static inline luaKiv::ClassInfo info{Name, "luaL_" Name, nullptr,                                    \
                                              &luaKiv::detail::castTo<Type __VA_OPT__(, ) __VA_ARGS__>};      \
+                                                                                                             \
+    private:                                                                                                 \
+        template <class> friend struct luaKiv::MethodRegistrar;                                              \
+        template <class, luaKiv::PublicDestructor> friend struct luaKiv::ClassRegistrar;                     \
+        template <class> friend void luaKiv::detail::registerLuaClass();                                     \
+        static inline luaKiv::LuaClassRegs regs{};                                                           \
     }
 
 #define KIV_LUA_REGISTER_CLASS(Type)                                                                         \
@@ -827,21 +985,19 @@ template <class Tag> void detail::registerLuaFunction() {
     KIV_LUA_METHOD_AS_OR_IN_BATTLE(Type, name, fn, luaKiv::NativeSignature, error, Rule)
 #define KIV_LUA_METHOD_AS_OR_IN_BATTLE(Type, name, fn, LuaSig, OnClass, Rule)                                \
     static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
-        #name,                                                                                               \
-        &luaKiv::method<Type, fn, LuaSig, luaKiv::OnClassTable::OnClass, luaKiv::RowName(#name),             \
-                        luaKiv::InBattle::Rule>,                                                             \
-        &luaKiv::describeMethod<fn, LuaSig>, luaKiv::InBattle::Rule)
+        luaKiv::methodRow<Type, fn, LuaSig, luaKiv::OnClassTable::OnClass, luaKiv::RowName(#name),           \
+                          luaKiv::InBattle::Rule>())
 #define KIV_LUA_CLASS_FUNCTION(Type, name, fn)                                                               \
     KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, luaKiv::NativeSignature)
 #define KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, LuaSig)                                                    \
     KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(Type, name, fn, LuaSig, unsaid)
-// A class function of a battle's facade: Rule (a luaKiv::InBattle) says what it does in a battle.
+// A class function of a battle's class (outside: it has no object to judge) or facade: Rule (a
+// luaKiv::InBattle) says what it does in a battle.
 #define KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Type, name, fn, Rule)                                               \
     KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(Type, name, fn, luaKiv::NativeSignature, Rule)
 #define KIV_LUA_CLASS_FUNCTION_AS_IN_BATTLE(Type, name, fn, LuaSig, Rule)                                    \
     static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
-        #name, &luaKiv::classFunction<Type, fn, LuaSig, luaKiv::RowName(#name), luaKiv::InBattle::Rule>,     \
-        &luaKiv::describeFunction<fn, LuaSig>, luaKiv::InBattle::Rule)
+        luaKiv::classFunctionRow<Type, fn, LuaSig, luaKiv::RowName(#name), luaKiv::InBattle::Rule>())
 // A hand-written lua_CFunction as a global function (for the few that read the stack themselves).
 #define KIV_LUA_RAW_FUNCTION(name, cfunction)                                                                \
     namespace {                                                                                              \
@@ -855,9 +1011,16 @@ template <class Tag> void detail::registerLuaFunction() {
     }                                                                                                        \
     static_assert(true)
 #define KIV_LUA_FUNCTION(name, fn) KIV_LUA_FUNCTION_AS(name, fn, luaKiv::NativeSignature)
-#define KIV_LUA_FUNCTION_AS(name, fn, LuaSig)                                                                \
-    KIV_LUA_RAW_FUNCTION(name, (&luaKiv::function<fn, LuaSig, luaKiv::RowName(#name)>));                     \
+#define KIV_LUA_FUNCTION_AS(name, fn, LuaSig) KIV_LUA_FUNCTION_AS_IN_BATTLE(name, fn, LuaSig, unsaid)
+// A global function whose native arguments take a battle's object: Rule (a luaKiv::InBattle) says
+// what it does in a battle, judged by those objects.
+#define KIV_LUA_FUNCTION_IN_BATTLE(name, fn, Rule)                                                           \
+    KIV_LUA_FUNCTION_AS_IN_BATTLE(name, fn, luaKiv::NativeSignature, Rule)
+#define KIV_LUA_FUNCTION_AS_IN_BATTLE(name, fn, LuaSig, Rule)                                                \
+    KIV_LUA_RAW_FUNCTION(name,                                                                               \
+                         (&luaKiv::function<fn, LuaSig, luaKiv::RowName(#name), luaKiv::InBattle::Rule>));   \
     static const luaKiv::KindsRegistrar KIV_LUA_UNIQUE(kivLuaKinds_)(                                        \
-        &luaKiv::function<fn, LuaSig, luaKiv::RowName(#name)>, &luaKiv::describeFunction<fn, LuaSig>)
+        &luaKiv::function<fn, LuaSig, luaKiv::RowName(#name), luaKiv::InBattle::Rule>,                       \
+        &luaKiv::describeFunction<fn, LuaSig>)
 #define KIV_LUA_ENUMS(table)                                                                                 \
     static const luaKiv::EnumRegistrar<table> KIV_LUA_UNIQUE(kivLuaEnums_) {}

@@ -244,7 +244,8 @@ KIV_LUA_METHOD(GameSprite, setFlag, &setFlag);
 KIV_LUA_METHOD(GameSprite, pause, &pauseSprite); // not `pause`: the C library has one
 KIV_LUA_METHOD(GameSprite, play, &play);
 KIV_LUA_METHOD(GameSprite, isPaused, &isPaused);
-static const luaKiv::MethodRegistrar<GameSprite> kSetListener("setListener", &setListener);
+static const luaKiv::MethodRegistrar<GameSprite>
+    kSetListener(luaKiv::handWrittenRow<GameSprite>("setListener", &setListener));
 
 KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(GameSprite::Affector, memberOwned);
 KIV_LUA_METHOD(GameSprite::Affector, clone, &cloneAffector);

@@ -108,6 +108,11 @@ uint64_t makeRequest(const char* path, const gs_protocol::KeyValues* args, Finis
         KIV_LOG_WARNING("Script request without a path, arguments or callback refused\n");
         return 0;
     }
+    if (gameAPI::protocol::isAttackPath(path)) {
+        KIV_LOG_WARNING(
+            "GSAsync_makeRequest to '%s' is refused during a battle: the attack sends it itself\n", path);
+        return 0;
+    }
     purge();
     if (gNumRequests >= kMaxRequests) {
         __kiv_assert(__FILE__, __LINE__, "gRequests.canAdd()", false);

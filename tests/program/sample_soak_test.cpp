@@ -217,6 +217,11 @@ TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
         cycles.push_back(lowest);
         heaps += " |";
     }
+    // The sample's battles hold to their records: none of its rows is refused or held.
+    const std::string text = log();
+    for (const char* line :
+         {"is refused during a battle", "does nothing before the battle starts", "has no pad of its type"})
+        EXPECT_EQ(text.find(line), std::string::npos) << line;
     int rising = 0;
     std::string rises; // each judged cycle's rise, for the message
     for (int cycle = kWarmCycles; cycle < kCycles; ++cycle) {

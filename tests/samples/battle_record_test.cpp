@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace sample_scripts_test {
 namespace {
@@ -25,6 +26,7 @@ struct RecordCase {
     const char* refusal; // null: recorded
     int refusals;
     const char* holds;
+    const char* sent = nullptr; // an action the stand-in still receives once
 };
 void PrintTo(const RecordCase& c, std::ostream* os) {
     *os << c.name;
@@ -34,10 +36,32 @@ const RecordCase kCases[] = {
     // The storage falls: its loot (10 % of 1000 titan) and a quarter of the counted buildings.
     {"AStoragesHitIsRecorded", 23, "done = b:makeDamage(1000000)", "true", nullptr, 0,
      "b:getHealth() == 0 and attack:getLootedResource(0) == 100 and attack:getDestroyedPercent() == 25"},
-    // The page judges its verdict by the buildings its scene holds: a script that fells one itself
-    // takes it off the scene, as the page does with what its units fell.
-    {"TheHeadquartersHitIsRecorded", 21, "done = b:makeDamage(1000000) Scene.buildings[21]:destroy()", "true",
-     nullptr, 0, "b:getHealth() == 0 and attack:getDestroyedPercent() == 25"},
+    // The page judges its verdict by the headquarters' health, which the replay gives the same.
+    {"TheHeadquartersHitIsRecorded", 21, "done = b:makeDamage(1000000)", "true", nullptr, 0,
+     "b:getHealth() == 0 and attack:getDestroyedPercent() == 25"},
+    // Ending the headquarters' map object leaves its building standing: the same verdict.
+    {"EndingTheHeadquartersMapObjectGoesByTheRecord", 21,
+     "Scene.buildings[21].object:removeSelf() done = true", "true", nullptr, 0,
+     "b:getHealth() == b:getMaxHealth()"},
+    // The battle's report has one writer: a script's own spawn, hit, progress or log actions and
+    // requests to the attack's paths are refused; the army's reinforcements still go.
+    {"AForgedBuildingHitIsRefused", 23,
+     "local a = createProtocolAction('building_hit') a:addParamInt('objUID', 23) "
+     "a:addParamInt('titan_grab_count', 100000) a:go() done = true",
+     "true", "protocol_Action:go of 'building_hit' is refused during a battle", 1, "true"},
+    {"AnAttackLogActionIsRefused", 23,
+     "local a = createProtocolAction('attack_log') a:addParamString('data', 'forged') a:go() done = true",
+     "true", "protocol_Action:go of 'attack_log' is refused during a battle", 1, "true"},
+    {"TheProgressActionIsRefused", 23,
+     "local a = createProtocolAction('attack_progress') a:addParamInt('total_destroyed_persent', 100) a:go() "
+     "done = true",
+     "true", "protocol_Action:go of 'attack_progress' is refused during a battle", 1, "true"},
+    {"AReinforcementsSpawnGoes", 23, "createProtocolAction('reinf_spawn'):go() done = true", "true", nullptr,
+     0, "true", "reinf_spawn"},
+    {"AFinishRequestIsRefused", 23,
+     "done = GSAsync_makeRequest('//proto_gs_api/star_base/attack/./finish?x=1', false) .. "
+     "GSAsync_makeRequest('proto_gs_api/star_base/attack/apply_actions', true)",
+     "00", "is refused during a battle: the attack sends it itself", 2, "true"},
     // A negative hit heals, and is recorded as the whole percents it gave back.
     {"AHealIsRecorded", 22, "b:makeDamage(b:getMaxHealth() / 2) done = b:makeDamage(-b:getMaxHealth() / 4)",
      "true", nullptr, 0, "b:getHealth() == b:getMaxHealth() * 3 / 4"},
@@ -121,6 +145,7 @@ TEST_P(BattleRecordTest, AScriptsCallInABattleIsRecordedOrRefused) {
     } else {
         EXPECT_EQ(log.countOf("is refused during a battle"), 0u);
     }
+    EXPECT_EQ(log.countOf("does nothing before the battle starts"), 0u);
 
     ASSERT_TRUE(frames([] { return requestsTo(kFinishPath) == 1; })) << "the battle did not end";
     UIElement* result = element("result");
@@ -130,6 +155,9 @@ TEST_P(BattleRecordTest, AScriptsCallInABattleIsRecordedOrRefused) {
     ASSERT_EQ(attack->getStatus(), gameAPI::AttackInfo::sFinished);
     const Held held = heldBy(*attack);
     EXPECT_EQ(heldByServer(held.units), held);
+    if (c.sent) {
+        EXPECT_EQ(sentActionsNamed(server().requests(), c.sent), 1u) << c.sent;
+    }
     gameAPI::AttackLog& attackLog = attack->getAttackLog();
     const std::vector<uint8_t> recorded(attackLog.getData(), attackLog.getData() + attackLog.getDataSize());
     const Outcome attackOutcome = outcomeOf(*base);
@@ -149,6 +177,139 @@ TEST_P(BattleRecordTest, AScriptsCallInABattleIsRecordedOrRefused) {
 INSTANTIATE_TEST_SUITE_P(Calls, BattleRecordTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<RecordCase>& info) {
                              return std::string(info.param.name);
+                         });
+
+// One call before the fight, made at a status of the attack: sInited (in the page's onSceneReady,
+// before the preview offers the loot), sPreview, or sGoingToBattle (the start asked); then the
+// battle fought to its end and its log replayed. The attacked base is the record's from its load:
+// a row that would change it is refused with its line, a recorded one does nothing yet, and a hit
+// through a building logic changes nothing whatever the tutorial's flag says.
+struct EarlyCase {
+    const char* name;
+    const char* call; // with `b` the building of uid, `attack` the attack state
+    int uid;
+    const char* line;  // null: no line
+    int lines;         // the refused and held lines in all
+    const char* holds; // right after the call
+};
+const EarlyCase kEarlyCases[] = {
+    {"TheHeadquartersSetHealth", "b:setHealth(1)", 21, "Building:setHealth is refused during a battle", 1,
+     "b:getHealth() == b:getMaxHealth()"},
+    {"AWallsSetHealth", "b:setHealth(1)", 25, "Building:setHealth is refused during a battle", 1,
+     "b:getHealth() == b:getMaxHealth()"},
+    {"TheFlagThenAHit", "TutorialHelper:setBuildingIgnoreDamageRestrictions(true) b:makeDamage(399)", 21,
+     "Building:makeDamage does nothing before the battle starts", 1, "b:getHealth() == b:getMaxHealth()"},
+    {"TheFlagThenALogicsHit",
+     "TutorialHelper:setBuildingIgnoreDamageRestrictions(true) local logic = "
+     "Scene.buildings[21].object:createBuildingUpdateLogic() logic:setBuildingUID(21) logic:makeDamage(399)",
+     21, nullptr, 0, "b:getHealth() == b:getMaxHealth()"},
+    {"AStoragesRemoval", "b:removeSelf()", 23, "Building:removeSelf is refused during a battle", 1,
+     "StarBaseHelper:getBuilding(23) ~= nil"},
+    {"AStoragesResource", "b = Scene.buildings[23].api b:addResource(0, 100000)", 23,
+     "TitanStorage:addResource is refused during a battle", 1, "b:getResource(0) < 100000"},
+    {"TheFacadesResource", "StarBaseHelper:addResource(0, 100000)", 23,
+     "StarBaseHelper:addResource is refused during a battle", 1, "true"},
+    {"AForgedBuildingHit",
+     "local a = createProtocolAction('building_hit') a:addParamInt('objUID', 23) "
+     "a:addParamInt('titan_grab_count', 100000) a:go()",
+     23, "protocol_Action:go of 'building_hit' is refused during a battle", 1, "true"},
+    // An action made on the own base, before the attack, and sent now.
+    {"AnOwnBasesActionSentNow", "ownAction:go()", 23,
+     "protocol_Action:go of 'building_hit' is refused during a battle", 1, "true"},
+};
+void PrintTo(const EarlyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+const char* const kMoments[] = {"inited", "preview", "going"};
+
+class BeforeTheFightTest : public SampleBattleFixture,
+                           public ::testing::WithParamInterface<std::tuple<EarlyCase, const char*>> {
+protected:
+    void TearDown() override {
+        run("TutorialHelper:setBuildingIgnoreDamageRestrictions(false)");
+        SampleBattleFixture::TearDown();
+    }
+};
+
+TEST_P(BeforeTheFightTest, ACallBeforeTheFightLeavesTheBattleToItsRecord) {
+    const auto& [c, moment] = GetParam();
+    installAttack("5s");
+    test::installBuildingLevels(10, 400);
+    server().setHandler(kSearchPath, [](const test::GameRequest&) { return profileAnswer(target(5)); });
+    enterHome();
+    if (HasFatalFailure()) return;
+    test::LogCapture log;
+    UIElement* button = element("attack");
+    ASSERT_NE(button, nullptr);
+    tap(centreOf(button));
+    ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no battle page";
+    // The battle page's state: its attack's steps call the case once, at its moment.
+    ASSERT_TRUE(run(
+        std::string("ownAction = createProtocolAction('building_hit') "
+                    "ownAction:addParamInt('objUID', 23) ownAction:addParamInt('titan_grab_count', 100000) "
+                    "early = {moment = '") +
+        moment + "', done = false} function early.call() attack = StarBaseHelper:getAttackInfoPtr() " +
+        "b = StarBaseHelper:getBuilding(" + std::to_string(c.uid) + ") " + c.call + " early.holds = (" +
+        c.holds +
+        ") early.status = attack:getStatus() end "
+        "local function at(m) if early.moment == m and not early.done then early.done = true early.call() "
+        "end end "
+        "local startPreview, goToBattle = AttackInfo.startPreview, AttackInfo.goToBattle "
+        "function AttackInfo.startPreview(self) at('inited') return startPreview(self) end "
+        "function AttackInfo.goToBattle(self) at('preview') local r = goToBattle(self) at('going') return r "
+        "end"))
+        << mLastError;
+    gameAPI::StarBase* base = nullptr;
+    ASSERT_TRUE(frames([&] {
+        base = gameAPI::profile::getStarBase();
+        return base && base->getMode() == gameAPI::StarBase::modeAttack &&
+               base->getAttackInfo()->inBattle() && eval("Battle.phase") == "fighting";
+    })) << "the battle did not start";
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
+    ASSERT_EQ(eval("early.done"), "true");
+    const int status = std::string(moment) == "inited"    ? gameAPI::AttackInfo::sInited
+                       : std::string(moment) == "preview" ? gameAPI::AttackInfo::sPreview
+                                                          : gameAPI::AttackInfo::sGoingToBattle;
+    EXPECT_EQ(eval("early.status"), std::to_string(status));
+    EXPECT_EQ(eval("early.holds"), "true") << c.holds;
+    if (c.line) {
+        EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+    }
+    EXPECT_EQ(log.countOf("is refused during a battle") +
+                  log.countOf("does nothing before the battle starts"),
+              size_t(c.lines))
+        << log.text();
+    for (const Placed& p : kTargetBase)
+        EXPECT_EQ(base->getBuildingByUID(int(p.uid))->getHealthPercent(), 100) << "building " << p.uid;
+
+    ASSERT_TRUE(frames([] { return requestsTo(kFinishPath) == 1; })) << "the battle did not end";
+    UIElement* result = element("result");
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "no result";
+    frameFor(0.5f);
+    const Held held = heldBy(*attack);
+    EXPECT_EQ(heldByServer(held.units), held);
+    gameAPI::AttackLog& attackLog = attack->getAttackLog();
+    const std::vector<uint8_t> recorded(attackLog.getData(), attackLog.getData() + attackLog.getDataSize());
+    const Outcome attackOutcome = outcomeOf(*base);
+    forgetTexts();
+    returnHome();
+    if (HasFatalFailure()) return;
+
+    server().setHandler(
+        kReplayPath, [&recorded](const test::GameRequest&) { return profileAnswer(target(5, &recorded)); });
+    gameAPI::StarBase* replay = playReplay("match-5");
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(heldBy(*replay->getAttackInfo()), held);
+    EXPECT_EQ(outcomeOf(*replay), attackOutcome);
+    EXPECT_EQ(scriptErrors, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, BeforeTheFightTest,
+                         ::testing::Combine(::testing::ValuesIn(kEarlyCases), ::testing::ValuesIn(kMoments)),
+                         [](const ::testing::TestParamInfo<std::tuple<EarlyCase, const char*>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "At_" +
+                                    std::get<1>(info.param);
                          });
 
 } // namespace

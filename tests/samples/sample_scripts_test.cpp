@@ -3,6 +3,7 @@
 // game logic builds its scene, a tap shows a building, and the attack button leads through the
 // battle page's search, battle and result back home.
 #include "tests/samples/sample_scene_fixture.h"
+#include "tests/support/log_capture.h"
 
 #include "proto/user_actions.pb.h"
 #include "sources/gameapi/logic/technology/techs.h"
@@ -322,6 +323,7 @@ TEST_F(SampleBattleFixture, TheSameBattleTwiceWritesTheSameAttackLog) {
     mFrame = 1.0f / 30.0f;
     enterHome();
     if (HasFatalFailure()) return;
+    const test::LogCapture lines;
     std::vector<uint8_t> logs[2];
     Outcome outcomes[2];
     for (int run = 0; run < 2; ++run) {
@@ -384,6 +386,10 @@ TEST_F(SampleBattleFixture, TheSameBattleTwiceWritesTheSameAttackLog) {
                   100 - (lost == summary.buildingDamage.end() ? 0 : lost->second))
             << "building " << p.uid;
     }
+    // The sample's attacks and its replay hold to their records: none of its rows is refused or held.
+    for (const char* line :
+         {"is refused during a battle", "does nothing before the battle starts", "has no pad of its type"})
+        EXPECT_EQ(lines.countOf(line), 0u) << line;
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }
 

@@ -8,6 +8,7 @@
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "native/tools/simple_string.h"
 #include "proto/gs_protocol.pb.h"
@@ -20,7 +21,11 @@
 #include "sources/gameapi/protocol/rules/user_actions_rules.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
+
+#include <strings.h>
 #include <unordered_map>
 #include <vector>
 
@@ -345,6 +350,61 @@ void setActionsUrl(const char* newActionUrl) {
 }
 const char* getActionsUrl() {
     return gRequestAction.c_str();
+}
+
+bool isAttackReport(const char* actionName) {
+    if (gMode != profile::modeAttack || !actionName) return false;
+    // The attack table's names but the two a script's army sends itself, and the log's chunks.
+    static constexpr int kOwn[] = {aaUnitSpawn,       aaMercSpawn,      aaTechnologySpawn,
+                                   aaBuildingHit,     aaAttackProgress, aaAdditionalUnitsSpawn,
+                                   aaHeroClonesSpawn, aaHeroDamage};
+    for (int action : kOwn)
+        if (std::strcmp(actionName, kAttackActionNames[action]) == 0) return true;
+    return std::strcmp(actionName, "attack_log") == 0;
+}
+
+namespace {
+
+// A request path as the server reads it: no leading or repeated slashes, no "." segments, no
+// query or fragment.
+std::string normalPath(std::string_view path) {
+    std::string out;
+    size_t at = 0;
+    while (at < path.size() && path[at] != '?' && path[at] != '#') {
+        size_t end = at;
+        while (end < path.size() && path[end] != '/' && path[end] != '?' && path[end] != '#')
+            ++end;
+        const std::string_view segment = path.substr(at, end - at);
+        if (!segment.empty() && segment != ".") {
+            if (!out.empty()) out += '/';
+            out.append(segment);
+        }
+        at = end < path.size() && path[end] == '/' ? end + 1 : end;
+    }
+    return out;
+}
+
+} // namespace
+
+bool isAttackPath(const char* path) {
+    if (gMode != profile::modeAttack || !path) return false;
+    // A full address names the game server's paths past its base address, another server's none.
+    std::string_view relative = path;
+    if (relative.substr(0, 4) == "http") {
+        const std::string_view base = GSProtocol::getBaseURL();
+        if (base.empty() || relative.size() < base.size() ||
+            strncasecmp(relative.data(), base.data(), base.size()) != 0)
+            return false;
+        relative.remove_prefix(base.size());
+    }
+    const std::string actions = normalPath(gRequestAction.c_str());
+    const std::string asked = normalPath(relative);
+    constexpr std::string_view kActions = "/apply_actions";
+    if (asked == actions) return true;
+    if (actions.size() < kActions.size() ||
+        actions.compare(actions.size() - kActions.size(), kActions.size(), kActions) != 0)
+        return false;
+    return asked == actions.substr(0, actions.size() - kActions.size()) + "/finish";
 }
 uint32_t getActionNumber() {
     return gCounter.peek();

@@ -284,6 +284,11 @@ void setActionsUrl(const char* newActionUrl);
 const char* getActionsUrl(); // "" while not started
 uint32_t getActionNumber();  // the number the next action will get
 uint32_t getSendDelay();     // milliseconds
+// The attack's report has one writer: while the protocol runs for an attack, the names the
+// attack's own code queues (its spawns, hits, progress and log) and its own paths (the actions'
+// path and the finish) are the program's alone.
+bool isAttackReport(const char* actionName);
+bool isAttackPath(const char* path);
 
 // Senders: params holds count parameters (0 to kMaxActionParams). An action outside its table or
 // a count outside 0..6 is refused (false), and so is an action with a parameter that has no wire

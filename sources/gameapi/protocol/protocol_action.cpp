@@ -1,6 +1,7 @@
 #include "sources/gameapi/protocol/protocol_action.h"
 
 #include "native/core/log.h"
+#include "sources/gameapi/protocol/protocol.h"
 
 #include <cstring>
 
@@ -44,6 +45,12 @@ void Action::setTime(int time) {
 }
 
 bool Action::go() const {
+    if (isAttackReport(mName.c_str())) {
+        KIV_LOG_WARNING(
+            "protocol_Action:go of '%s' is refused during a battle: the attack reports it itself\n",
+            mName.c_str());
+        return false;
+    }
     return addAction(mName.c_str(), mParams, mNumParams, mTime, true, true, false);
 }
 

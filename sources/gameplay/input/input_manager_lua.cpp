@@ -15,7 +15,7 @@ KIV_LUA_FUNCTION(input_editorIsBuilderMode, &input_manager::editorIsBuilderMode)
 KIV_LUA_FUNCTION(input_editorIsPrebuilderMode, &input_manager::editorIsPrebuilderMode);
 KIV_LUA_FUNCTION(input_editorSetPrebuilderMode, &input_manager::editorSetPrebuilderMode);
 KIV_LUA_FUNCTION(input_getSelectedObject, &input_manager::getSelectedObject);
-KIV_LUA_FUNCTION(input_selectObject, &input_manager::selectObject);
+KIV_LUA_FUNCTION_IN_BATTLE(input_selectObject, &input_manager::selectObject, outside);
 KIV_LUA_FUNCTION(input_selectScrollElem, &input_manager::editorSelectScrollElem);
 KIV_LUA_FUNCTION(input_setSpawnType, &input_manager::setSpawnType);
 KIV_LUA_FUNCTION(input_setTechType, &input_manager::setTechType);

@@ -103,7 +103,7 @@ bool listenAsMapObject(void* object, GameSprite* sprite) {
 
 } // namespace
 
-KIV_LUA_FUNCTION(gamesprite_setGameLuaObjectAsListener, &setGameLuaObjectAsListener);
+KIV_LUA_FUNCTION_IN_BATTLE(gamesprite_setGameLuaObjectAsListener, &setGameLuaObjectAsListener, outside);
 KIV_LUA_FUNCTION(cellToPos, &map::cellToPos);
 KIV_LUA_FUNCTION(posToCell, &map::posToCell);
 KIV_LUA_FUNCTION(scaleCellToMap, &map::scaleCellToMap);
@@ -113,10 +113,10 @@ KIV_LUA_FUNCTION(checkEstablishHere, &checkEstablishHere);
 KIV_LUA_FUNCTION(checkEstablishHereVec2, &checkEstablishHereVec2);
 KIV_LUA_FUNCTION(checkEstablishPlatformHere, &checkEstablishPlatformHere);
 KIV_LUA_FUNCTION(createGameObject, &createGameObject);
-KIV_LUA_FUNCTION(fillCellsWithObject, &fillCellsWithObject);
+KIV_LUA_FUNCTION_IN_BATTLE(fillCellsWithObject, &fillCellsWithObject, outside);
 KIV_LUA_FUNCTION(fillCellsWithObjectType, &fillCellsWithObjectType);
-KIV_LUA_FUNCTION(fillCellsWithSpacePlatform, &fillCellsWithSpacePlatform);
-KIV_LUA_FUNCTION(fillCellsWithWeight, &fillCellsWithWeight);
+KIV_LUA_FUNCTION_IN_BATTLE(fillCellsWithSpacePlatform, &fillCellsWithSpacePlatform, outside);
+KIV_LUA_FUNCTION_IN_BATTLE(fillCellsWithWeight, &fillCellsWithWeight, outside);
 KIV_LUA_FUNCTION(releaseCellsWithObject, &releaseCellsWithObject);
 KIV_LUA_FUNCTION(releaseCellsWithSpacePlatform, &releaseCellsWithSpacePlatform);
 KIV_LUA_FUNCTION(releaseCellsWithWeight, &releaseCellsWithWeight);

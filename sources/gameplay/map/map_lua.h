@@ -13,5 +13,5 @@ KIV_LUA_CLASS(GamePosition, "GamePosition");
 // base's buildings, the attack's armies, loot and destruction) changes only by what the logics
 // left record, and a replay's logics act on records alone. None is refused.
 template <> struct luaKiv::BattleRows<GameLuaObject> {
-    static bool refuses(const GameLuaObject&) { return false; }
+    static BattleMoment moment(const GameLuaObject&) { return BattleMoment::none; }
 };

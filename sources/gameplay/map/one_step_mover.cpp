@@ -195,6 +195,6 @@ void establish() {
 
 } // namespace one_step_mover
 
-KIV_LUA_FUNCTION(oneStepMover_add, &one_step_mover::add);
+KIV_LUA_FUNCTION_IN_BATTLE(oneStepMover_add, &one_step_mover::add, outside);
 KIV_LUA_FUNCTION(oneStepMover_clear, &one_step_mover::clear);
 KIV_LUA_FUNCTION(oneStepMover_establish, &one_step_mover::establish);

@@ -51,6 +51,11 @@
 namespace game {
 namespace {
 
+// The model's question of a defender: the replay spawns one only from the scene's pad of its type.
+bool hasDefenderPad(int heroType) {
+    return HeropadUpdateLogic::getHeroPadByHeroType(heroType) != nullptr;
+}
+
 constexpr int kDefaultMaxLoadingTime = 60; // seconds
 constexpr float kReopenFade = 0.3f;        // seconds
 
@@ -276,10 +281,12 @@ bool Shell::createSceneObjects(gameAPI::StarBase* base, const gameAPI::profile::
     // From here on what the model places gets its map object at once, also what the walk's scripts
     // buy or are given on the way; the walk makes those of what stood as it began.
     GameAPIEventHandler::setMapObjectHooks(mServices.buildingMapObject, mServices.decorationMapObject);
+    gameAPI::AttackInfo::setDefenderPadHook(&hasDefenderPad);
     seams::setStanding(seams::kScene, true);
     if (mServices.createMapObjects) mServices.createMapObjects();
     if (!watch.holds()) {
         GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
+        gameAPI::AttackInfo::setDefenderPadHook(nullptr);
         seams::setStanding(seams::kScene, false);
         return false;
     }
@@ -613,6 +620,7 @@ void tearDownScene(bool full) {
     Shell& shell = *gShell;
     // The map goes: what the model places from now on waits for the next scene's walk.
     GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
+    gameAPI::AttackInfo::setDefenderPadHook(nullptr);
     seams::setStanding(seams::kScene, false);
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
     if (full && base) base->setEventHandler(nullptr);

@@ -59,18 +59,18 @@ int Path::liveCount() {
 }
 
 KIV_LUA_ENUMS(kWalkerKinds);
-KIV_LUA_FUNCTION(createPath, &createPath);
+KIV_LUA_FUNCTION_IN_BATTLE(createPath, &createPath, outside);
 KIV_LUA_FUNCTION(pathFinder_getObjectAt, &pathfinder::getObjectAt);
 KIV_LUA_FUNCTION(pathFinder_isCellAttackable, &pathfinder::isCellAttackable);
 KIV_LUA_FUNCTION(pathFinder_findClosestWallOnAttackLines, &pathfinder::findClosestWallOnAttackLines);
-KIV_LUA_FUNCTION(getClosestPointToTarget, &pathfinder::getClosestPointToTarget);
-KIV_LUA_FUNCTION(targetInRange, &pathfinder::targetInRange);
+KIV_LUA_FUNCTION_IN_BATTLE(getClosestPointToTarget, &pathfinder::getClosestPointToTarget, outside);
+KIV_LUA_FUNCTION_IN_BATTLE(targetInRange, &pathfinder::targetInRange, outside);
 
 KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Path, heldByHandle);
 KIV_LUA_METHOD(Path, clear, &Path::clear);
 KIV_LUA_METHOD_OR(Path, destroy, &destroy, noop);
 KIV_LUA_METHOD(Path, gotoPos, &Path::gotoPos);
-KIV_LUA_METHOD(Path, gotoTarget, &Path::gotoTarget);
+KIV_LUA_METHOD_IN_BATTLE(Path, gotoTarget, &Path::gotoTarget, outside);
 KIV_LUA_METHOD(Path, isFinished, &Path::isFinished);
 KIV_LUA_METHOD(Path, getResult, &Path::getResult);
 KIV_LUA_METHOD(Path, meetsAnObstacle, &Path::meetsAnObstacle);

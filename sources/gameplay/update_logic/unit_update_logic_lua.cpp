@@ -44,7 +44,8 @@ KIV_LUA_METHOD(UnitUpdateLogic, findClosestTargetOnAttackLines,
                &UnitUpdateLogic::findClosestTargetOnAttackLines);
 KIV_LUA_METHOD(UnitUpdateLogic, findNearestHero, &UnitUpdateLogic::findNearestHero);
 KIV_LUA_METHOD(UnitUpdateLogic, getFreePosNearInRange, &UnitUpdateLogic::getFreePosNearInRange);
-KIV_LUA_METHOD(UnitUpdateLogic, gotoAnotherPointNearTarget, &UnitUpdateLogic::gotoAnotherPointNearTarget);
+KIV_LUA_METHOD_IN_BATTLE(UnitUpdateLogic, gotoAnotherPointNearTarget,
+                         &UnitUpdateLogic::gotoAnotherPointNearTarget, outside);
 KIV_LUA_METHOD(UnitUpdateLogic, isEnemy, &UnitUpdateLogic::isEnemy);
 KIV_LUA_METHOD(UnitUpdateLogic, isFlying, &UnitUpdateLogic::isFlying);
 KIV_LUA_METHOD(UnitUpdateLogic, getTargetType, &UnitUpdateLogic::getTargetType);

@@ -254,7 +254,7 @@ bool setTimeToFinishAffector(Affector* affector, float seconds) {
 } // namespace
 
 // clang-format off
-KIV_LUA_FUNCTION_AS(createAdvancedRocketTrajectoryAffector, &advancedRocket, Affector*(float, float, float, O, vec2, O, vec2));
+KIV_LUA_FUNCTION_AS_IN_BATTLE(createAdvancedRocketTrajectoryAffector, &advancedRocket, Affector*(float, float, float, O, vec2, O, vec2), outside);
 KIV_LUA_FUNCTION(createAlphaAffector, &alpha);
 KIV_LUA_FUNCTION(createAlphaAffectorSineStyle, &alphaSine);
 KIV_LUA_FUNCTION(createBlinkAffector, &blink);
@@ -262,20 +262,20 @@ KIV_LUA_FUNCTION(createBrightnessAffector, &brightness);
 KIV_LUA_FUNCTION(createEmitterAffector, &emitter);
 KIV_LUA_FUNCTION(createFloatAffector, &floatY);
 KIV_LUA_FUNCTION(createFloatVecAffector, &floatVec);
-KIV_LUA_FUNCTION_AS(createFollowLayerAffector, &followLayer, Affector*(float, float, O, int));
-KIV_LUA_FUNCTION_AS(createFollowPositionAffector, &followPosition, Affector*(float, float, O, vec2));
-KIV_LUA_FUNCTION_AS(createFollowPositionAndLayerAffector, &followPositionAndLayer, Affector*(float, float, O, vec2, int));
-KIV_LUA_FUNCTION_AS(createFollowShadeAffector, &followShade, Affector*(float, float, AnimSprite*, vec2, O, vec2));
+KIV_LUA_FUNCTION_AS_IN_BATTLE(createFollowLayerAffector, &followLayer, Affector*(float, float, O, int), outside);
+KIV_LUA_FUNCTION_AS_IN_BATTLE(createFollowPositionAffector, &followPosition, Affector*(float, float, O, vec2), outside);
+KIV_LUA_FUNCTION_AS_IN_BATTLE(createFollowPositionAndLayerAffector, &followPositionAndLayer, Affector*(float, float, O, vec2, int), outside);
+KIV_LUA_FUNCTION_AS_IN_BATTLE(createFollowShadeAffector, &followShade, Affector*(float, float, AnimSprite*, vec2, O, vec2), outside);
 KIV_LUA_FUNCTION(createFollowSpriteAffector, &followSprite);
 KIV_LUA_FUNCTION(createFollowSpriteAffectorWithRotate, &followSpriteRotate);
 KIV_LUA_FUNCTION(createFollowSpriteLayerAffector, &followSpriteLayer);
-KIV_LUA_FUNCTION_AS(createFollowedRectEmitterAffector, &followedRectEmitter, Affector*(float, float, Tmpl, float, float, vec2, vec2, int, O, float, float));
+KIV_LUA_FUNCTION_AS_IN_BATTLE(createFollowedRectEmitterAffector, &followedRectEmitter, Affector*(float, float, Tmpl, float, float, vec2, vec2, int, O, float, float), outside);
 KIV_LUA_FUNCTION(createFollowedSpriteEmitterAffector, &followedSpriteEmitter);
-KIV_LUA_FUNCTION_AS(createGrenadeTrajectoryAffector, &grenade, Affector*(float, float, float, O, vec2, O, vec2));
+KIV_LUA_FUNCTION_AS_IN_BATTLE(createGrenadeTrajectoryAffector, &grenade, Affector*(float, float, float, O, vec2, O, vec2), outside);
 KIV_LUA_FUNCTION(createLoopAnotherAffector, &loopAnother);
 KIV_LUA_FUNCTION_AS(createMoveFromObjectToObjectAffector, &moveBetween, Affector*(float, float, P, vec2, P, vec2));
 KIV_LUA_FUNCTION_AS(createMoveFromObjectToObjectWithAccelAffector, &moveBetweenAccel, Affector*(float, float, P, vec2, P, vec2));
-KIV_LUA_FUNCTION_AS(createMultiRocketTrajectoryAffector, &multiRocket, Affector*(float, float, float, O, vec2, O, vec2));
+KIV_LUA_FUNCTION_AS_IN_BATTLE(createMultiRocketTrajectoryAffector, &multiRocket, Affector*(float, float, float, O, vec2, O, vec2), outside);
 KIV_LUA_FUNCTION(createPositionAffector, &position);
 KIV_LUA_FUNCTION(createRandomPositionAffector, &randomPosition);
 KIV_LUA_FUNCTION(createRandomPositionOffsetAffector, &randomPositionOffset);
@@ -294,8 +294,8 @@ KIV_LUA_FUNCTION(createSetFrameAffector, &setFrame);
 KIV_LUA_FUNCTION(createSetHueAffector, &setHue);
 KIV_LUA_FUNCTION(createSetVisibleAffector, &setVisible);
 KIV_LUA_FUNCTION(createSpeedAffector, &speed);
-KIV_LUA_FUNCTION_AS(createStretchSpriteBetweenObjectAndSpritesAffector, &stretchObjectAndSprite, Affector*(float, float, O, vec2, Sprite*, vec2));
-KIV_LUA_FUNCTION_AS(createStretchSpriteBetweenPointsWithOverlapAffector, &stretchWithOverlap, Affector*(float, float, O, vec2, vec2, O, vec2, vec2));
+KIV_LUA_FUNCTION_AS_IN_BATTLE(createStretchSpriteBetweenObjectAndSpritesAffector, &stretchObjectAndSprite, Affector*(float, float, O, vec2, Sprite*, vec2), outside);
+KIV_LUA_FUNCTION_AS_IN_BATTLE(createStretchSpriteBetweenPointsWithOverlapAffector, &stretchWithOverlap, Affector*(float, float, O, vec2, vec2, O, vec2, vec2), outside);
 KIV_LUA_FUNCTION(createStretchSpriteBetweenSpritesAffector, &stretchSprites);
 KIV_LUA_FUNCTION(createUpdateLayerAffector, &updateLayer);
 KIV_LUA_FUNCTION(createVelocityAffector, &velocity);

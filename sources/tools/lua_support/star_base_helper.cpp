@@ -13,7 +13,7 @@
 #include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
 #include "sources/gameapi/logic/surfaces/surfaces_lua.h"
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
-#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/profile/profile.h"
 
 namespace star_base_helper {
@@ -22,9 +22,8 @@ StarBase* strictBase() {
     return gameAPI::getStarBaseChecked();
 }
 
-bool isInBattle() {
-    const StarBase* base = gameAPI::getStarBase();
-    return base && base->getAttackInfo()->isBattleHeld();
+luaKiv::BattleMoment battleMoment() {
+    return gameAPI::battleMoment(gameAPI::getStarBase());
 }
 
 StarBase* tolerantBase(const char* function) {

@@ -16,12 +16,12 @@ struct StarBaseHelper {};
 KIV_LUA_CLASS(gameAPI::StarBaseHelper, "StarBaseHelper");
 
 namespace star_base_helper {
-bool isInBattle(); // the current star base is in a battle, fought or finishing
+luaKiv::BattleMoment battleMoment(); // of the current star base (gameAPI::battleMoment)
 } // namespace star_base_helper
 
 // The facade is a battle's: each of its rows says what it does in a battle.
 template <> struct luaKiv::BattleRows<gameAPI::StarBaseHelper> {
-    static bool refusesNow() { return star_base_helper::isInBattle(); }
+    static BattleMoment momentNow() { return star_base_helper::battleMoment(); }
 };
 
 namespace star_base_helper {

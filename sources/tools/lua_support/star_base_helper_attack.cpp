@@ -299,9 +299,10 @@ KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, goToBattle,
 KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, finishBattle, &Strict<&attack_rows::finishBattle>::call,
                                  recorded);
 KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, clearUnitGroups,
-                                 &Strict<&attack_rows::clearUnitGroups>::call, refused);
+                                 &Strict<&attack_rows::clearUnitGroups>::call, untilStart);
 KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, addUnitGroupTutorial,
-                                 &Strict<&OnAttack<&AttackInfo::addUnitGroupTutorial>::call>::call, refused);
+                                 &Strict<&OnAttack<&AttackInfo::addUnitGroupTutorial>::call>::call,
+                                 untilStart);
 KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, canSearchOtherStarBaseForAttack,
                                  &Strict<&OnAttack<&AttackInfo::canSearchOther>::call>::call, outside);
 KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarBaseHelper, getAttackDisplayRemainedTime,

@@ -318,12 +318,14 @@ TEST_F(BindingProbeTest, NestedCallsKeepTheCallersStack) {
 }
 
 TEST_F(BindingProbeTest, TheTwoHundredFiftySixthRegistrationIsRefused) {
-    luaKiv::LuaClassRegs& regs = luaKiv::LuaClass<Full>::regs;
+    const luaKiv::LuaClassRegs& regs = luaKiv::LuaClass<Full>::table();
     static const char* const names[] = {"m0", "m1", "m2"};
     for (int i = regs.numRegs; i < 255; ++i)
-        regs.add(luaL_Reg{names[i % 3], &luaKiv::method<Probe, &Probe::touch>});
+        luaKiv::MethodRegistrar<Full>(
+            luaKiv::handWrittenRow<Full>(names[i % 3], &luaKiv::method<Probe, &Probe::touch>));
     test::AssertCapture asserts;
-    luaKiv::MethodRegistrar<Full>("extra", &luaKiv::method<Probe, &Probe::touch>);
+    luaKiv::MethodRegistrar<Full>(
+        luaKiv::handWrittenRow<Full>("extra", &luaKiv::method<Probe, &Probe::touch>));
     EXPECT_TRUE(asserts.has("numRegs < (256)-1"));
     EXPECT_EQ(regs.numRegs, 255);
     EXPECT_EQ(regs.regs[255].name, nullptr);

@@ -111,7 +111,7 @@ TEST_F(BindingTest, ClassTableIsTheMetatableUnderTwoNames) {
     EXPECT_EQ(eval("type(TestGadget.__gc)"), "function");
     EXPECT_EQ(eval("type(TestGadget.sumWith)"), "function");
     EXPECT_STREQ(luaKiv::LuaClass<Gadget>::getLuaClassName(), "luaL_TestGadget");
-    EXPECT_STREQ(luaKiv::LuaClass<Gadget>::regs.regs[0].name, "__gc");
+    EXPECT_STREQ(luaKiv::LuaClass<Gadget>::table().regs[0].name, "__gc");
 }
 
 TEST_F(BindingTest, MethodsReachTheObject) {

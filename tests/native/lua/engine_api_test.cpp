@@ -166,7 +166,7 @@ TEST_F(EngineApiTest, ClassesAreRegisteredUnderBothNames) {
         }
     }
     // Method counts without "__gc".
-    EXPECT_EQ(luaKiv::LuaClass<luaKiv::ScriptElem>::regs.numRegs - 1, 17);
+    EXPECT_EQ(luaKiv::LuaClass<luaKiv::ScriptElem>::table().numRegs - 1, 17);
     EXPECT_EQ(eval("(function() local n = 0 for k in pairs(TimeDate) do n = n + 1 end return n end)()"),
               "10");
 }

@@ -337,10 +337,12 @@ protected:
 
     // An attack in its battle state on a base of the attack's mode: the attacker's two marines,
     // one of them spawned, an attack log that records, and the base's records beside it.
-    // `edit` adds to the attack's profile before it loads.
+    // `edit` adds to the attack's profile before it loads; without `fight` the attack waits for its
+    // start (sGoingToBattle), its base loaded and its loot offered.
     void seedAttackInBattle(
         gameAPI::AttackInfo** attack,
-        const std::function<void(test::ProfileBuilder&)>& edit = [](test::ProfileBuilder&) {}) {
+        const std::function<void(test::ProfileBuilder&)>& edit = [](test::ProfileBuilder&) {},
+        bool fight = true) {
         vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
         ASSERT_TRUE(vary::createQueue(gameAPI::AttackLog::kQueue, log));
         plist::Elem attackConfig = install(config::getIndexByName("attack"));
@@ -366,9 +368,11 @@ protected:
         *attack = base->getAttackInfo();
         ASSERT_TRUE((*attack)->startPreview());
         (*attack)->setStatus(gameAPI::AttackInfo::sGoingToBattle);
-        ASSERT_TRUE((*attack)->startBattle());
-        ASSERT_TRUE((*attack)->spawnUnit(gameAPI::AttackInfo::atOwn, 0, {3.0f, 4.0f}, false));
-        ASSERT_TRUE((*attack)->inBattle());
+        if (fight) {
+            ASSERT_TRUE((*attack)->startBattle());
+            ASSERT_TRUE((*attack)->spawnUnit(gameAPI::AttackInfo::atOwn, 0, {3.0f, 4.0f}, false));
+            ASSERT_TRUE((*attack)->inBattle());
+        }
         seed("AttackInfo", *attack);
         seed("PlayerInfo", base->getPlayerInfo());
         seed("WarGames", base->getWarGames());
@@ -428,6 +432,46 @@ TEST_F(ScriptApiSweepTest, WithAnAttackInBattle) {
     gameAPI::profile::setStarBase(nullptr);
     for (const char* className : {"AttackInfo", "PlayerInfo", "WarGames", "CorporateWars", "StarBase"})
         EXPECT_TRUE(reached(className)) << className;
+    EXPECT_GT(mCalls, 1000);
+    EXPECT_EQ(report(), "");
+}
+
+// Every row called while the attack waits for its start: the attacked base is its battle's record
+// from its load, so no building loses health or leaves, and the loot it offers stays.
+TEST_F(ScriptApiSweepTest, WithAnAttackBeforeTheFight) {
+    mWithBase = true;
+    mKeepBattle = true;
+    gameAPI::AttackInfo* attack = nullptr;
+    installBuildingLevels(3, 400);
+    ASSERT_NO_FATAL_FAILURE(seedAttackInBattle(
+        &attack,
+        [](test::ProfileBuilder& profile) {
+            profile.building(21, gameAPI::Building::btHeadquarters)
+                .building(22, gameAPI::Building::btTitanStorage)
+                .building(23, gameAPI::Building::btWall)
+                .building(24, gameAPI::Building::btHeroPad);
+        },
+        false));
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    ASSERT_NE(base, nullptr);
+    const auto buildings = [base] {
+        std::map<int, int> health; // uid: whole percents
+        for (int type = 0; type < gameAPI::Building::numBuildingTypes; ++type)
+            if (const gameAPI::StarBase::BuildingList* list = base->getBuildings(type))
+                for (const gameAPI::Building* building : *list)
+                    health[building->getUID()] = building->getHealthPercent();
+        return health;
+    };
+    const std::map<int, int> before = buildings();
+    const int offered = attack->getAvailableResource(0);
+    ASSERT_EQ(before.size(), 4u);
+    for (const auto& [uid, percent] : before)
+        ASSERT_EQ(percent, 100) << uid;
+    sweep();
+    EXPECT_EQ(buildings(), before);
+    EXPECT_EQ(attack->getAvailableResource(0), offered);
+    EXPECT_FALSE(attack->isBattleHeld());
+    gameAPI::profile::setStarBase(nullptr);
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");
 }

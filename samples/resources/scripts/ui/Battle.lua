@@ -376,13 +376,13 @@ function Battle.startReplay()
     Battle.phase = "replaying"
 end
 
+-- The headquarters counts while its star base's building stands: the verdict is the model's, which
+-- the server and the replay got, whatever became of the scene's object.
 function Battle.won()
     local attack = attackInfo()
-    local hq = false
-    for _, building in pairs(Scene.buildings) do
-        if building.kind.frame == "hq" then hq = true end
-    end
-    return not hq or (attack and attack:getDestroyedPercent() >= VICTORY_PERCENT) or false
+    local hq = StarBaseHelper:getCurrentHQ()
+    local hqStands = hq ~= nil and hq:getHealth() > 0
+    return not hqStands or (attack and attack:getDestroyedPercent() >= VICTORY_PERCENT) or false
 end
 
 function Battle.onUpdate(dt)

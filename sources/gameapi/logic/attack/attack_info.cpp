@@ -121,6 +121,14 @@ bool AttackInfo::isModeAttack() const {
     return mStarBase && mStarBase->getMode() == StarBase::modeAttack;
 }
 
+bool AttackInfo::recordsBattle() const {
+    return isModeReplay() || (isModeAttack() && (mTimerEnabled || mAttackerHeroes.isTutorial()));
+}
+
+bool AttackInfo::holdsForRecord() const {
+    return mStatus >= sInited && mStatus < sFinished && recordsBattle();
+}
+
 int AttackInfo::getInfo_battleTime() {
     return attackConfigSeconds("battle_time");
 }
@@ -352,7 +360,7 @@ bool AttackInfo::startBattle() {
     // count from the battle's start, not from whenever the queue began gathering before it.
     vary::restartStep(profile::kGameAPIVaryQueue);
     if (isModeAttack()) {
-        if (mTimerEnabled || heroesTutorial) mAttackLog.startRecord(int(getTimerSeconds()));
+        if (recordsBattle()) mAttackLog.startRecord(int(getTimerSeconds()));
     } else if (isModeReplay()) {
         if (!mAttackLog.startReplay(int(getTimerSeconds()))) return false;
         setTimer(mAttackLog.getTimeLeft());

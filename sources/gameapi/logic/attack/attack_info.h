@@ -106,6 +106,11 @@ public:
     // The battle is fought or finishing, its log open or not: what its model holds changes only
     // through its record until the attack is finished.
     bool isBattleHeld() const { return mStatus == sBattle || mStatus == sFinishing; }
+    // From the base's load to the attack's result, in a replay or in an attack whose battle will
+    // record: the base is the record's from its load, before the fight as in it.
+    bool holdsForRecord() const;
+    // A replay, or an attack whose battle writes its log.
+    bool recordsBattle() const;
     float getTimer() const { return mTimeLeft; }
     float getTimerSeconds() const;
     bool getTimerEnabled() const { return mTimerEnabled; }
@@ -187,7 +192,7 @@ public:
     SpawnedUnit* getSpawnedHero(int unitId);
     bool isDefenderHero(int unitId);
     int getArmyType(int unitId);
-    bool onDefenderStartBattle(int heroType, int unitId);
+    bool onDefenderStartBattle(int heroType, int unitId); // in the fight, where its pad stands
     bool hitUnit(int unitId, int damagePercent);
     void respawnUnit(int unitId);
     void reversibilityUnit(int unitId);
@@ -197,7 +202,11 @@ public:
     bool canSpawnHero(int heroType);
     bool spawnHero(int heroType, math::Vec2 position);
     bool hitHero(int heroType, int unitId, int healthPercent); // healthPercent: what remains
+    // A defender joins only where its replay will find its pad: the scene's pad logic of its hero
+    // type, which the map's hook answers while its scene stands (unasked without one).
     bool defenderSpawn(math::Vec2 position, int heroType, int level, int grade);
+    using DefenderPadHook = bool (*)(int heroType);
+    static void setDefenderPadHook(DefenderPadHook hook);
     int getAvailableHeroesSizeByType(int heroType) const;
     const HeroCounter* getHeroCounter(int heroType) const; // null outside 0..2
     HeroesInventory* getHeroesInventory() { return &mAttackerHeroes; }

@@ -2,6 +2,8 @@
 // the defended base's heroes that leave its hero pads.
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/core/seams.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
@@ -110,14 +112,40 @@ bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
     return true;
 }
 
+namespace {
+
+seams::Slot<AttackInfo::DefenderPadHook>
+    gDefenderPad({"gameAPI::AttackInfo::setDefenderPadHook", seams::kProgram, seams::kScene,
+                  "the game shell, while its scene stands: its hero pads"});
+
+// Whether the replay finds the pad the defender joins from; one line where it does not.
+bool replayFindsPad(int heroType) {
+    if (!gDefenderPad) {
+        gDefenderPad.reachedEmpty();
+        return true;
+    }
+    if (gDefenderPad(heroType)) return true;
+    KIV_LOG_WARNING("A defender of hero type %d is refused: the battle's scene has no pad of its type\n",
+                    heroType);
+    return false;
+}
+
+} // namespace
+
+void AttackInfo::setDefenderPadHook(DefenderPadHook hook) {
+    gDefenderPad = hook;
+}
+
 bool AttackInfo::defenderSpawn(math::Vec2, int heroType, int level, int grade) {
-    if (!inBattle() || !mAttackLog.admit({attack_log::laHeroSpawnAtPad})) return false;
+    if (!inBattle() || !replayFindsPad(heroType) || !mAttackLog.admit({attack_log::laHeroSpawnAtPad}))
+        return false;
     if (!appendHero(true, float(Hero::getInfo_health(heroType, level, grade)), -1)) return false;
     mAttackLog.heroSpawnAtPad(heroType);
     return true;
 }
 
 bool AttackInfo::onDefenderStartBattle(int heroType, int unitId) {
+    if (!inBattle() || !replayFindsPad(heroType)) return false;
     if (!KIV_REPORT_MSG(int64_t(unitId) - mBaseObjectIdOffset == int64_t(mSpawnedUnits.size()),
                         "Defender UID is not in a valid position!"))
         return false;

@@ -1,7 +1,21 @@
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 
 #include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
+
+namespace gameAPI {
+
+luaKiv::BattleMoment battleMoment(const AttackInfo& attack) {
+    if (attack.isBattleHeld()) return luaKiv::BattleMoment::fight;
+    return attack.holdsForRecord() ? luaKiv::BattleMoment::beforeFight : luaKiv::BattleMoment::none;
+}
+
+luaKiv::BattleMoment battleMoment(const StarBase* base) {
+    return base ? battleMoment(*base->getAttackInfo()) : luaKiv::BattleMoment::none;
+}
+
+} // namespace gameAPI
 
 namespace {
 
@@ -51,11 +65,11 @@ KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getHasNext, &AttackInfo::getHasNext, outsid
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, isTechsValid, &AttackInfo::isTechsValid, outside);
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getHQLevel, &AttackInfo::getHQLevel, outside);
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getAttackerInfoPtr, &AttackInfo::getAttackerInfoPtr, outside);
-KIV_LUA_CLASS_FUNCTION(AttackInfo, getInfo_MercenrariesCooldownTime,
-                       &AttackInfo::getInfo_MercenrariesCooldownTime);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(AttackInfo, getInfo_MercenrariesCooldownTime,
+                                 &AttackInfo::getInfo_MercenrariesCooldownTime, outside);
 // Armies and technologies.
-KIV_LUA_METHOD_IN_BATTLE(AttackInfo, addUnitGroupTutorial, &AttackInfo::addUnitGroupTutorial, refused);
-KIV_LUA_METHOD_IN_BATTLE(AttackInfo, clearUnitGroups, &AttackInfo::clearUnitGroups, refused);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, addUnitGroupTutorial, &AttackInfo::addUnitGroupTutorial, untilStart);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, clearUnitGroups, &AttackInfo::clearUnitGroups, untilStart);
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getNumUnitGroups, &AttackInfo::getNumUnitGroups, outside);
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getUnitGroupByType, &AttackInfo::getUnitGroupByType, outside);
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getUnitGroupType, &AttackInfo::getUnitGroupType, outside);
@@ -74,12 +88,12 @@ KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getNumStarports, &AttackInfo::getNumStarpor
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getStarPortUID, &AttackInfo::getStarPortUID, outside);
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getStarPortUnitsCapacity, &AttackInfo::getStarPortUnitsCapacity,
                          outside);
-KIV_LUA_METHOD_IN_BATTLE(AttackInfo, selectStartPort, &AttackInfo::selectStartPort, refused);
+KIV_LUA_METHOD_IN_BATTLE(AttackInfo, selectStartPort, &AttackInfo::selectStartPort, untilStart);
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getSelectedStarPortIndex, &AttackInfo::getSelectedStarPortIndex,
                          outside);
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getMercenariesCooldown, &AttackInfo::getMercenariesCooldown, outside);
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, setMaxMercenariesCooldown, &AttackInfo::setMaxMercenariesCooldown,
-                         refused);
+                         untilStart);
 // Heroes.
 KIV_LUA_METHOD_IN_BATTLE(AttackInfo, getAvailableHeroesSizeByType, &AttackInfo::getAvailableHeroesSizeByType,
                          outside);

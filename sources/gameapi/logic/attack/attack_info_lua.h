@@ -8,8 +8,17 @@
 
 KIV_LUA_CLASS(gameAPI::AttackInfo, "AttackInfo");
 
+namespace gameAPI {
+class StarBase;
+// Where a base stands in its battle: held for the record from an attack's or replay's load
+// (before the fight), the fight while it is fought or finishing, else none (no base, the own
+// base, an attack whose battle does not record, a finished one).
+luaKiv::BattleMoment battleMoment(const AttackInfo& attack);
+luaKiv::BattleMoment battleMoment(const StarBase* base);
+} // namespace gameAPI
+
 // The attack state is a battle's: each of its rows says what it does in a battle. The army, the
-// star port and the cooldowns are the attacker's choice until the battle starts.
+// star port and the cooldowns are the attacker's choice until the battle starts (untilStart).
 template <> struct luaKiv::BattleRows<gameAPI::AttackInfo> {
-    static bool refuses(const gameAPI::AttackInfo& attack) { return attack.isBattleHeld(); }
+    static BattleMoment moment(const gameAPI::AttackInfo& attack) { return gameAPI::battleMoment(attack); }
 };

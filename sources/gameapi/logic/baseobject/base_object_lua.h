@@ -8,11 +8,10 @@
 #include <type_traits>
 
 namespace gameAPI {
-// Whether the object's base is in a battle (the attack, or its replay, fighting or finishing):
-// then the object's rows refused in a battle are refused.
-bool isInBattle(const BaseObject& object);
+// Where the object's base stands in its battle (gameAPI::battleMoment of the attack state).
+luaKiv::BattleMoment battleMoment(const BaseObject& object);
 } // namespace gameAPI
 
 template <class T> struct luaKiv::BattleRows<T, std::enable_if_t<std::is_base_of_v<gameAPI::BaseObject, T>>> {
-    static bool refuses(const T& object) { return gameAPI::isInBattle(object); }
+    static BattleMoment moment(const T& object) { return gameAPI::battleMoment(object); }
 };

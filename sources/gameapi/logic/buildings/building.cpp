@@ -150,9 +150,12 @@ Building::HitPlan Building::planHit(double damage) const {
     const bool isValidGameMode = mStarBase && (mode == StarBase::modeAttack || mode == StarBase::modeReplay ||
                                                msIgnoreDamageRestrictions);
     if (!isValidGameMode || !std::isfinite(damage) || mMaxHealth <= 0 || mHealth <= 0.0) return plan;
-    // Past the battle, or once its log closed, a hit changes nothing: it would reach neither the
-    // server nor the replay.
-    if (!mStarBase->getAttackInfo()->inBattle() && !msIgnoreDamageRestrictions) return plan;
+    // Outside the fight, or once its log closed, a hit changes nothing: it would reach neither the
+    // server nor the replay. The tutorial's flag opens scripted fights outside an attack; a base
+    // held for a battle's record takes hits only in its fight, whatever the flag says.
+    const AttackInfo* attack = mStarBase->getAttackInfo();
+    const bool fightOnly = !msIgnoreDamageRestrictions || attack->recordsBattle();
+    if (fightOnly && !attack->inBattle()) return plan;
     // Health above a maximum lowered meanwhile counts as full: a hit takes from the maximum.
     double health = std::min(mHealth, double(mMaxHealth));
     plan.health = health;

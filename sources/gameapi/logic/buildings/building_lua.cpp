@@ -22,11 +22,7 @@ template <class Set, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable M
 struct GroupRow;
 template <class... T, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable Mode, InBattle Rule>
 struct GroupRow<ClassSet<T...>, Name, Fn, LuaSig, Mode, Rule> {
-    GroupRow() {
-        (luaKiv::MethodRegistrar<T>(Name.text, &luaKiv::method<T, Fn, LuaSig, Mode, Name, Rule>,
-                                    &luaKiv::describeMethod<Fn, LuaSig>, Rule),
-         ...);
-    }
+    GroupRow() { (luaKiv::MethodRegistrar<T>(luaKiv::methodRow<T, Fn, LuaSig, Mode, Name, Rule>()), ...); }
 };
 
 #define KIV_BUILDING_ROW_AS_OR(Set, name, fn, LuaSig, OnClass, Rule)                                         \
@@ -191,8 +187,8 @@ KIV_BUILDING_ROW(EveryBuilding, setMaxHealth, &setMaxHealth, refused);
 KIV_BUILDING_ROW(EveryBuilding, setPosition, &Building::setPosition, refused);
 KIV_BUILDING_ROW_AS(EveryBuilding, startUpgrade, &Building::startUpgrade, bool(Const<false>), refused);
 KIV_BUILDING_ROW(EveryBuilding, upgradeInstantly, &Building::upgradeInstantly, refused);
-KIV_LUA_CLASS_FUNCTION(Building, getTypeByName, &Building::getTypeByName);
-KIV_LUA_CLASS_FUNCTION(Building, getTypeName, &Building::getTypeName);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getTypeByName, &Building::getTypeByName, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getTypeName, &Building::getTypeName, outside);
 
 // Mercenary squads.
 KIV_BUILDING_ROW(Mercenaries, getUnitCount, &MercenariesBuildingBase::getUnitCount, outside);
@@ -209,58 +205,70 @@ KIV_BUILDING_ROW(HeroPads, setHero, &HeroPad::setHero, refused);
 KIV_BUILDING_ROW(HeroPads, setHeroToDefence, &HeroPad::setHeroToDefence, refused);
 
 // Configuration queries: class-level, by building type and level.
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_getBuildingLimitedTime, &Building::getInfo_getBuildingLimitedTime);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_getNumAntimatterForBuild,
-                       &Building::getInfo_getNumAntimatterForBuild);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_getNumCrystalsForBuildNew,
-                       &Building::getInfo_getNumCrystalsForBuildNew);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_getNumCrystalsForBuildNewWithDiscount,
-                       &Building::getInfo_getNumCrystalsForBuildNewWithDiscount);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_health, &Building::getInfo_health);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_healthWithBonuses, &Building::getInfo_healthWithBonuses);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_hqMinLevel, &Building::getInfo_hqMinLevel);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_maxCount, &Building::getInfo_maxCount);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_maxLevel, &Building::getInfo_maxLevel);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_maxLevelForUI, &Building::getInfo_maxLevelForUI);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_needAntimatterForBuild, &Building::getInfo_needAntimatterForBuild);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_needCrystalsForBuild, &Building::getInfo_needCrystalsForBuild);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_spaceTowersMaxCount, &Building::getInfo_spaceTowersMaxCount);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_upgradeCost, &Building::getInfo_upgradeCost);
-KIV_LUA_CLASS_FUNCTION(Building, getInfo_upgradeCostResource, &Building::getInfo_upgradeCostResource);
-KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_DPS, &BaseTower::getInfo_DPS);
-KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_damageType, &BaseTower::getInfo_damageType);
-KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_favoriteUnit, &BaseTower::getInfo_favoriteUnit);
-KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_maxDist, &BaseTower::getInfo_maxDist);
-KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_minDist, &BaseTower::getInfo_minDist);
-KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_priorityTarget, &BaseTower::getInfo_priorityTarget);
-KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_shotSpeed, &BaseTower::getInfo_shotSpeed);
-KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_splashSize, &BaseTower::getInfo_splashSize);
-KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_targetType, &BaseTower::getInfo_targetType);
-KIV_LUA_CLASS_FUNCTION(BaseTotem, getInfo_actionRadius, &BaseTotem::getInfo_actionRadius);
-KIV_LUA_CLASS_FUNCTION(BaseTotem, getInfo_actionValue, &BaseTotem::getInfo_actionValue);
-KIV_LUA_CLASS_FUNCTION(BaseTotem, getInfo_targetProperty, &BaseTotem::getInfo_targetProperty);
-KIV_LUA_CLASS_FUNCTION(BaseTotem, getInfo_targetType, &BaseTotem::getInfo_targetType);
-KIV_LUA_CLASS_FUNCTION(BaseStorage, getInfo_am_capacity, &BaseStorage::getInfo_am_capacity);
-KIV_LUA_CLASS_FUNCTION(BaseStorage, getInfo_capacity, &BaseStorage::getInfo_capacity);
-KIV_LUA_CLASS_FUNCTION(BaseMine, getInfo_RPH, &BaseMine::getInfo_RPH);
-KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipCapacity, &StarPort::getInfo_shipCapacity);
-KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipMaxLevel, &StarPort::getInfo_shipMaxLevel);
-KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipMaxLevelForUI, &StarPort::getInfo_shipMaxLevelForUI);
-KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipUpgradeMinStarPortLevel,
-                       &StarPort::getInfo_shipUpgradeMinStarPortLevel);
-KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipUpgradeResourceCount,
-                       &StarPort::getInfo_shipUpgradeResourceCount);
-KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipUpgradeResourceType, &StarPort::getInfo_shipUpgradeResourceType);
-KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipsMaxCount, &StarPort::getInfo_shipsMaxCount);
-KIV_LUA_CLASS_FUNCTION(TechCenter, getInfo_capacity, &TechCenter::getInfo_capacity);
-KIV_LUA_CLASS_FUNCTION(SpaceTechCenter, getInfo_capacity, &TechCenter::getInfo_capacity);
-KIV_LUA_CLASS_FUNCTION(TechCenter, getInfo_productionSpeedCoef, &TechCenter::getInfo_productionSpeedCoef);
-KIV_LUA_CLASS_FUNCTION(SpaceTechCenter, getInfo_productionSpeedCoef,
-                       &TechCenter::getInfo_productionSpeedCoef);
-KIV_LUA_CLASS_FUNCTION(CommandCenter, getInfo_productionSpeedCoef,
-                       &CommandCenter::getInfo_productionSpeedCoef);
-KIV_LUA_CLASS_FUNCTION(CorporateHQ, getInfo_reinforcementCapacity,
-                       &CorporateHQ::getInfo_reinforcementCapacity);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_getBuildingLimitedTime,
+                                 &Building::getInfo_getBuildingLimitedTime, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_getNumAntimatterForBuild,
+                                 &Building::getInfo_getNumAntimatterForBuild, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_getNumCrystalsForBuildNew,
+                                 &Building::getInfo_getNumCrystalsForBuildNew, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_getNumCrystalsForBuildNewWithDiscount,
+                                 &Building::getInfo_getNumCrystalsForBuildNewWithDiscount, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_health, &Building::getInfo_health, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_healthWithBonuses, &Building::getInfo_healthWithBonuses,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_hqMinLevel, &Building::getInfo_hqMinLevel, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_maxCount, &Building::getInfo_maxCount, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_maxLevel, &Building::getInfo_maxLevel, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_maxLevelForUI, &Building::getInfo_maxLevelForUI, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_needAntimatterForBuild,
+                                 &Building::getInfo_needAntimatterForBuild, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_needCrystalsForBuild,
+                                 &Building::getInfo_needCrystalsForBuild, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_spaceTowersMaxCount,
+                                 &Building::getInfo_spaceTowersMaxCount, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_upgradeCost, &Building::getInfo_upgradeCost, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Building, getInfo_upgradeCostResource,
+                                 &Building::getInfo_upgradeCostResource, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTower, getInfo_DPS, &BaseTower::getInfo_DPS, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTower, getInfo_damageType, &BaseTower::getInfo_damageType, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTower, getInfo_favoriteUnit, &BaseTower::getInfo_favoriteUnit, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTower, getInfo_maxDist, &BaseTower::getInfo_maxDist, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTower, getInfo_minDist, &BaseTower::getInfo_minDist, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTower, getInfo_priorityTarget, &BaseTower::getInfo_priorityTarget,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTower, getInfo_shotSpeed, &BaseTower::getInfo_shotSpeed, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTower, getInfo_splashSize, &BaseTower::getInfo_splashSize, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTower, getInfo_targetType, &BaseTower::getInfo_targetType, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTotem, getInfo_actionRadius, &BaseTotem::getInfo_actionRadius, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTotem, getInfo_actionValue, &BaseTotem::getInfo_actionValue, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTotem, getInfo_targetProperty, &BaseTotem::getInfo_targetProperty,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseTotem, getInfo_targetType, &BaseTotem::getInfo_targetType, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseStorage, getInfo_am_capacity, &BaseStorage::getInfo_am_capacity,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseStorage, getInfo_capacity, &BaseStorage::getInfo_capacity, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(BaseMine, getInfo_RPH, &BaseMine::getInfo_RPH, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarPort, getInfo_shipCapacity, &StarPort::getInfo_shipCapacity, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarPort, getInfo_shipMaxLevel, &StarPort::getInfo_shipMaxLevel, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarPort, getInfo_shipMaxLevelForUI, &StarPort::getInfo_shipMaxLevelForUI,
+                                 outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarPort, getInfo_shipUpgradeMinStarPortLevel,
+                                 &StarPort::getInfo_shipUpgradeMinStarPortLevel, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarPort, getInfo_shipUpgradeResourceCount,
+                                 &StarPort::getInfo_shipUpgradeResourceCount, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarPort, getInfo_shipUpgradeResourceType,
+                                 &StarPort::getInfo_shipUpgradeResourceType, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(StarPort, getInfo_shipsMaxCount, &StarPort::getInfo_shipsMaxCount, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(TechCenter, getInfo_capacity, &TechCenter::getInfo_capacity, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(SpaceTechCenter, getInfo_capacity, &TechCenter::getInfo_capacity, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(TechCenter, getInfo_productionSpeedCoef,
+                                 &TechCenter::getInfo_productionSpeedCoef, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(SpaceTechCenter, getInfo_productionSpeedCoef,
+                                 &TechCenter::getInfo_productionSpeedCoef, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(CommandCenter, getInfo_productionSpeedCoef,
+                                 &CommandCenter::getInfo_productionSpeedCoef, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(CorporateHQ, getInfo_reinforcementCapacity,
+                                 &CorporateHQ::getInfo_reinforcementCapacity, outside);
 
 // Resource buildings, headquarters and the corporate HQ.
 KIV_BUILDING_ROW(CorporateHQs, addReinforcement, &CorporateHQ::addReinforcement, refused);
@@ -407,7 +415,8 @@ KIV_BUILDING_ROW(StarPorts, startShipUpgrade, &StarPort::startShipUpgrade, refus
 
 // The helicopter platform.
 KIV_BUILDING_ROW(HelicopterPlatforms, getBoostLimitedTime, &HelicopterPlatform::getBoostLimitedTime, outside);
-KIV_LUA_CLASS_FUNCTION(HelicopterPlatform, getBoostTotalTime, &HelicopterPlatform::getBoostTotalTime);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(HelicopterPlatform, getBoostTotalTime,
+                                 &HelicopterPlatform::getBoostTotalTime, outside);
 
 // Unit research.
 KIV_BUILDING_ROW(UnitResearch, canFinishUnitUpgrade, &BaseUnitResearch::canFinishUnitUpgrade, outside);

@@ -10,9 +10,9 @@ KIV_LUA_METHOD_IN_BATTLE(Decoration, dev_setPosition, &Decoration::dev_setPositi
 // Both leave the value a script holds reading as gone.
 KIV_LUA_METHOD_IN_BATTLE(Decoration, sell, &Decoration::sell, refused);
 KIV_LUA_METHOD_IN_BATTLE(Decoration, tutor_sell, &Decoration::tutor_sell, refused);
-KIV_LUA_CLASS_FUNCTION(Decoration, canSell, &Decoration::canSell);
-KIV_LUA_CLASS_FUNCTION(Decoration, getTypeName, &Decoration::getTypeName);
-KIV_LUA_CLASS_FUNCTION(Decoration, getTypeByName, &Decoration::getTypeByName);
-KIV_LUA_CLASS_FUNCTION(Decoration, getInfo_costCrystalsCount, &Decoration::getInfo_costCrystalsCount);
-KIV_LUA_CLASS_FUNCTION(Decoration, getInfo_maxCount, &Decoration::getInfo_maxCount);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Decoration, canSell, &Decoration::canSell, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Decoration, getTypeName, &Decoration::getTypeName, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Decoration, getTypeByName, &Decoration::getTypeByName, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Decoration, getInfo_costCrystalsCount, &Decoration::getInfo_costCrystalsCount, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Decoration, getInfo_maxCount, &Decoration::getInfo_maxCount, outside);
 // clang-format on

@@ -19,6 +19,6 @@ KIV_LUA_METHOD_IN_BATTLE(Garbage, cancelRemove, &Garbage::cancelRemove, refused)
 KIV_LUA_METHOD_IN_BATTLE(Garbage, removeInstantly, &Garbage::removeInstantly, refused); // the value reads as gone after it
 KIV_LUA_METHOD_IN_BATTLE(Garbage, setFallen, &Garbage::setFallen, refused);
 KIV_LUA_METHOD_IN_BATTLE(Garbage, dev_setPosition, &Garbage::dev_setPosition, refused);
-KIV_LUA_CLASS_FUNCTION(Garbage, getTypeName, &Garbage::getTypeName);
-KIV_LUA_CLASS_FUNCTION(Garbage, getTypeByName, &Garbage::getTypeByName);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Garbage, getTypeName, &Garbage::getTypeName, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Garbage, getTypeByName, &Garbage::getTypeByName, outside);
 // clang-format on

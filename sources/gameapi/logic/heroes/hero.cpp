@@ -53,11 +53,6 @@ StarBase* Hero::base() const {
     return mStarBase.isSet() ? static_cast<StarBase*>(luaKiv::resolveHandle(mStarBase)) : nullptr;
 }
 
-bool Hero::isInBattle() const {
-    const StarBase* starBase = base();
-    return starBase && starBase->getAttackInfo()->isBattleHeld();
-}
-
 Headquarters* Hero::hq() const {
     auto* building = mHQ.isSet() ? static_cast<Building*>(luaKiv::resolveHandle(mHQ)) : nullptr;
     return building ? building->getHeadquarters() : nullptr;

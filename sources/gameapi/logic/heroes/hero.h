@@ -33,8 +33,8 @@ public:
     enum TargetType { ground = 0, air = 1, all = 2, numTargetTypes = 3 };
 
     explicit Hero(StarBase* starBase);
-    // Its star base is in a battle (fought or finishing): what the battle holds of it is fixed.
-    bool isInBattle() const;
+    // Its star base, or null once the base is gone.
+    const StarBase* getStarBase() const { return base(); }
     ~Hero();
     Hero(const Hero&) = delete;
     Hero& operator=(const Hero&) = delete;

@@ -6,8 +6,8 @@ using gameAPI::Hero;
 
 // clang-format off
 KIV_LUA_METHOD_IN_BATTLE(Hero, getType, &Hero::getType, outside);
-KIV_LUA_CLASS_FUNCTION(Hero, getTypeName, &Hero::getTypeName);
-KIV_LUA_CLASS_FUNCTION(Hero, getAbilityTypeName, &Hero::getAbilityTypeName);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Hero, getTypeName, &Hero::getTypeName, outside);
+KIV_LUA_CLASS_FUNCTION_IN_BATTLE(Hero, getAbilityTypeName, &Hero::getAbilityTypeName, outside);
 KIV_LUA_METHOD_IN_BATTLE(Hero, getHeroAbility, &Hero::getHeroAbility, outside);
 KIV_LUA_METHOD_IN_BATTLE(Hero, getGrade, &Hero::getGrade, outside);
 KIV_LUA_METHOD_IN_BATTLE(Hero, getLevel, &Hero::getLevel, outside);

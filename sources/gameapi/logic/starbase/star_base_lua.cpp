@@ -54,11 +54,9 @@ int getDecorationsCount(StarBase& base) {
 template <class... T> struct UnitLevelRows {
     UnitLevelRows() {
         (luaKiv::MethodRegistrar<T>(
-             "getUnitCurrentLevel",
-             &luaKiv::classFunction<T, &gameAPI::BaseUnitResearch::getUnitCurrentLevel,
-                                    luaKiv::NativeSignature, luaKiv::RowName("getUnitCurrentLevel")>,
-             &luaKiv::describeFunction<&gameAPI::BaseUnitResearch::getUnitCurrentLevel>,
-             luaKiv::InBattle::unsaid),
+             luaKiv::classFunctionRow<T, &gameAPI::BaseUnitResearch::getUnitCurrentLevel,
+                                      luaKiv::NativeSignature, luaKiv::RowName("getUnitCurrentLevel"),
+                                      luaKiv::InBattle::outside>()),
          ...);
     }
 };

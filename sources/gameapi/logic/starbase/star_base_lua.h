@@ -3,7 +3,7 @@
 #pragma once
 
 #include "native/lua/binding.h"
-#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 
 KIV_LUA_CLASS(gameAPI::StarBase, "StarBase");
@@ -14,5 +14,5 @@ luaKiv::ObjectHandle attachForScripts(StarBase* base);
 
 // The star base is a battle's: each of its rows says what it does in a battle.
 template <> struct luaKiv::BattleRows<gameAPI::StarBase> {
-    static bool refuses(const gameAPI::StarBase& base) { return base.getAttackInfo()->isBattleHeld(); }
+    static BattleMoment moment(const gameAPI::StarBase& base) { return gameAPI::battleMoment(&base); }
 };

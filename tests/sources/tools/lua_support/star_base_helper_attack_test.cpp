@@ -327,8 +327,6 @@ TEST_F(StarBaseHelperAttackTest, RefusedArgumentsAnswerTheirValueWithAReport) {
         {"getGuestResources(3)", "-1", {kResource}},
         {"getGuestResourcesCapacity(-1)", "-1", {kResource}},
         {"getArmyType(10000)", "0", {"mBaseObjectIdOffset != -1"}},
-        {"removeReinforcementsFromStarport(11, 10, 1)", "false", {"unitType < numUnitTypes && count >= 0"}},
-        {"removeReinforcementsFromStarport(99, 0, 1)", "false", {"starport"}},
     };
     enter(attack);
     for (const auto& c : cases) {
@@ -337,6 +335,21 @@ TEST_F(StarBaseHelperAttackTest, RefusedArgumentsAnswerTheirValueWithAReport) {
         EXPECT_EQ(reports(), c.reports);
     }
     EXPECT_EQ(actions(), "");
+    // The attacked base's star ports are the battle's from its load: their arguments are judged
+    // on the own base.
+    const struct {
+        const char* call;
+        Asserts reports;
+    } ownCases[] = {
+        {"removeReinforcementsFromStarport(11, 10, 1)", {"unitType < numUnitTypes && count >= 0"}},
+        {"removeReinforcementsFromStarport(99, 0, 1)", {"starport"}},
+    };
+    enter(own);
+    for (const auto& c : ownCases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(helper(c.call), "false") << mLastError;
+        EXPECT_EQ(reports(), c.reports);
+    }
 }
 
 // The attack's steps through the facade: only a loaded attack is previewed and then goes to its
@@ -405,7 +418,8 @@ TEST_F(StarBaseHelperAttackTest, SpecialRowsInEveryMode) {
         const char* answers[numModes];
     } rows[] = {
         {"type(StarBaseHelper:startLevelUp(0))", {"number", "number", "number", "number", "number"}},
-        {"StarBaseHelper:startLevelUp(0)", {"1", "1", "1", "1", "0"}},
+        // The attacked base's level-up is refused from its load.
+        {"StarBaseHelper:startLevelUp(0)", {"1", "1", "0", "1", "0"}},
         {"StarBaseHelper:startLevelUp(1)", {"0", "0", "0", "0", "0"}},
         {"select('#', StarBaseHelper:suka())", {"0", "0", "0", "0", "0"}},
         {"select('#', StarBaseHelper:setAttackSpeed(2))", {"0", "0", "0", "0", "0"}},

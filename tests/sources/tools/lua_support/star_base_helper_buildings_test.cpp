@@ -272,7 +272,7 @@ TEST_F(StarBaseHelperBuildingsTest, CreateBuildingInEveryMode) {
          "1",
          {}},
         {"nil", "", "0", {"canChange()"}},
-        {"nil", "", "0", {"canChange()"}},
+        {"nil", "", "0", {}}, // the attacked base's rows are refused from its load
         {"nil", "", "0", {"canChange()"}},
         {"nil", "", "0", {"gStarBase != nullptr"}},
     };

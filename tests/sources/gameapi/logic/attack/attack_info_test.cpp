@@ -664,6 +664,48 @@ TEST_F(AttackHeroesTest, ReplaySpawnsWithoutActions) {
     EXPECT_TRUE(takeAsserts().empty());
 }
 
+// A defender joins only from a pad the battle's scene holds for its hero type, which is where its
+// replay spawns it again: elsewhere it is refused with one line and writes no record.
+bool onlyATanksPad(int heroType) {
+    return heroType == Hero::tank;
+}
+TEST_F(AttackHeroesTest, ADefenderJoinsOnlyFromAPadItsReplayFinds) {
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
+    pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    AttackInfo* attack = baseOwner->getAttackInfo();
+    AttackInfo::setDefenderPadHook(&onlyATanksPad);
+    EXPECT_FALSE(attack->onDefenderStartBattle(Hero::tank, 10000)); // before the fight
+    enterBattle(attack);
+    takeAsserts();
+    const struct {
+        bool spawn; // defenderSpawn, else onDefenderStartBattle
+        int heroType;
+        bool joins;
+    } calls[] = {{true, Hero::killer, false},
+                 {false, Hero::killer, false},
+                 {false, Hero::tank, true},
+                 {true, Hero::tank, true}};
+    int units = 0;
+    for (const auto& c : calls) {
+        SCOPED_TRACE(std::to_string(c.spawn) + " " + std::to_string(c.heroType));
+        const uint32_t logged = attack->getAttackLog().getDataSize();
+        test::LogCapture lines;
+        const bool joined = c.spawn ? attack->defenderSpawn({0, 0}, c.heroType, 1, 1)
+                                    : attack->onDefenderStartBattle(c.heroType, 10000 + units);
+        EXPECT_EQ(joined, c.joins);
+        units += joined ? 1 : 0;
+        EXPECT_EQ(attack->getNumSpawnedUnits(), units);
+        EXPECT_EQ(lines.countOf("the battle's scene has no pad of its type"), c.joins ? 0u : 1u)
+            << lines.text();
+        if (!c.joins) {
+            EXPECT_EQ(attack->getAttackLog().getDataSize(), logged);
+        }
+    }
+    AttackInfo::setDefenderPadHook(nullptr);
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
 // Defender heroes: registered at the start or sent from a pad; a death lowers the battle's count
 // of defenders on the field once, however often it is reported.
 TEST_F(AttackHeroesTest, DefenderHeroDeathLowersTheCountOnce) {

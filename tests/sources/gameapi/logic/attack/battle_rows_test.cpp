@@ -133,4 +133,62 @@ TEST_F(BattleRowsTest, ARowThatWouldChangeTheBattlesBaseIsRefusedWhileItIsFought
     }
 }
 
+// The attacker's choices before the start (the army, the tutorial's army, the star port, the
+// mercenaries' cooldown) stay open until the fight and are refused from it on; a recorded row
+// does nothing before the fight; a row of the attacked base is refused from its load.
+struct WindowRow {
+    const char* call; // with `attack` the attack state, `pad` the hero pad
+    const char* went; // a Lua condition that holds once the call went
+    const char* line; // its line when held
+};
+const WindowRow kWindowRows[] = {
+    {"attack:clearUnitGroups(units.atOwn)", "attack:getNumUnitGroups(units.atOwn) == 0",
+     "AttackInfo:clearUnitGroups is refused during a battle"},
+    {"StarBaseHelper:clearUnitGroups()", "attack:getNumUnitGroups(units.atOwn) == 0",
+     "StarBaseHelper:clearUnitGroups is refused during a battle"},
+    {"went = attack:addUnitGroupTutorial(units.atOwn, 0, 0, 3)", "went == true",
+     "AttackInfo:addUnitGroupTutorial is refused during a battle"},
+    {"went = StarBaseHelper:addUnitGroupTutorial(units.atOwn, 0, 0, 3)", "went == true",
+     "StarBaseHelper:addUnitGroupTutorial is refused during a battle"},
+    {"went = attack:selectStartPort(0)", "went == true",
+     "AttackInfo:selectStartPort is refused during a battle"},
+    {"attack:setMaxMercenariesCooldown()", "attack:getMercenariesCooldown() > 0",
+     "AttackInfo:setMaxMercenariesCooldown is refused during a battle"},
+};
+
+TEST_F(BattleRowsTest, EachRowsOwnMarkSaysWhenItIsOpen) {
+    for (const bool fight : {false, true})
+        for (const WindowRow& row : kWindowRows) {
+            SCOPED_TRACE(std::string(fight ? "fight: " : "preview: ") + row.call);
+            server().queueAnswer(profileAnswer(target()));
+            ASSERT_TRUE(gameAPI::profile::requestStarBaseForAttack("", false, false, false));
+            ASSERT_TRUE(pumpAnswered());
+            gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+            ASSERT_NE(base, nullptr);
+            AttackInfo* attack = base->getAttackInfo();
+            setGlobal("attack", attack);
+            setGlobal("pad", static_cast<gameAPI::HeroPad*>(base->getBuildingByUID(kPad)));
+            ASSERT_TRUE(attack->startPreview());
+            if (fight) {
+                ASSERT_TRUE(attack->goToBattle());
+                event::send(AttackInfo::kEventResourcesLoaded, nullptr);
+                ASSERT_TRUE(pumpUntil([&] { return attack->getStatus() == AttackInfo::sBattle; }));
+            }
+            ASSERT_EQ(eval(std::string("went = nil return ") + row.went), "false");
+            const test::LogCapture lines;
+            EXPECT_EQ(eval(std::string(row.call) + " return " + row.went), fight ? "false" : "true");
+            EXPECT_EQ(lines.countOf(row.line), fight ? 1u : 0u) << lines.text();
+            // Before the fight: a recorded row does nothing yet, the base's own rows are refused.
+            if (!fight) {
+                const test::LogCapture held;
+                EXPECT_EQ(eval("return attack:unitAttack(10000)"), "false");
+                EXPECT_EQ(eval("return pad:setHero(1)"), "false");
+                EXPECT_EQ(held.countOf("AttackInfo:unitAttack does nothing before the battle starts"), 1u);
+                EXPECT_EQ(held.countOf("HeroPad:setHero is refused during a battle"), 1u) << held.text();
+            }
+            gameAPI::profile::releaseStarBase();
+            takeAsserts();
+        }
+}
+
 } // namespace battle_rows_test
