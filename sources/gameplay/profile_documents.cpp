@@ -35,15 +35,12 @@ constexpr int kExitPollMs = 5; // the longest pause between looks at the upload 
 bool loadCallbackSucceeds(const char* name, const plist::Elem& document) {
     lua_State* L = luaKiv::getLuaState();
     if (!L) return true;
-    const int top = lua_gettop(L);
-    luaKiv::pushFieldProtected(L, LUA_GLOBALSINDEX, name);
-    const bool defined = !lua_isnil(L, -1);
-    lua_settop(L, top);
-    if (!defined) return true;
     const std::tuple<const plist::Elem&> values(document);
     luaKiv::ScriptCall call = luaKiv::scriptCallWith(values);
     call.function = name;
     call.numResults = 1;
+    bool defined = false; // a callback the scripts do not define runs nothing and succeeds
+    call.defined = &defined;
     return luaKiv::runScriptCall(L, call) == 0;
 }
 
