@@ -8,6 +8,7 @@
 #include "native/core/plist/plist.h"
 #include "native/core/task.h"
 #include "native/core/time.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/script_elem.h"
 #include "native/network/analytics/game_analytics.h"
@@ -219,9 +220,14 @@ bool ProfileDocuments::load() {
     if (!modeAllowsProfiles()) return false;
     // Marked once the whole load ran, each document by its own callback: a save the callbacks ask
     // for meets the documents unloaded, and a callback that failed leaves its document unsaved.
+    // Each document's load callback is a turn of its own, so one that spends its turn's time leaves
+    // the other its own; the calls after the load begin a turn of their own.
+    callClock::beginTurn();
     const bool local = loadCallbackSucceeds("onLoadProfile", getLocal());
+    callClock::beginTurn();
     const bool server = loadCallbackSucceeds("onLoadProfileServer", getServer());
     loadOfferForAdvisor(getLocal(), getServer());
+    callClock::beginTurn();
     setLoaded(local, server);
     if (local && server) {
         KIV_LOG_INFO("The profiles are loaded for the game\n");
