@@ -219,18 +219,18 @@ void objProcPerFrame(benchmark::State& state) {
 }
 // The reference keeps its message handler in the registry, as the host does: a C function pushed
 // per call would make a closure for the collector each time.
-// The hand-written call with one of the parts the host's quick path adds to it (`Part`): what each
+// The hand-written call with one of the parts the host's quick path adds to it (`QuickStep`): what each
 // costs alone.
-enum class Part { none, hookCheck, entry, recovery, turnCheck };
-template <Part P> void bareObjProcWith(benchmark::State& state) {
+enum class QuickStep { none, hookCheck, entry, recovery, turnCheck };
+template <QuickStep P> void bareObjProcWith(benchmark::State& state) {
     lua_State* L = luaKiv::getLuaState();
     lua_pushcfunction(L, luaKiv::luaErrorHandler);
     const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
     for (auto _ : state) {
         for (luaKiv::LuaRef object : gObjects) {
-            if constexpr (P == Part::turnCheck)
+            if constexpr (P == QuickStep::turnCheck)
                 if (callClock::refusesCall()) printf("refused\n");
-            if constexpr (P == Part::hookCheck)
+            if constexpr (P == QuickStep::hookCheck)
                 if (!callClock::isHostHook(L)) printf("another hook\n");
             const int top = lua_gettop(L);
             lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
@@ -239,33 +239,33 @@ template <Part P> void bareObjProcWith(benchmark::State& state) {
             lua_insert(L, -2);
             lua_pushnumber(L, 0.033f);
             int status;
-            if constexpr (P == Part::entry) {
+            if constexpr (P == QuickStep::entry) {
                 const callClock::Entry entry;
                 status = lua_pcall(L, 2, 0, top + 1);
             } else {
                 status = lua_pcall(L, 2, 0, top + 1);
             }
             if (status != 0) printf("update failed\n");
-            if constexpr (P == Part::recovery) luaKiv::heap::recover(L);
+            if constexpr (P == QuickStep::recovery) luaKiv::heap::recover(L);
             lua_settop(L, top);
         }
     }
     luaL_unref(L, LUA_REGISTRYINDEX, handler);
 }
 void bareObjProcPerFrame(benchmark::State& state) {
-    bareObjProcWith<Part::none>(state);
+    bareObjProcWith<QuickStep::none>(state);
 }
 void hookCheckObjProcPerFrame(benchmark::State& state) {
-    bareObjProcWith<Part::hookCheck>(state);
+    bareObjProcWith<QuickStep::hookCheck>(state);
 }
 void entryObjProcPerFrame(benchmark::State& state) {
-    bareObjProcWith<Part::entry>(state);
+    bareObjProcWith<QuickStep::entry>(state);
 }
 void recoveryObjProcPerFrame(benchmark::State& state) {
-    bareObjProcWith<Part::recovery>(state);
+    bareObjProcWith<QuickStep::recovery>(state);
 }
 void turnCheckObjProcPerFrame(benchmark::State& state) {
-    bareObjProcWith<Part::turnCheck>(state);
+    bareObjProcWith<QuickStep::turnCheck>(state);
 }
 
 // The times of `runs` starts of the script host (a fresh state, its libraries and the full
