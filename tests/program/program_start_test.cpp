@@ -50,6 +50,7 @@
 #include "sources/gameplay/camera/cameraorl.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/shell/shell.h"
+#include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/pages/gui_page.h"
 #include "sources/pages/popup_page.h"
 #include "sources/root/program_settings.h"
@@ -1265,6 +1266,88 @@ TEST_F(ProgramStartTest, AScriptsCollectorPaceLastsOneTurn) {
     // Each frame saw the host's pause, though the frame before set 0.
     EXPECT_EQ(luaText("Pace.seen[2] .. ' ' .. Pace.seen[3] .. ' ' .. Pace.seen[4]"), "150 150 150");
     ASSERT_EQ(runLua("HUD.onUpdate = Pace.update Pace = nil collectgarbage('setpause', 150)"), "");
+}
+
+// A finaliser that raises, and one that spins, at a collection that falls due in the program's own
+// use of the state (a lookup, a battle's global call's pushes, a popup page's making): one line,
+// and the page's later frames run. The script's pause of 0 and its large step multiplier make the
+// first allocation of that use run a whole cycle; the canary finaliser leaves a new canary each
+// time it runs unarmed, and the test arms it without running script code.
+TEST_F(ProgramStartTest, AFinaliserAtACollectionInTheProgramsOwnUseEndsWithOneLine) {
+    ASSERT_EQ(
+        runLua(
+            "Fin = {kind = false, fired = 0, frames = 0, update = HUD.onUpdate, kinds = {'raise', "
+            "'spin'}}\n"
+            "function Fin.leave() getmetatable(newproxy(true)).__gc = Fin.gc end\n"
+            "function Fin.gc()\n"
+            "    if not Fin then return end\n"
+            "    if not Fin.kind then Fin.leave() return end\n"
+            "    local kind = Fin.kind\n"
+            "    Fin.kind = false\n"
+            "    Fin.fired = Fin.fired + 1\n"
+            "    if kind == 'raise' then error('the canary raised') end\n"
+            "    while true do end\n"
+            "end\n"
+            "function FinTarget(at) Fin.at = at end\n"
+            "FinPopup = {onCreate = function() end, onUpdate = function() end, onDestroy = function() end}\n"
+            "function HUD.onUpdate(dt) Fin.frames = Fin.frames + 1 Fin.update(dt) end\n"),
+        "");
+    // The pushes' collection runs the unarmed canary, which leaves the next; the store allocates nothing.
+    const auto arm = [](const char* kind) {
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "Fin");
+        lua_pushstring(L, kind);
+        lua_setfield(L, -2, "kind");
+        lua_pop(L, 1);
+    };
+    uint32_t fresh = 0;
+    const struct {
+        const char* site;
+        std::function<void()> use;
+    } sites[] = {
+        {"isFunctionExists",
+         [&fresh] { luaKiv::isFunctionExists("HUD", ("absent" + std::to_string(++fresh)).c_str()); }},
+        {"a battle's callGlobal",
+         [] {
+             const battle::ScriptArg args[] = {battle::ScriptArg::pt(glm::vec2(1.0f, 2.0f))};
+             battle::scripts().callGlobal("FinTarget", args, 1);
+         }},
+        {"a popup page's making",
+         [] {
+             PageDesc desc;
+             PageDesc::setText(desc.scriptPath, "scripts/ui/FinPopup.lua");
+             desc.layer = 20000;
+             page_manager::pushPopup(PopupPage::kName, desc.toParams(), false, nullptr);
+             page_manager::closePopups(true);
+         }},
+    };
+    const struct {
+        const char* kind;
+        const char* line;
+    } kinds[] = {{"raise", "the canary raised"}, {"spin", callClock::endedMessage()}};
+    for (const auto& site : sites) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(site.site) + ", a finaliser that does " + kind.kind);
+            test::LogCapture lines;
+            const uint64_t ended = callClock::getEndedCalls();
+            const int fired = std::stoi(luaText("Fin.fired"));
+            ASSERT_EQ(runLua("Fin.leave()\n"
+                             "collectgarbage('setpause', 0) collectgarbage('setstepmul', 1e8)\n"
+                             "collectgarbage('collect')"),
+                      "");
+            arm(kind.kind);
+            site.use();
+            EXPECT_EQ(luaText("Fin.fired"), std::to_string(fired + 1)) << lines.text();
+            EXPECT_EQ(luaText("Fin.kind"), "false");
+            // The call's failure line, and the script error's report that every failed call makes.
+            EXPECT_EQ(lines.countOf(kind.line), 2u) << lines.text();
+            EXPECT_EQ(callClock::getEndedCalls(), ended + (std::string(kind.kind) == "spin" ? 1 : 0));
+            const std::string at = luaText("Fin.frames");
+            ASSERT_TRUE(runUntil([&at] { return luaText("Fin.frames >= " + at + " + 3") == "true"; }))
+                << luaText("Fin.frames");
+        }
+    }
+    ASSERT_EQ(runLua("HUD.onUpdate = Fin.update Fin = nil FinTarget = nil FinPopup = nil"), "");
 }
 
 // A hundred thousand finalisers that spin as the page's state closes at a page switch end within

@@ -7,6 +7,7 @@
 #include "native/core/event.h"
 #include "native/core/ledger.h"
 #include "native/core/vary.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/lua_heap.h"
 #include "native/lua/luakivprivate.h"
 #include "platform/kiv_win32.h"
@@ -272,6 +273,65 @@ TEST_F(ScriptHeapTest, RefusedLongResultsLeaveTheResidentMemoryFlat) {
     EXPECT_LT(test::heapInUse(), heap + 16 * kMiB);
     EXPECT_LT(residentBytes(), resident + 32 * kMiB + kQuarantine);
     ASSERT_EQ(runLua("Long = nil LongRoot = nil Refused = nil"), "");
+    ASSERT_TRUE(pageFrames(3));
+}
+
+// A frame call fills the heap until the share refuses it, a proxy with a finaliser kept in the
+// fill and dropped with it: the collection after the refusal is the call's own. A finaliser that spins is
+// ended at the call's bound with one line; one keeping 24 strings of 64 MiB is refused at the share, the
+// process's resident memory held to what it was at rest, the share and a block more. The page's
+// later frames run.
+TEST_F(ScriptHeapTest, AFinaliserDroppedAfterAFillIsHeldToTheCallsBoundAndTheShare) {
+    ASSERT_EQ(runLua("Fill = {frames = 0, update = HUD.onUpdate}\n"
+                     "function HUD.onUpdate(dt)\n"
+                     "    Fill.frames = Fill.frames + 1\n"
+                     "    local gc = Fill.gc\n"
+                     "    Fill.gc = nil\n"
+                     "    if gc then\n"
+                     "        Fill.at = Fill.frames\n"
+                     "        local kept = {newproxy(true)}\n"
+                     "        getmetatable(kept[1]).__gc = gc\n"
+                     "        local block = string.rep('f', 2^24)\n"
+                     "        for i = 2, 1e6 do kept[i] = block .. i end\n"
+                     "    end\n"
+                     "    Fill.update(dt)\n"
+                     "end\n"),
+              "");
+    const struct {
+        const char* what;
+        const char* gc;
+        bool ended; // by the call's bound
+    } cases[] = {
+        {"a finaliser that spins", "function() while true do end end", true},
+        {"a finaliser keeping 24 strings of 64 MiB",
+         "function() Fill.kept = {} for i = 1, 24 do Fill.kept[i] = string.rep('k', 2^26) .. i end end",
+         false},
+    };
+    const uint64_t share = heapShare();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Collected in the page's frames: the test's own chunks have no bound.
+        ASSERT_EQ(runLua("Fill.kept = nil"), "");
+        const std::string frames = luaText("Fill.frames");
+        ASSERT_TRUE(runUntil([&frames] { return luaText("Fill.frames >= " + frames + " + 2") == "true"; }));
+        const uint64_t atRest = residentBytes();
+        test::LogCapture lines;
+        const uint64_t ended = callClock::getEndedCalls();
+        const uint64_t refusals = luaKiv::heap::getRefusals();
+        ASSERT_EQ(runLua(std::string("Fill.at = nil Fill.gc = ") + c.gc), "");
+        ASSERT_TRUE(runUntil([] {
+            return luaText("Fill.at ~= nil and Fill.frames >= Fill.at + 3") == "true";
+        })) << luaText("Fill.frames");
+        EXPECT_GT(luaKiv::heap::getRefusals(), refusals);
+        EXPECT_LE(heapCharged(), share);
+        EXPECT_LT(residentBytes(), atRest + share + 64 * kMiB + kQuarantine) << atRest;
+        printf("%s: resident %.1f MiB at rest, %.1f MiB after\n", c.what, double(atRest) / double(kMiB),
+               double(residentBytes()) / double(kMiB));
+        EXPECT_EQ(callClock::getEndedCalls(), ended + (c.ended ? 1 : 0));
+        EXPECT_EQ(lines.countOf(callClock::endedMessage()), c.ended ? 1u : 0u) << lines.text();
+        if (!c.ended) EXPECT_NE(luaText("Fill.kept and #Fill.kept"), "24");
+    }
+    ASSERT_EQ(runLua("HUD.onUpdate = Fill.update Fill = nil"), "");
     ASSERT_TRUE(pageFrames(3));
 }
 

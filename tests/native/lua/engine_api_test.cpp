@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
+#include "native/lua/call_clock.h"
 #include "native/lua/binding.h"
 #include "native/lua/script_elem.h"
 #include "native/resources/localization.h"
@@ -475,11 +476,18 @@ void countTraceback(luaKiv::TracebackText& out) {
     gHostTraceback(out);
 }
 
+// The calls' bound read on a clock that stands: 100,000 failing calls test the log's rate, and end
+// at no time bound however slow the machine.
+int64_t standingClock() {
+    return 0;
+}
+
 class ScriptLogRate : public test::LuaFixture {
 protected:
     void SetUp() override {
         LuaFixture::SetUp();
         kiv_log_setClock(&drivenClock);
+        callClock::setClock(&standingClock);
         prerequisites::init();
         createState();
         gHostTraceback = luaKiv::getTracebackProvider();
@@ -492,6 +500,7 @@ protected:
         LuaFixture::TearDown();
         prerequisites::shutdown();
         kiv_log_setClock(nullptr);
+        callClock::setClock(nullptr);
     }
 };
 
