@@ -19,10 +19,17 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <sys/wait.h>
@@ -209,6 +216,34 @@ protected:
         mProgramPath = mCopy.file("orlq");
     }
 
+    void TearDown() override { stopHere(); }
+
+    // The program started in this process on its folder, until its first scene stands.
+    bool startHere() {
+        mInProgram.emplace(mProgram.path());
+        for (const auto& [name, value] : mSettings)
+            setenv(name.c_str(), value.c_str(), 1);
+        event::registerListener(game::EVENT_GAME_SCENE_READY, &mEvents);
+        if (!program_driver::startProgram(960, 640, &mStarted)) return false;
+        const bool scene = program_driver::runUntil([this] { return mEvents.scenes >= 1; });
+        EXPECT_TRUE(scene) << mProgram.read("log.txt");
+        return scene;
+    }
+    void stopHere() {
+        if (!mStarted) return;
+        mStarted = false;
+        vary::removeVaryHandler(&program_driver::watchFrame);
+        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &mEvents);
+        root::shutdown();
+        app::shutdown();
+        kiv_window::destroy();
+        kiv_win32::_setStarted(false);
+        for (const auto& [name, value] : mSettings)
+            unsetenv(name.c_str());
+        unsetenv("ORLQ_SWAP_INTERVAL");
+        mInProgram.reset();
+    }
+
     bool exists(const std::string& path) const { return std::filesystem::exists(mProgram.file(path)); }
 
     test::TempDir mServer;
@@ -219,6 +254,9 @@ protected:
     std::string mPatchedDigest;
     platform_test::Settings mSettings;
     standin_process::Standin mStandin;
+    std::optional<test::ScopedChdir> mInProgram; // while the program runs in this process
+    program_driver::SceneEvents mEvents;
+    bool mStarted = false;
 };
 
 // The stand-in's start answer names a pack in a folder of seven segments and one in a folder of
@@ -378,23 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
 // After a kill at libzip's rename as above, the next start is the program's own in this process:
 // its ledger is what a walk of the folders finds, both kinds the kill could touch are counted, and
 // a script's save is taken. The stand-in then serves no pack, so no download runs beside the walk.
-class AKillsNextStartInThisProcessTest : public DiskStartsTest {
-protected:
-    void TearDown() override {
-        if (!mStarted) return;
-        vary::removeVaryHandler(&program_driver::watchFrame);
-        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &mEvents);
-        root::shutdown();
-        app::shutdown();
-        kiv_window::destroy();
-        kiv_win32::_setStarted(false);
-        for (const auto& [name, value] : mSettings)
-            unsetenv(name.c_str());
-        unsetenv("ORLQ_SWAP_INTERVAL");
-    }
-    program_driver::SceneEvents mEvents;
-    bool mStarted = false;
-};
+using AKillsNextStartInThisProcessTest = DiskStartsTest;
 
 TEST_F(AKillsNextStartInThisProcessTest, TheLedgerIsTheWalkAndAScriptsSaveIsTaken) {
     using namespace program_driver;
@@ -404,12 +426,7 @@ TEST_F(AKillsNextStartInThisProcessTest, TheLedgerIsTheWalkAndAScriptsSaveIsTake
     const std::string copy = "storage/deep7_" + mPatchedDigest + ".new";
     ASSERT_TRUE(exists(copy));
     ASSERT_TRUE(serve({}));
-    test::ScopedChdir inProgram(mProgram.path());
-    for (const auto& [name, value] : mSettings)
-        setenv(name.c_str(), value.c_str(), 1);
-    event::registerListener(game::EVENT_GAME_SCENE_READY, &mEvents);
-    ASSERT_TRUE(startProgram(960, 640, &mStarted));
-    ASSERT_TRUE(runUntil([this] { return mEvents.scenes >= 1; })) << readAll(mProgram.file("log.txt"));
+    ASSERT_TRUE(startHere());
     for (const std::string& file : onDisk())
         EXPECT_NE(file.rfind(copy, 0), 0u) << file << " stayed";
     EXPECT_TRUE(disk::counted(disk::Kind::packs));
@@ -424,6 +441,55 @@ TEST_F(AKillsNextStartInThisProcessTest, TheLedgerIsTheWalkAndAScriptsSaveIsTake
     EXPECT_EQ(content_test::readZip(mProgram.file(kSevenPack)),
               (content_test::Entries{{"deep7.txt", "seven"}}))
         << "the pack installed before";
+}
+
+// The player's documents on a small tmpfs of their own (mounted as root; the test is skipped where
+// mounting is refused), filled up after the new player's first start. (The running state's refused
+// save and the completed one's are shown in the offline mode's own test, on such a tmpfs too: a
+// start of the program saves the running state only as the player leaves the own base.)
+class AFullDiskTest : public DiskStartsTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(mkdir(mProgram.file("documents").c_str(), 0755), 0);
+        if (mount("tmpfs", mProgram.file("documents").c_str(), "tmpfs", 0, "size=4m") != 0)
+            GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno)
+                         << "): the full disk's starts need one, as root";
+        mMounted = true;
+        DiskStartsTest::SetUp();
+    }
+    void TearDown() override {
+        DiskStartsTest::TearDown();
+        if (mMounted) umount2(mProgram.file("documents").c_str(), MNT_DETACH);
+    }
+    // The documents' disk full: a file grown until a write is refused, then a byte at a time.
+    void fill() {
+        const int fd = ::open(mProgram.file("documents/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(64 << 10, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, "f", 1) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+    std::string requests() const { return mServer.read("state/requests.log"); }
+    bool mMounted = false;
+};
+
+const char* const kOwnerEnter = "star_base/owner/enter";
+
+// A new account (its account file gone) on the full disk, with an earlier account's state file
+// left: its fresh state cannot be saved, so the older file is removed with one line and never
+// taken, and the run plays the tutorial from the state it holds.
+TEST_F(AFullDiskTest, ANewAccountsRefusedFirstStateRemovesTheOlderFile) {
+    ASSERT_TRUE(exists("documents/om"));
+    ASSERT_TRUE(std::filesystem::remove(mProgram.file("documents/z")));
+    fill();
+    const std::string log = startAndEnd(said(kSaveWord));
+    EXPECT_EQ(countOf(log, "Offline mode: the state is not saved; the older 'om' is removed"), 1u) << log;
+    EXPECT_FALSE(exists("documents/om"));
+    EXPECT_EQ(requests().find(kOwnerEnter), std::string::npos) << requests();
 }
 
 } // namespace

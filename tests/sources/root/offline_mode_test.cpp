@@ -29,14 +29,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -391,11 +395,30 @@ TEST_F(OfflineModeTest, ARefusedSaveKeepsWhatTheNextStartMayTake) {
         {"the completed state", [] { startFresh(); }, [] { offline_mode::complete(); },
          "the older 'om' is removed", false, active | completed, false},
     };
+    // How the save is refused: the player's share spent, a child's file size held (as a full disk
+    // fails a write), or the documents on a small tmpfs filled up (mounted as root; skipped where
+    // mounting is refused).
+    enum class Refusal { share, fileLimit, tmpfs };
+    file::Path documents;
+    ASSERT_TRUE(file::getFullPath(file::stDocuments, "", documents));
+    const std::string filler = std::string(documents.c_str()) + "/filler";
+    bool mounts = true;
     for (const Case& c : cases) {
-        for (const bool fullDisk : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (fullDisk ? " on a full disk" : " past the player's share"));
+        for (const Refusal refusal : {Refusal::share, Refusal::fileLimit, Refusal::tmpfs}) {
+            const char* const ways[] = {" past the player's share", " on a full disk (a file size held)",
+                                        " on a full tmpfs"};
+            SCOPED_TRACE(std::string(c.name) + ways[int(refusal)]);
             offline_mode::shutdown();
             file::remove(file::stDocuments, offline_mode::kStateFile);
+            if (refusal == Refusal::tmpfs) {
+                if (!mounts || mount("tmpfs", documents.c_str(), "tmpfs", 0, "size=1m") != 0) {
+                    if (mounts)
+                        std::printf("[ skipped  ] the full tmpfs: it cannot be mounted here (%s)\n",
+                                    std::strerror(errno));
+                    mounts = false;
+                    continue;
+                }
+            }
             c.before();
             const std::string file = readText(offline_mode::kStateFile);
             ASSERT_FALSE(file.empty());
@@ -408,9 +431,20 @@ TEST_F(OfflineModeTest, ARefusedSaveKeepsWhatTheNextStartMayTake) {
                        (log.countOf(c.line) == 1 ? saidOnce : 0) | (asserts.count() == 0 ? noAssertion : 0);
             };
             int flags = 0;
-            if (fullDisk) {
+            if (refusal == Refusal::fileLimit) {
                 // The child's requests would need the parent's worker threads: its answers are not asked.
                 flags = inChildWithFileLimit(8, refusedStep) | (c.flags & answers);
+            } else if (refusal == Refusal::tmpfs) {
+                const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ASSERT_GE(fd, 0);
+                const std::string block(64 << 10, 'f');
+                while (::write(fd, block.data(), block.size()) > 0) {
+                }
+                while (::write(fd, "f", 1) > 0) {
+                }
+                EXPECT_EQ(errno, ENOSPC);
+                ::close(fd);
+                flags = refusedStep() | (answeredHere() ? answers : 0);
             } else {
                 disk::_setShare(disk::Kind::player, 1, 0);
                 flags = refusedStep();
@@ -430,6 +464,10 @@ TEST_F(OfflineModeTest, ARefusedSaveKeepsWhatTheNextStartMayTake) {
             EXPECT_EQ(answeredHere(), c.nextStartActive);
             if (c.nextStartActive) {
                 EXPECT_FALSE(offline_mode::getState().getElement("later").isValid()) << "the older progress";
+            }
+            if (refusal == Refusal::tmpfs) {
+                offline_mode::shutdown();
+                EXPECT_EQ(umount2(documents.c_str(), MNT_DETACH), 0);
             }
         }
     }
