@@ -202,7 +202,8 @@ const EarlyCase kEarlyCases[] = {
     {"TheFlagThenALogicsHit",
      "TutorialHelper:setBuildingIgnoreDamageRestrictions(true) local logic = "
      "Scene.buildings[21].object:createBuildingUpdateLogic() logic:setBuildingUID(21) logic:makeDamage(399)",
-     21, nullptr, 0, "b:getHealth() == b:getMaxHealth()"},
+     21, "A hit on building 21 does nothing before the battle starts", 1,
+     "b:getHealth() == b:getMaxHealth()"},
     {"AStoragesRemoval", "b:removeSelf()", 23, "Building:removeSelf is refused during a battle", 1,
      "StarBaseHelper:getBuilding(23) ~= nil"},
     {"AStoragesResource", "b = Scene.buildings[23].api b:addResource(0, 100000)", 23,

@@ -37,6 +37,7 @@
 #include "sources/gameplay/update_logic/star_base_battle_model.h"
 #include "sources/gameplay/update_logic/unit_update_logic_lua.h"
 #include "tests/native/graphics/image_files.h"
+#include "tests/samples/recorded_rows.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "native/common/content.h"
 #include "native/graphics/2d/sprite.h"
@@ -467,8 +468,28 @@ TEST_F(ScriptApiSweepTest, WithAnAttackBeforeTheFight) {
     ASSERT_EQ(before.size(), 4u);
     for (const auto& [uid, percent] : before)
         ASSERT_EQ(percent, 100) << uid;
+    const test::LogCapture lines;
     sweep();
     EXPECT_EQ(buildings(), before);
+    // A recorded row does nothing yet: each one held so is a case of the recorded rows' sweep in
+    // the fight, and each case there but the map objects' (open before the fight) was held here.
+    const std::string kHeld = " does nothing before the battle starts";
+    std::set<std::string> cases;
+    for (const recorded_rows::RecordedRow& row : recorded_rows::kRecordedRows) {
+        std::string name = row.row;
+        const size_t colon = name.find(':');
+        if (name.rfind("GameLuaObject:", 0) != 0 &&
+            !skippedMethod(name.substr(0, colon) + "." + name.substr(colon + 1)))
+            cases.insert(name);
+    }
+    // A row every building class holds names the class it was called on: one case covers them.
+    std::set<std::string> held;
+    for (const auto& [className, methods] : mLive.classes)
+        for (const std::string& method : methods)
+            if (lines.countOf(className + ":" + method + kHeld) > 0)
+                held.insert(cases.count("Building:" + method) ? "Building:" + method
+                                                              : className + ":" + method);
+    EXPECT_EQ(held, cases);
     EXPECT_EQ(attack->getAvailableResource(0), offered);
     EXPECT_FALSE(attack->isBattleHeld());
     gameAPI::profile::setStarBase(nullptr);

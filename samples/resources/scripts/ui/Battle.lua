@@ -166,7 +166,10 @@ function BuildingCalls:getVisualLevel() return self.api and self.api:getLevel() 
 local function nothing() end
 for _, name in ipairs({"startHitAnimation", "spawnBulletEffects", "startShootFx", "onCritDamage",
                        "createPlateIfEmpty", "updatePlatePosition", "destroyPlate", "startDurability",
-                       "onHealEffect", "removeEmpBlock", "removeHacking"}) do
+                       "onHealEffect", "removeEmpBlock", "removeHacking", "replay_absorbDamage",
+                       "replay_durability", "replay_onHealEffect", "replay_onTargetCrit",
+                       "replay_onTowerReflectionDamage", "replay_onTowerStartBerserkEffect",
+                       "replay_towerStartQuantumEffect"}) do
     BuildingCalls[name] = nothing
 end
 
@@ -243,6 +246,24 @@ function UnitCalls:replay_receiveDamage(percent)
 end
 -- A replayed way: the unit logic has set it on the unit's path already.
 function UnitCalls:gotoNewDestination() self.arrived = false end
+-- A replayed respawn or reversal: the star base's record of the unit changes as it did in the
+-- attack. The sample draws no other effect of the log.
+function UnitCalls:replay_respawn()
+    StarBaseHelper:respawnUnit(self.uid)
+end
+function UnitCalls:replay_startReversibility()
+    StarBaseHelper:reversibilityUnit(self.uid)
+end
+for _, name in ipairs({"replay_durability", "replay_onUnitReflectionDamage", "replay_setTargetByUID",
+                       "replay_startReactivity", "replay_absorbDamage", "replay_anabiosis",
+                       "replay_attackTarget", "replay_onHealEffect", "replay_onTargetCrit",
+                       "replay_onUnitStartBerserkEffect", "replay_onUnitStartQuantumEffect",
+                       "onShieldActivated"}) do
+    UnitCalls[name] = function() end
+end
+-- The sample's attacker brings no technology: a replayed one's action has nothing to act on.
+function techAction() end
+function techUpdateBuff() end
 
 -- The landing cell: left of the leftmost building, level with the headquarters.
 local function landingCell()

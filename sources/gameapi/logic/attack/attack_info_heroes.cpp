@@ -144,14 +144,27 @@ bool AttackInfo::defenderSpawn(math::Vec2, int heroType, int level, int grade) {
     return true;
 }
 
+// A defender at the start joins as one sent from its pad: its log's pad spawn is what gives the
+// replay its unit, so in a replay the call adds none of its own.
 bool AttackInfo::onDefenderStartBattle(int heroType, int unitId) {
-    if (!inBattle() || !replayFindsPad(heroType)) return false;
+    if (!inBattle()) return false;
+    if (isModeReplay()) {
+        KIV_LOG_WARNING("A defender of hero type %d at the start is refused in a replay: its log's pad "
+                        "spawn adds it\n",
+                        heroType);
+        return false;
+    }
+    if (!replayFindsPad(heroType)) return false;
     if (!KIV_REPORT_MSG(int64_t(unitId) - mBaseObjectIdOffset == int64_t(mSpawnedUnits.size()),
                         "Defender UID is not in a valid position!"))
         return false;
     const Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(heroType);
     if (!KIV_REPORT_MSG(hero, "Hero is invalid!")) return false;
-    return appendHero(true, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())), -1);
+    if (!mAttackLog.admit({attack_log::laHeroSpawnAtPad})) return false;
+    if (!appendHero(true, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())), -1))
+        return false;
+    mAttackLog.heroSpawnAtPad(heroType);
+    return true;
 }
 
 int AttackInfo::getAvailableHeroesSizeByType(int heroType) const {

@@ -179,6 +179,11 @@ bool Building::makeDamage(double damage) {
     if (!KIV_REPORT(isValidGameMode)) return false;
     const HitPlan plan = planHit(damage);
     mHealth = plan.health;
+    const AttackInfo* attack = mStarBase->getAttackInfo();
+    if (!plan.applies && attack->holdsForRecord() && attack->getStatus() < AttackInfo::sBattle)
+        KIV_LOG_WARNING("A hit on building %u does nothing before the battle starts: its record is not open "
+                        "yet\n",
+                        getUID());
     if (!plan.applies) return false;
     mLastHitPercent = plan.percent;
     const double reported = std::clamp(damage, double(-FLT_MAX), double(FLT_MAX));

@@ -564,7 +564,7 @@ TEST_F(StarBaseHelperAttackTest, BattleThroughTheFacade) {
         {"durabilityTower(12, false)", "none", {}},
         {"respawnUnit(10001)", "none", {}},
         {"reversibilityUnit(10002)", "none", {}},
-        // 10006: a defender from a pad; 10007: the base's tank entering the battle.
+        // 10006: a defender from a pad; 10007: the base's tank entering the battle, from its pad too.
         {"defenderSpawn({x = 0, y = 0}, 1, 1, 1)", "true", {}},
         {"onDefenderStartBattle(0, 10008)", "false", {"Defender UID is not in a valid position!"}},
         {"onDefenderStartBattle(0, 10007)", "true", {}},
@@ -592,31 +592,20 @@ TEST_F(StarBaseHelperAttackTest, BattleThroughTheFacade) {
     EXPECT_EQ(actions(), "unit_spawn(type=1);unit_spawn(type=1);additional_units_spawn(units_type=1);"
                          "additional_units_spawn(units_type=1);hero_clones_spawn(hero_type=1,clone_uid=3);"
                          "hero_damage(hero_type=1,hero_health_percent=40,clone_uid=3)");
-    EXPECT_EQ(replayed(info->getAttackLog()), (std::vector<std::string>{"onSpawnOwnUnit 0 1 2",
-                                                                        "onSpawnOwnUnit 0 1 2",
-                                                                        "onSpawnDailyUnit 1 3 4",
-                                                                        "onSpawnReinfUnit 0 3 4",
-                                                                        "onSpawnMercUnit 0 5 6",
-                                                                        "onHeroSpawn 0 7 8",
-                                                                        "onUnitDamage 10000 12",
-                                                                        "onUnitDamage 10000 0",
-                                                                        "onUnitDamage 10001 100",
-                                                                        "onUnitDamage 10002 -20",
-                                                                        "onHeroHealth 10005 40",
-                                                                        "onUnitAttack 10000",
-                                                                        "onUnitTarget 10000 1 12",
-                                                                        "onUnitShield 10000 1",
-                                                                        "onUnitAbsorbDamage 10000",
-                                                                        "onUnitAnabiosis 10002",
-                                                                        "onUnitReactivity 10002 0.5",
-                                                                        "onHealEffect 10000",
-                                                                        "onUnitDurability 10000 1",
-                                                                        "onTowerDurability 12 0",
-                                                                        "onUnitRespawn 10001",
-                                                                        "onUnitReversibility 10002",
-                                                                        "onHeroSpawnAtPad 1",
-                                                                        "onHeroHealth 10006 0",
-                                                                        "onBattleEnd"}));
+    EXPECT_EQ(replayed(info->getAttackLog()),
+              (std::vector<std::string>{"onSpawnOwnUnit 0 1 2",       "onSpawnOwnUnit 0 1 2",
+                                        "onSpawnDailyUnit 1 3 4",     "onSpawnReinfUnit 0 3 4",
+                                        "onSpawnMercUnit 0 5 6",      "onHeroSpawn 0 7 8",
+                                        "onUnitDamage 10000 12",      "onUnitDamage 10000 0",
+                                        "onUnitDamage 10001 100",     "onUnitDamage 10002 -20",
+                                        "onHeroHealth 10005 40",      "onUnitAttack 10000",
+                                        "onUnitTarget 10000 1 12",    "onUnitShield 10000 1",
+                                        "onUnitAbsorbDamage 10000",   "onUnitAnabiosis 10002",
+                                        "onUnitReactivity 10002 0.5", "onHealEffect 10000",
+                                        "onUnitDurability 10000 1",   "onTowerDurability 12 0",
+                                        "onUnitRespawn 10001",        "onUnitReversibility 10002",
+                                        "onHeroSpawnAtPad 1",         "onHeroSpawnAtPad 0",
+                                        "onHeroHealth 10006 0",       "onBattleEnd"}));
 }
 
 // The percent of a hit is read as a number (a text gets the float converter's warning) and hits

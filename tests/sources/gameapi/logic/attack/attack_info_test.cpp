@@ -665,7 +665,8 @@ TEST_F(AttackHeroesTest, ReplaySpawnsWithoutActions) {
 }
 
 // A defender joins only from a pad the battle's scene holds for its hero type, which is where its
-// replay spawns it again: elsewhere it is refused with one line and writes no record.
+// replay spawns it again: elsewhere it is refused with one line and writes no record. One at the
+// start writes the same pad spawn as one sent later, which is what its replay plays.
 bool onlyATanksPad(int heroType) {
     return heroType == Hero::tank;
 }
@@ -703,6 +704,34 @@ TEST_F(AttackHeroesTest, ADefenderJoinsOnlyFromAPadItsReplayFinds) {
         }
     }
     AttackInfo::setDefenderPadHook(nullptr);
+    EXPECT_TRUE(takeAsserts().empty());
+    EXPECT_EQ(replayed(attack->getAttackLog()),
+              (std::vector<std::string>{"onHeroSpawnAtPad 0", "onHeroSpawnAtPad 0", "onBattleEnd"}));
+}
+
+// In a replay the log's pad spawns give the defenders: a defender at the start adds none of its
+// own, with one line.
+TEST_F(AttackHeroesTest, AReplaysDefenderComesFromItsLogAlone) {
+    gameAPI::protocol::init(gameAPI::profile::modeReplay, false, "apply_actions", 100000, 1);
+    AttackLog recorder;
+    recorder.initRecorder();
+    recorder.startRecord(120);
+    recorder.finishRecord();
+    pd::ProfileData profile = heroesProfile(pd::MODE_REPLAY);
+    profile.mutable_replay_mode_data()->set_replay(
+        std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    AttackInfo* attack = baseOwner->getAttackInfo();
+    ASSERT_TRUE(attack->startPreview());
+    ASSERT_TRUE(attack->goToBattle());
+    ASSERT_EQ(attack->getStatus(), AttackInfo::sBattle);
+    const test::LogCapture lines;
+    EXPECT_FALSE(attack->onDefenderStartBattle(Hero::tank, 10000));
+    EXPECT_EQ(attack->getNumSpawnedUnits(), 0);
+    EXPECT_EQ(lines.countOf("at the start is refused in a replay"), 1u) << lines.text();
+    EXPECT_TRUE(attack->defenderSpawn({0, 0}, Hero::tank, 1, 1)); // as the log's pad spawn plays it
+    EXPECT_EQ(attack->getNumSpawnedUnits(), 1);
+    EXPECT_TRUE(attack->isDefenderHero(10000));
     EXPECT_TRUE(takeAsserts().empty());
 }
 
@@ -749,11 +778,11 @@ TEST_F(AttackHeroesTest, DefenderHeroDeathLowersTheCountOnce) {
     EXPECT_EQ(game::getDefenderHeroesOnField(), 0);
     EXPECT_TRUE(takeAsserts().empty());
 
-    EXPECT_EQ(
-        replayed(attack->getAttackLog()),
-        (std::vector<std::string>{"onHeroSpawnAtPad 1", "onHeroHealth 10000 30", "onHeroHealth 10000 0",
-                                  "onHeroHealth 10000 0", "onHeroHealth 10001 0", "onHeroHealth 10001 0",
-                                  "onUnitRespawn 10000", "onHeroHealth 10000 0", "onBattleEnd"}));
+    EXPECT_EQ(replayed(attack->getAttackLog()),
+              (std::vector<std::string>{"onHeroSpawnAtPad 0", "onHeroSpawnAtPad 1", "onHeroHealth 10000 30",
+                                        "onHeroHealth 10000 0", "onHeroHealth 10000 0",
+                                        "onHeroHealth 10001 0", "onHeroHealth 10001 0", "onUnitRespawn 10000",
+                                        "onHeroHealth 10000 0", "onBattleEnd"}));
     EXPECT_EQ(sentActions(0), std::vector<std::string>{}); // defenders report nothing to the server
 }
 
