@@ -1115,7 +1115,7 @@ TEST_F(DownloadTest, AKillAtEachTemporarysRenameLeavesWhatTheNextStartRemoves) {
         disk::walkAtStart();
         EXPECT_EQ(log.countOf("Disk: removed the leftover"), c.left.size()) << log.text();
         EXPECT_EQ(onDisk(), (std::vector<std::string>{"storage/downloadable_content/pack.zip",
-                                                     "storage/" + downloaded}));
+                                                      "storage/" + downloaded}));
         EXPECT_EQ(stored("downloadable_content/pack.zip"), installed);
         test::expectLedgerIsTheWalk();
         plist::Element* saved = plist::Element::create(plist::tDict, nullptr, nullptr);
