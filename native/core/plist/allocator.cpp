@@ -238,9 +238,18 @@ void* Allocator::allocateKeptPiece(uint32_t size) {
 void Allocator::freeKeptPiece(void* piece) {
     const uint64_t block = heapBlockOf(piece);
     const uint64_t given = block < mKeptHeld ? block : mKeptHeld;
-    ledger::giveBack(Kept(mKept), given);
     mKeptHeld -= given;
     kiv_free(piece);
+    if (mReleases)
+        mGivenBack += given;
+    else
+        ledger::giveBack(Kept(mKept), given);
+}
+
+void Allocator::closeRelease() {
+    if (--mReleases || !mGivenBack) return;
+    ledger::giveBack(Kept(mKept), mGivenBack);
+    mGivenBack = 0;
 }
 
 void Allocator::freeObjectChunks() {

@@ -71,6 +71,10 @@ public:
     // when the ledger or the arena's bound refuses it.
     void* allocateKeptPiece(uint32_t size);
     void freeKeptPiece(void* piece);
+    // While a release is open, the pieces it frees give their charge back at its close at once
+    // (one charge to the ledger instead of one a piece); releases nest.
+    void openRelease() { ++mReleases; }
+    void closeRelease();
     // The kind's account for trees without an arena of their own (kept as the kind, no block):
     // their element objects are heap pieces too, each charged as it is taken and given back as it
     // is freed, so a tree costs what it holds and nothing more. One account a kind, made for the
@@ -121,6 +125,8 @@ private:
     int8_t mKept = -1;          // the Kept kind charged, -1 when not kept
     bool mPieceObjects = false; // a shared account: each object a kept heap piece
     uint64_t mKeptHeld = 0;     // what it holds of the ledger
+    uint32_t mReleases = 0;     // open releases
+    uint64_t mGivenBack = 0;    // what the open releases freed, given back at the outermost close
     // Takes bytes of the ledger; false otherwise, with one line that names the piece (what) and
     // its size.
     bool takeKept(uint64_t bytes, const char* what, uint64_t piece);

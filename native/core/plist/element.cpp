@@ -297,8 +297,15 @@ void Element::release(Element* element) {
         kiv_free(element);
         return;
     }
-    element->destruct();
-    allocator->deallocateObject(element);
+    if (!allocator->isKept()) {
+        element->destruct();
+        allocator->deallocateObject(element);
+    } else {
+        allocator->openRelease();
+        element->destruct();
+        allocator->deallocateObject(element);
+        allocator->closeRelease();
+    }
     allocator->release(); // the element's reference, given up once its slot is back
 }
 
@@ -824,6 +831,23 @@ bool Array::placeInDocument(Element* element, uint32_t index, bool replace) {
     return true;
 }
 
+bool Array::replaceNamesake(Element* element, uint32_t index) {
+    const Element* old = at(index);
+    const auto leaf = [](const Element* e) { return e && e->mType != tArray && e->mType != tDict; };
+    // Anything else, or a case placeInDocument refuses with its line, takes the whole judgement.
+    if (!mInDocument || old == element || !leaf(element) || !leaf(old) || element->mAllocator != mAllocator ||
+        mDepth + 1u >= kMaxDepth)
+        return replaceAt(element, index);
+    Allocator* document = mAllocator;
+    const bool binary = document->documentBinary();
+    const SaveFigure added = figure::own(element, mDepth + 1u, false, binary);
+    const SaveFigure removed = figure::own(old, mDepth + 1u, false, binary);
+    if (!document->takesEdit(added, removed) || !replacePlain(element, index)) return false;
+    element->mInDocument = 1;
+    document->recordEdit(added, removed);
+    return true;
+}
+
 void Array::removeInDocument(uint32_t index) {
     const bool binary = mAllocator->documentBinary();
     const uint32_t count = getNumElems();
@@ -912,7 +936,7 @@ bool Dict::addValue(Element* v) {
     // Members mostly arrive in order (every stored form is sorted): append without a search.
     if (count == 0 || strcmp(nameOf(at(count - 1)), name) < 0) return append(v);
     const uint32_t pos = lowerBound(name);
-    if (pos < count && strcmp(nameOf(at(pos)), name) == 0) return replaceAt(v, pos);
+    if (pos < count && strcmp(nameOf(at(pos)), name) == 0) return replaceNamesake(v, pos);
     return insertAt(v, pos);
 }
 

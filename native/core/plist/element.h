@@ -249,6 +249,9 @@ protected:
     // The edits of a container in a kept document: each is judged by the document's figure after
     // it, refused whole (false, the caller keeps element) past its room, and counted once made.
     bool placeInDocument(Element* element, uint32_t index, bool replace);
+    // A Dict's replacement of a member by one of its name: in a kept document the names' terms
+    // cancel, so a leaf for a leaf is judged by their own terms alone.
+    bool replaceNamesake(Element* element, uint32_t index);
     void removeInDocument(uint32_t index);
     bool resizeInDocument(uint32_t count);
     void clearInDocument();
