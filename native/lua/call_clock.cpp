@@ -499,12 +499,6 @@ void keepHookAfter(lua_State* L, const char* table, const char* name) {
     wrap(L, table, name, hookSettingCall);
 }
 
-bool lookAtClock() {
-    if (!gCallOpen.load(std::memory_order_relaxed) || !pastBound()) return false;
-    countEnd();
-    return true;
-}
-
 void raiseEnded(lua_State* L) {
     setHook(L, 1);
     allowHooks(L); // an xpcall handler or a finaliser run from here is ended too

@@ -88,10 +88,6 @@ public:
     Entry& operator=(const Entry&) = delete;
 };
 
-// Reads the clock: true once the running outermost call, or its turn, is past its bound, which it
-// then ends as the hook's look does (the end counted, the call spent); the caller raises with
-// raiseEnded. False outside a call.
-bool lookAtClock();
 // Whether the running outermost call's bound is spent: a flag the watchdog or a look sets once
 // the bound has passed, cleared as a new outermost call begins. Reads no clock.
 inline bool isSpent() {
@@ -101,7 +97,7 @@ inline bool isSpent() {
 // The state-wide account of C steps: every host C function spends one as it starts, and each of
 // its loops spends for its work before it does it (a set walk its length, a class test one, a
 // string compared or copied its length, a callback one besides what it spends itself). Once the
-// account has crossed kLookSteps since its last look it reads the clock as lookAtClock does, and
+// account has crossed kLookSteps since its last look it reads the clock as the hook's look does, and
 // a spent call raises at the next step; within a call and past its bound, raises the ended
 // message in L. Outside an outermost call it only counts.
 inline void countSteps(lua_State* L, int64_t steps) {
