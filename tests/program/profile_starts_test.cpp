@@ -74,14 +74,7 @@ protected:
     // From now on the starts run the program beside a copy of its resources whose game script ends
     // with chunk: the platform finds the resources beside the program it runs.
     void useScripts(const std::string& chunk) {
-        const std::filesystem::path built = standin_process::buildDir() / "sources" / "root";
-        std::filesystem::copy(built / "resources.src", mCopy.file("resources.src"),
-                              std::filesystem::copy_options::recursive);
-        std::ofstream(mCopy.file("resources.src/scripts/GameLogic.lua"), std::ios::app) << "\n" << chunk;
-        std::error_code linked;
-        std::filesystem::create_hard_link(built / "orlq", mCopy.file("orlq"), linked);
-        if (linked) std::filesystem::copy_file(built / "orlq", mCopy.file("orlq"));
-        mProgramPath = mCopy.file("orlq");
+        mProgramPath = standin_process::programWithScript(mCopy, "scripts/GameLogic.lua", chunk);
     }
 
     std::string stored() const { return mServer.read("state/values/profileServer"); }

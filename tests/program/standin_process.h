@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -19,6 +20,21 @@ namespace standin_process {
 // The build tree: a program test lies in <build>/sources/root.
 inline std::filesystem::path buildDir() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path();
+}
+
+// The build tree's program beside a copy of its resources in folder whose script of that path
+// (below the resources) ends with chunk: the platform finds the resources beside the program it
+// runs. The copy's path.
+inline std::string programWithScript(const test::TempDir& folder, const std::string& script,
+                                     const std::string& chunk) {
+    const std::filesystem::path built = buildDir() / "sources" / "root";
+    std::filesystem::copy(built / "resources.src", folder.file("resources.src"),
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(folder.file("resources.src/" + script), std::ios::app) << "\n" << chunk;
+    std::error_code linked;
+    std::filesystem::create_hard_link(built / "orlq", folder.file("orlq"), linked);
+    if (linked) std::filesystem::copy_file(built / "orlq", folder.file("orlq"));
+    return folder.file("orlq");
 }
 
 // The stand-in server program with its state in dir's "state" folder; stopped when it goes.
