@@ -309,8 +309,10 @@ end
 
     void SetUp() override { ASSERT_TRUE(mStandin.start(mServer, &mSettings)) << mServer.read("standin.txt"); }
 
-    // The call's bound and the program's exit under the sanitizers on a loaded machine.
-    static constexpr auto kTermLimit = std::chrono::seconds(20);
+    // The call's bound of processor time and the program's exit, under the sanitizers on a loaded
+    // machine, where a second of the main thread's time takes several of the wall clock's: a few
+    // seconds idle; before, never.
+    static constexpr auto kTermLimit = std::chrono::seconds(60);
     test::TempDir mServer;
     test::TempDir mProgram;
     test::TempDir mCopy;
