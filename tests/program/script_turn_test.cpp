@@ -129,11 +129,15 @@ TEST_F(ScriptTurnTest, AFrameRefusedAtTheShareFor25SecondsWritesAtMostOneLineASe
               "");
     using Clock = std::chrono::steady_clock;
     test::LogCapture lines;
-    // The span runs from the frame before the first line to the last frame.
-    ASSERT_TRUE(runUntil(
-        [&lines] { return lines.countOf(kMemoryLine) > 0 || globalField("Refill", "frames") > 40; }));
+    // The span runs from the last frame before the first line to the last frame: no line falls
+    // before it.
+    auto start = Clock::now();
+    ASSERT_TRUE(runUntil([&lines, &start] {
+        if (lines.countOf(kMemoryLine) > 0) return true;
+        start = Clock::now();
+        return globalField("Refill", "frames") > 40;
+    }));
     ASSERT_EQ(lines.countOf(kMemoryLine), 1u) << "no refusal in 40 frames";
-    const auto start = Clock::now();
     const uint64_t refusals = luaKiv::heap::getRefusals();
     const double framesAtStart = globalField("Refill", "frames");
     size_t said = 1, mostInAFrame = 1;
@@ -164,8 +168,9 @@ TEST_F(ScriptTurnTest, AFrameRefusedAtTheShareFor25SecondsWritesAtMostOneLineASe
 // cycle in one step), and the next turn begins with the host's pause, so only its first check runs
 // one more, which sets the next threshold from the host's pause. A canary finaliser made again
 // each time it runs counts the cycles. The frames after it run as the frames before: no cycle
-// each, their processor time within twice that of the frames before (a cycle of that set takes
-// some 10 frames' time; before, every frame took 425 ms against 12).
+// each, their processor time within twice that of the frames before: 14 ms both, the turn that set
+// it 640 ms (16 cycles) and the next 51 ms. With no pause put back at a turn's start the frames
+// after took 774 ms each.
 TEST_F(ScriptTurnTest, APauseOfZeroBesideALargeLiveSetCostsItsTurnAndTheNextOnesFirstCycle) {
     ASSERT_EQ(runLua("Pace = {frames = 0, cycles = 0, zeroAt = -1, live = {}, update = HUD.onUpdate}\n"
                      "local live, n = Pace.live, 0\n"
@@ -232,7 +237,8 @@ TEST_F(ScriptTurnTest, APauseOfZeroBesideALargeLiveSetCostsItsTurnAndTheNextOnes
             after.push_back(seconds);
             cyclesAfter += cycles;
         }
-        printf("frame %+3.0f: %7.2f ms, %2.0f cycles\n", frame - zeroAt, seconds * 1e3, cycles);
+        if (frame >= zeroAt - 1 && frame <= zeroAt + 2)
+            printf("frame %+3.0f: %7.2f ms, %2.0f cycles\n", frame - zeroAt, seconds * 1e3, cycles);
     }
     ASSERT_GE(before.size(), size_t(kFrames - 2));
     ASSERT_GE(after.size(), size_t(kFrames));
