@@ -184,6 +184,15 @@ size_t countLines(const std::string& text, const std::string& line) {
     return n;
 }
 
+// How many lines of text hold both parts.
+size_t linesWithBoth(const std::string& text, const std::string& one, const std::string& other) {
+    size_t n = 0;
+    std::istringstream lines(text);
+    for (std::string each; std::getline(lines, each);)
+        n += each.find(one) != std::string::npos && each.find(other) != std::string::npos;
+    return n;
+}
+
 // Temporary files a crash of the program leaves in the documents, and script saves of other shapes.
 constexpr const char* kTemporaries[] = {"x.tmp", "slot.plist.tmp123_4", "a.tmp.plist.tmp1234_5"};
 constexpr const char* kEarlierSaves[] = {"slot.tmp", "mysave.new", "pack.zip.abcdef"};
@@ -1301,18 +1310,20 @@ TEST_F(ProgramStartTest, AFinaliserAtACollectionInTheProgramsOwnUseEndsWithOneLi
         lua_pop(L, 1);
     };
     uint32_t fresh = 0;
+    // A use that makes ready a call of a script function says its name in the failure line.
     const struct {
         const char* site;
+        const char* call;
         std::function<void()> use;
     } sites[] = {
-        {"isFunctionExists",
+        {"isFunctionExists", "",
          [&fresh] { luaKiv::isFunctionExists("HUD", ("absent" + std::to_string(++fresh)).c_str()); }},
-        {"a battle's callGlobal",
+        {"a battle's callGlobal", "FinTarget",
          [] {
              const battle::ScriptArg args[] = {battle::ScriptArg::pt(glm::vec2(1.0f, 2.0f))};
              battle::scripts().callGlobal("FinTarget", args, 1);
          }},
-        {"a popup page's making",
+        {"a popup page's making, at its callForElement's pushes", "onCreate",
          [] {
              PageDesc desc;
              PageDesc::setText(desc.scriptPath, "scripts/ui/FinPopup.lua");
@@ -1341,6 +1352,8 @@ TEST_F(ProgramStartTest, AFinaliserAtACollectionInTheProgramsOwnUseEndsWithOneLi
             EXPECT_EQ(luaText("Fin.kind"), "false");
             // The call's failure line, and the script error's report that every failed call makes.
             EXPECT_EQ(lines.countOf(kind.line), 2u) << lines.text();
+            if (*site.call)
+                EXPECT_EQ(linesWithBoth(lines.text(), std::string(site.call) + " ", kind.line), 1u);
             EXPECT_EQ(callClock::getEndedCalls(), ended + (std::string(kind.kind) == "spin" ? 1 : 0));
             const std::string at = luaText("Fin.frames");
             ASSERT_TRUE(runUntil([&at] { return luaText("Fin.frames >= " + at + " + 3") == "true"; }))
