@@ -168,9 +168,9 @@ TEST_F(ScriptTurnTest, AFrameRefusedAtTheShareFor25SecondsWritesAtMostOneLineASe
 // cycle in one step), and the next turn begins with the host's pause, so only its first check runs
 // one more, which sets the next threshold from the host's pause. A canary finaliser made again
 // each time it runs counts the cycles. The frames after it run as the frames before: no cycle
-// each, their processor time within twice that of the frames before: 14 ms both, the turn that set
-// it 640 ms (16 cycles) and the next 51 ms. With no pause put back at a turn's start the frames
-// after took 774 ms each.
+// each, their processor time within twice that of the frames before: 14–17 ms both, the turn that
+// set it 590–770 ms (16 cycles) and the next 50–60 ms (one). With no pause put back at a turn's
+// start the frames after took 774 ms each.
 TEST_F(ScriptTurnTest, APauseOfZeroBesideALargeLiveSetCostsItsTurnAndTheNextOnesFirstCycle) {
     ASSERT_EQ(runLua("Pace = {frames = 0, cycles = 0, zeroAt = -1, live = {}}\n"
                      "local live, n = Pace.live, 0\n"
