@@ -279,9 +279,14 @@ private:
     std::vector<std::thread> mThreads;
 };
 
+// Each round's ours over libcurl's, paired within the round, over every pass: a target is judged
+// on their median, which one stolen time slice or a slow first round does not move.
+bench::Samples gQuietRounds, gLoadedRounds;
+
 // Ours and libcurl's take turns round by round, each timed apart and in both orders, so that
-// both meet the same placement of their threads and the same load; the counters give the ratio.
-void postsInTurn(benchmark::State& state) {
+// both meet the same placement of their threads and the same load; the counters give the pass's
+// ratio, `rounds` takes each round's.
+void postsInTurn(benchmark::State& state, bench::Samples* rounds) {
     using Clock = std::chrono::steady_clock;
     OurPoster ours;
     CurlPoster curl(false);
@@ -293,24 +298,31 @@ void postsInTurn(benchmark::State& state) {
         const Clock::time_point middle = Clock::now();
         ok = (oursFirst ? curl.round() : ours.round()) && ok;
         const Clock::time_point end = Clock::now();
-        (oursFirst ? ourTime : curlTime) += middle - start;
-        (oursFirst ? curlTime : ourTime) += end - middle;
+        const Clock::duration ourRound = oursFirst ? middle - start : end - middle;
+        const Clock::duration curlRound = oursFirst ? end - middle : middle - start;
+        ourTime += ourRound;
+        curlTime += curlRound;
         oursFirst = !oursFirst;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (!ok) {
             state.SkipWithError("post failed");
             break;
         }
+        if (curlRound.count() > 0) rounds->push_back(double(ourRound.count()) / double(curlRound.count()));
     }
     bench::setTimePair(state, "ours_ms", ourTime, "curl_ms", curlTime, "ours_over_curl");
     state.SetItemsProcessed(int64_t(state.iterations()) * 2 * kNumPosts);
+}
+
+void postsOnQuietCores(benchmark::State& state) {
+    postsInTurn(state, &gQuietRounds);
 }
 
 // The same beside a busy loop on each of the program's cores: a thread that waits by spinning or
 // yielding keeps taking its share there while the one it waits for queues for the processor.
 void postsBesideLoad(benchmark::State& state) {
     BusyLoops load(gCores);
-    postsInTurn(state);
+    postsInTurn(state, &gLoadedRounds);
 }
 
 void curlThreadPosts(benchmark::State& state) {
@@ -323,10 +335,9 @@ void curlThreadPosts(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kNumPosts);
 }
 
-// A pass of POSTs lasts a few hundred milliseconds, so one stolen time slice moves its ratio by a
-// few percent at most.
-constexpr int kPostRounds = 10;
-BENCHMARK(postsInTurn)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseManualTime();
+// A round of POSTs lasts some tens of milliseconds: 100 paired rounds over the five passes.
+constexpr int kPostRounds = 20;
+BENCHMARK(postsOnQuietCores)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseManualTime();
 BENCHMARK(postsBesideLoad)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseManualTime();
 BENCHMARK(curlThreadPosts)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseRealTime();
 BENCHMARK(ourDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -359,17 +370,15 @@ int main(int argc, char** argv) {
 
     bench::RecordingReporter reporter;
     bench::runPasses(reporter, 5);
-    const bool posts = bench::checkAtMost("200 kept-alive POSTs, ours over libcurl",
-                                          reporter.counterSamples("postsInTurn", "ours_over_curl"), 1.2);
+    const bool posts = bench::checkAtMost("200 kept-alive POSTs, ours over libcurl", gQuietRounds, 1.2);
     const std::string loaded = "200 kept-alive POSTs beside " + std::to_string(gCores.size()) +
                                " busy loops on its cores, ours over libcurl";
-    const bool postsLoaded =
-        bench::checkAtMost(loaded.c_str(), reporter.counterSamples("postsBesideLoad", "ours_over_curl"), 2.0);
+    const bool postsLoaded = bench::checkAtMost(loaded.c_str(), gLoadedRounds, 2.0);
     const bool download =
         bench::checkAtMost("200 MB download, ours over libcurl",
                            bench::pairedRatios(reporter, "ourDownload", "curlDownload"), 1.1);
     // Ours per round against a thread started per call, paired within each pass.
-    const bench::Samples ourMs = reporter.counterSamples("postsInTurn", "ours_ms");
+    const bench::Samples ourMs = reporter.counterSamples("postsOnQuietCores", "ours_ms");
     const bench::Samples threadSeconds = reporter.secondsSamples("curlThreadPosts");
     bench::Samples threadRatios;
     for (size_t i = 0; i < std::min(ourMs.size(), threadSeconds.size()); ++i)

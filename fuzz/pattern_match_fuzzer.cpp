@@ -4,6 +4,7 @@
 // same results or the same error message. Input: the call, a signed init or count, the pattern's
 // length, the pattern, the subject.
 #include "native/lua/pattern_match.h"
+#include "tests/native/lua/lua_rows.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,26 +14,8 @@ namespace {
 
 constexpr long kBudget = 20000;
 
+// The calls, after the rows' way of showing results (tests/native/lua/lua_rows.h).
 const char* kHarness = R"lua(
-local function show(v)
-    if type(v) == 'string' then return string.format('%q', v) end
-    return type(v) .. ':' .. tostring(v)
-end
-local function pack(...) return {n = select('#', ...), ...} end
-local function showAll(t, from)
-    local parts = {}
-    for i = from, t.n do parts[#parts + 1] = show(t[i]) end
-    return table.concat(parts, ',')
-end
-local function iterate(f)
-    local rounds = {}
-    for i = 1, 64 do
-        local r = pack(f())
-        if r[1] == nil then break end
-        rounds[#rounds + 1] = '(' .. showAll(r, 1) .. ')'
-    end
-    return table.concat(rounds)
-end
 local replacements = {'<%0>', '%1-', '%%%', {a = 'A', [1] = 'one', ab = false}, function(a, b) return b or a end}
 local calls = {
     function(s, p, n) return string.find(s, p, n) end,
@@ -43,9 +26,7 @@ local calls = {
     function(s, p, n) return string.gsub(s, p, '[%0]', n) end,
 }
 function run(call, s, p, n)
-    local r = pack(pcall(calls[call % #calls + 1], s, p, n))
-    if r[1] then return 'ok ' .. showAll(r, 2) end
-    return 'error ' .. tostring(r[2])
+    return showCall(pcall(calls[call % #calls + 1], s, p, n))
 end
 )lua";
 
@@ -53,7 +34,7 @@ lua_State* makeState(bool host) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     if (host) luaKiv::pattern::install(L, kBudget);
-    if (luaL_dostring(L, kHarness) != 0) __builtin_trap();
+    if (luaL_dostring(L, test::kRowShowing) != 0 || luaL_dostring(L, kHarness) != 0) __builtin_trap();
     return L;
 }
 

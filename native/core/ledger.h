@@ -2,7 +2,8 @@
 // disk, scripts) can make the program hold, charged to its kind's share for as long as it lives and
 // given back when it goes. A make or a load that would pass its share, or the group total it
 // belongs to, is refused before the work with one line. The Lua heap's blocks are charged by the
-// state's allocator as Lua asks for them (native/lua/lua_heap.h), refused only where Lua can raise.
+// state's allocator as the C heap holds them (native/lua/lua_heap.h), refused only where Lua can
+// raise.
 //
 // Two groups of kinds. The documents (plist trees that outlive their load: configs, big requests,
 // the profile, what scripts load) share one total, kDocuments, beside their own shares. The Lua
@@ -43,9 +44,9 @@ enum class Kept : uint8_t {
     profileDocuments, // the profile's documents
     scripts,          // what scripts load (plist_loadFromFile)
     // Each on its own share.
-    luaHeap,         // every Lua state's heap together: each block Lua's allocator holds, as Lua counts it
-    textures,        // the textures' bytes as uploaded, and their CPU copies while they live
-    sounds,          // the sounds' decoded PCM: OpenAL's copy while a buffer lives, the loader's while kept
+    luaHeap,  // every Lua state's heap together: each block Lua's allocator holds, as the C heap holds it
+    textures, // the textures' bytes as uploaded, and their CPU copies while they live
+    sounds,   // the sounds' decoded PCM: OpenAL's copy while a buffer lives, the loader's while kept
     packDirectories, // what libzip holds of each open pack's directory, from its rows (zip_door.cpp)
 };
 constexpr int kKeptKinds = 13;
@@ -82,8 +83,8 @@ inline constexpr Share kShares[kKeptKinds] = {
     {Kept::scripts, "script documents", 128 * kMiB,
      "what scripts load and hold at once: half of one answer's parse"},
     {Kept::luaHeap, "Lua heap", 256 * kMiB,
-     "every script state's heap together as Lua counts its blocks (the C heap's few bytes a block "
-     "beside it): the game's and a page's, each many times what the sample's scripts hold"},
+     "every script state's heap together as the C heap holds its blocks (malloc's own bytes a block "
+     "included): the game's and a page's, each many times what the sample's scripts hold"},
     {Kept::textures, "textures", 256 * kMiB,
      "sixteen full-size 2048 x 2048 textures as uploaded, or eight with their CPU copies; the sample's "
      "game page holds 0.7 MiB"},

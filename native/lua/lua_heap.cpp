@@ -10,6 +10,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -47,13 +49,39 @@ bool caught(const Heap& heap) {
     return lua_getstack(heap.main, 0, &ar) != 0;
 }
 
+// What the C heap holds for a block: its usable bytes and the chunk's size word before them. On
+// glibc 2.36 the arena's bytes in use (mallinfo2) grow by exactly this, block for block; a block
+// mapped on its own (from 128 KiB) holds 8 bytes more. Read from the block, so a free gives back
+// what its making took whatever size Lua says it had.
+uint64_t heldBy(void* block) {
+    return malloc_usable_size(block) + sizeof(size_t);
+}
+
+// What a block of `bytes` will hold, before it is made: glibc's chunk for it, in whole pages from
+// the size it maps blocks on their own. A block that ends up holding more (an arena chunk grown in
+// place into a neighbour too small to split off) is charged the few bytes more after it is made.
+constexpr uint64_t kMappedFrom = 128 * 1024;
+constexpr uint64_t kPage = 4096;
+uint64_t heldFor(size_t bytes) {
+    const uint64_t chunk = std::max<uint64_t>(32, (bytes + sizeof(size_t) + 15) & ~uint64_t(15));
+    if (bytes < kMappedFrom) return chunk;
+    return ((chunk + sizeof(size_t) + kPage - 1) & ~(kPage - 1)) - sizeof(size_t);
+}
+
+// The charge of a block made or moved: `charged` taken for it so far, `held` what it holds.
+void settle(uint64_t charged, uint64_t held) {
+    if (held > charged) ledger::takeAlways(ledger::Kept::luaHeap, held - charged);
+    if (held < charged) ledger::giveBack(ledger::Kept::luaHeap, charged - held);
+}
+
 void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
     Heap& heap = *static_cast<Heap*>(ud);
     if (!block) oldSize = 0;
+    const uint64_t had = block ? heldBy(block) : 0;
     if (newSize == 0) {
         std::free(block);
-        ledger::giveBack(ledger::Kept::luaHeap, oldSize);
-        heap.held -= oldSize;
+        ledger::giveBack(ledger::Kept::luaHeap, had);
+        heap.held -= had;
         if (heap.held == 0) { // the state's own block: the state is gone
             detail::gUnrecovered -= std::min(detail::gUnrecovered, heap.refused - heap.recovered);
             heap = Heap{};
@@ -62,13 +90,16 @@ void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
     }
     if (newSize <= oldSize) {
         // A shrink never fails: the block stays as it is when realloc cannot move it.
-        void* moved = std::realloc(block, newSize);
-        ledger::giveBack(ledger::Kept::luaHeap, oldSize - newSize);
-        heap.held -= oldSize - newSize;
-        return moved ? moved : block;
+        void* kept = std::realloc(block, newSize);
+        if (!kept) kept = block;
+        const uint64_t held = heldBy(kept);
+        settle(had, held);
+        heap.held = heap.held - had + held;
+        return kept;
     }
-    const size_t grows = newSize - oldSize;
-    if (!ledger::take(ledger::Kept::luaHeap, grows)) {
+    const uint64_t wanted = heldFor(newSize);
+    const uint64_t grows = wanted > had ? wanted - had : 0;
+    if (grows != 0 && !ledger::take(ledger::Kept::luaHeap, grows)) {
         if (heap.unrefused == 0 && caught(heap)) {
             ++heap.refused;
             ++gRefusals;
@@ -82,7 +113,9 @@ void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
         ledger::giveBack(ledger::Kept::luaHeap, grows);
         return nullptr;
     }
-    heap.held += grows;
+    const uint64_t held = heldBy(moved);
+    settle(had + grows, held);
+    heap.held = heap.held - had + held;
     return moved;
 }
 

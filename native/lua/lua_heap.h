@@ -1,9 +1,10 @@
 // The Lua heap on the program's memory ledger. Every block a state takes is charged to the Lua
-// heap's share (ledger::Kept::luaHeap) and given back when Lua frees or shrinks it. A growth past
-// the share is refused only while a raise is caught (a protected call runs on the main thread):
-// the call then ends with Lua's memory error, which a script's pcall sees. Outside one (the host's
-// own pushes, luaL_ref, the libraries' opening) a block is never refused, so no refusal makes Lua
-// panic; a free or a shrink is never refused.
+// heap's share (ledger::Kept::luaHeap) by what the C heap holds for it, malloc's own bytes
+// included, and given back when Lua frees or shrinks it. A growth past the share is refused only
+// while a raise is caught (a protected call runs on the main thread): the call then ends with
+// Lua's memory error, which a script's pcall sees. Outside one (the host's own pushes, luaL_ref,
+// the libraries' opening) a block is never refused, so no refusal makes Lua panic; a free or a
+// shrink is never refused.
 //
 // Lua 5.1 has no emergency collection: once a block was refused, the host's next return to depth
 // 0 (recover) restarts the collector, brings its pause and step back within what keeps a live set

@@ -26,6 +26,9 @@ Tracked trackedText(int length) {
 std::string longText(int length) {
     return std::string(size_t(length), 's');
 }
+double luaHeapCharged() {
+    return double(ledger::charged(ledger::Kept::luaHeap));
+}
 
 } // namespace lua_heap_test
 
@@ -39,6 +42,7 @@ template <> struct luaKiv::LuaKind<lua_heap_test::Tracked> { static constexpr co
 
 KIV_LUA_FUNCTION(test_trackedText, &lua_heap_test::trackedText);
 KIV_LUA_FUNCTION(test_longText, &lua_heap_test::longText);
+KIV_LUA_FUNCTION(test_luaHeapCharged, &lua_heap_test::luaHeapCharged);
 
 namespace lua_heap_test {
 namespace {
@@ -64,19 +68,62 @@ protected:
     static void leaveRoom(uint64_t room) { ledger::_setShare(ledger::Kept::luaHeap, charged() + room); }
 };
 
-// Every block the state takes is charged as Lua counts it, and the close gives all of it back.
-TEST_F(LuaHeapTest, TheHeapIsChargedAsLuaCountsItAndGivenBackAtTheClose) {
+// Every block the state takes is charged by what the C heap holds for it, so never less than Lua
+// counts: in the optimised build the allocator's own bytes in use grow by the charge. Blocks made,
+// grown, shrunk and freed (a long string, tables filled, emptied and rehashed smaller, strings)
+// give back what they took, and the close gives back all of it.
+TEST_F(LuaHeapTest, TheHeapIsChargedAsTheCHeapHoldsItAndGivenBackAtTheClose) {
     const uint64_t before = charged();
     createState();
-    EXPECT_EQ(charged() - before, counted());
+    EXPECT_GE(charged() - before, counted());
     ASSERT_TRUE(run("Big = string.rep('x', 4 * 2^20)"));
-    EXPECT_EQ(charged() - before, counted());
+    EXPECT_GE(charged() - before, counted());
     EXPECT_GT(charged() - before, 4 * kMiB);
-    ASSERT_TRUE(run("Big = nil collectgarbage() collectgarbage()"));
-    EXPECT_EQ(charged() - before, counted());
+    ASSERT_TRUE(run("collectgarbage() collectgarbage()"));
+    const uint64_t chargedBefore = charged();
+    const size_t heapBefore = test::heapInUse();
+    ASSERT_TRUE(run("Small = {} for i = 1, 100000 do Small[i] = {i, x = tostring(i)} end"));
+    const uint64_t grown = charged() - chargedBefore;
+    EXPECT_GE(charged() - before, counted());
+#ifndef KIV_SANITIZER_HEAP
+    // Lua counts some 20-30% less for blocks this small.
+    const double heapGrown = double(test::heapInUse() - heapBefore);
+    EXPECT_NEAR(double(grown), heapGrown, 0.01 * heapGrown) << grown << " charged";
+#else
+    (void)heapBefore;
+#endif
+    // A new key rehashes the emptied table: its array shrinks.
+    ASSERT_TRUE(run("for i = 1, 100000 do if i % 100 ~= 0 then Small[i] = nil end end\n"
+                    "Small.rehashed = true collectgarbage() collectgarbage()"));
+    EXPECT_LT(charged() - chargedBefore, grown / 10) << charged() - chargedBefore;
+    ASSERT_TRUE(run("Big = nil Small = nil collectgarbage() collectgarbage()"));
     EXPECT_LT(charged() - before, 4 * kMiB);
     luaKiv::destroy();
     EXPECT_EQ(charged(), before);
+}
+
+// A fill of small tables until the share refuses grows the process's resident memory by no more
+// than its charge and 5%: what malloc holds beside each block is in the charge (Lua's own count
+// of these tables is a fifth less than the memory they hold).
+TEST_F(LuaHeapTest, ASmallTablesFillGrowsResidentMemoryWithinItsCharge) {
+#ifdef KIV_SANITIZER_HEAP
+    GTEST_SKIP() << "the sanitizer's allocator keeps redzones and shadow memory beside each block";
+#endif
+    createState();
+    ASSERT_TRUE(run("collectgarbage() collectgarbage()"));
+    leaveRoom(64 * kMiB);
+    const uint64_t chargedBefore = charged();
+    malloc_trim(0); // the free pages given back: the fill's blocks take new ones
+    const size_t residentBefore = test::residentBytes();
+    ASSERT_GT(residentBefore, 0u);
+    EXPECT_FALSE(run("Kept = {} local n = 0 while true do n = n + 1 Kept[n] = {} end"));
+    EXPECT_NE(mLastError.find("not enough memory"), std::string::npos) << mLastError;
+    const uint64_t grown = charged() - chargedBefore;
+    const double resident = double(test::residentBytes()) - double(residentBefore);
+    EXPECT_GT(grown, 48 * kMiB); // the tables' array doubled last at 16 MiB
+    EXPECT_LE(resident, 1.05 * double(grown)) << "charged " << grown << ", Lua counts " << counted();
+    ledger::_setShare(ledger::Kept::luaHeap, 0);
+    ASSERT_TRUE(run("Kept = nil collectgarbage() collectgarbage()"));
 }
 
 // Past the share a block is refused inside a call, which ends with Lua's memory error that the
@@ -135,15 +182,15 @@ TEST_F(LuaHeapTest, AStoppedCollectorOrALargePauseDoesNotWedgeTheState) {
     }
 }
 
-// A live set of half the share and garbage many times the share: never refused.
+// A live set of half the share as charged and garbage many times the share: never refused.
 TEST_F(LuaHeapTest, ALiveSetOfHalfTheShareIsNeverRefused) {
     createState();
     leaveRoom(32 * kMiB);
     const uint64_t refusals = luaKiv::heap::getRefusals();
-    ASSERT_TRUE(run("local base = collectgarbage('count')\n"
+    ASSERT_TRUE(run("local base = test_luaHeapCharged()\n"
                     "Live = {}\n"
                     "local i = 0\n"
-                    "while collectgarbage('count') - base < 16 * 1024 do i = i + 1 Live[i] = {i} end"))
+                    "while test_luaHeapCharged() - base < 16 * 2^20 do i = i + 1 Live[i] = {i} end"))
         << mLastError;
     // The garbage in calls of their own, each far within the bound of one call's processor time
     // under the sanitizers: every cycle walks the live set.
@@ -159,7 +206,7 @@ TEST_F(LuaHeapTest, AResultRefusedAtItsPushLeavesNothing) {
     createState();
     ASSERT_TRUE(run("assert(#test_trackedText(100) == 100 and #test_longText(100) == 100)"));
     EXPECT_EQ(Tracked::alive, 0);
-    leaveRoom(32 * 1024); // the loop's own blocks, not a result's
+    leaveRoom(48 * 1024); // the loop's own blocks, not a result's
     const size_t heap = test::heapInUse();
     ASSERT_TRUE(run("for i = 1, 1000 do\n"
                     "  assert(not pcall(test_trackedText, 65536))\n"

@@ -6,6 +6,7 @@
 
 #include "native/lua/call_clock.h"
 #include "tests/native/lua/lua_fixture.h"
+#include "tests/native/lua/lua_rows.h"
 #include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
@@ -17,65 +18,14 @@
 
 namespace {
 
-// Runs a row's expression in a protected call and writes its results (type and value) or its
-// error as one line. Uses no pattern function itself.
-const char* kHarness = R"lua(
-local function show(v)
-    if type(v) == 'string' then return string.format('%q', v) end
-    return type(v) .. ':' .. tostring(v)
-end
-local function pack(...) return {n = select('#', ...), ...} end
-local function showAll(t, from)
-    local parts = {}
-    for i = from, t.n do parts[#parts + 1] = show(t[i]) end
-    return table.concat(parts, ',')
-end
--- An iterator's rounds until it returns nil (64 at most).
-function iterate(f)
-    local rounds = {}
-    for i = 1, 64 do
-        local r = pack(f())
-        if r[1] == nil then break end
-        rounds[#rounds + 1] = '(' .. showAll(r, 1) .. ')'
-    end
-    return table.concat(rounds)
-end
-function run(src)
-    local f, e = loadstring('return ' .. src)
-    if not f then return 'compile error: ' .. e end
-    local r = pack(pcall(f))
-    if r[1] then return 'ok ' .. showAll(r, 2) end
-    return 'error ' .. tostring(r[2])
-end
-)lua";
-
-class State {
+// Lua's own libraries, with the host's pattern functions over them or not.
+class State : public test::RowState {
 public:
-    explicit State(bool host, long budget = luaKiv::pattern::kMatchStepBudget) : L(luaL_newstate()) {
-        luaL_openlibs(L);
-        if (host) luaKiv::pattern::install(L, budget);
-        if (luaL_dostring(L, kHarness) != 0) ADD_FAILURE() << lua_tostring(L, -1);
-    }
-    ~State() { lua_close(L); }
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
-
-    void setGlobal(const char* name, const std::string& value) {
-        lua_pushlstring(L, value.data(), value.size());
-        lua_setglobal(L, name);
-    }
-    std::string run(const std::string& expression) {
-        lua_getglobal(L, "run");
-        lua_pushlstring(L, expression.data(), expression.size());
-        if (lua_pcall(L, 1, 1, 0) != 0) return std::string("harness failed: ") + lua_tostring(L, -1);
-        size_t len = 0;
-        const char* text = lua_tolstring(L, -1, &len);
-        std::string result(text, len);
-        lua_pop(L, 1);
-        return result;
-    }
-
-    lua_State* const L;
+    explicit State(bool host, long budget = luaKiv::pattern::kMatchStepBudget)
+        : RowState([host, budget](lua_State* L) {
+              luaL_openlibs(L);
+              if (host) luaKiv::pattern::install(L, budget);
+          }) {}
 };
 
 bool isError(const std::string& result) {
@@ -497,7 +447,7 @@ TEST_F(PatternMatchStateTest, ProgramStateHasOnlyTheHostMatcher) {
     EXPECT_NE(mLastError.find(callClock::endedMessage()), std::string::npos) << mLastError;
     callClock::setClock(&standingClock);
     State reference(false);
-    ASSERT_TRUE(run(kHarness)) << mLastError;
+    ASSERT_TRUE(run(test::kRowShowing) && run(test::kRowRun)) << mLastError;
     for (const char* work : {"(function() local r, n = ('a'):rep(1e7):gsub('a', 'b') "
                              "return n, #r, r == ('b'):rep(1e7) end)()",
                              "(function() local s = (' '):rep(35e5) .. 'key = value' .. (' '):rep(35e5) "

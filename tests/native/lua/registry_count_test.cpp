@@ -18,7 +18,7 @@ struct Expected {
     int tests;
 };
 constexpr Expected kExpected[] = {
-    {"funcs", 97, 8},
+    {"funcs", 97, 9},
     {"classes", 15, 8},
     {"enums", 59, 0},
 };

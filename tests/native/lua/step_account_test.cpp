@@ -6,6 +6,7 @@
 #include "native/lua/host_functions.h"
 #include "native/lua/script_libraries.h"
 #include "tests/native/lua/lua_fixture.h"
+#include "tests/native/lua/lua_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -18,57 +19,15 @@
 namespace step_account_test {
 namespace {
 
-// Runs an expression in a protected call and writes its results (type and value) or its error.
-const char* kHarness = R"lua(
-local function show(v)
-    if type(v) == 'string' then return string.format('%q', v) end
-    if type(v) == 'table' or type(v) == 'function' then return type(v) end
-    return type(v) .. ':' .. tostring(v)
-end
-local function pack(...) return {n = select('#', ...), ...} end
-function run(src)
-    local f, e = loadstring('return ' .. src)
-    if not f then return 'compile error: ' .. e end
-    local r = pack(pcall(f))
-    local parts = {}
-    for i = 2, r.n do parts[#parts + 1] = show(r[i]) end
-    return (r[1] and 'ok ' or 'error ') .. table.concat(parts, ',')
-end
--- A reader handing out the pieces in turn.
-function pieces(...)
-    local list, i = {...}, 0
-    return function() i = i + 1 return list[i] end
-end
-)lua";
+void openHost(lua_State* L) {
+    luaKiv::scriptLibraries::open(L);
+    luaKiv::hostFunctions::install(L);
+}
 
-class State {
+// Lua's own libraries, or the script's libraries with the host's copies over them.
+class State : public test::RowState {
 public:
-    // Lua's own libraries, or the script's libraries with the host's copies over them.
-    explicit State(bool host) : L(luaL_newstate()) {
-        if (host) {
-            luaKiv::scriptLibraries::open(L);
-            luaKiv::hostFunctions::install(L);
-        } else {
-            luaL_openlibs(L);
-        }
-        if (luaL_dostring(L, kHarness) != 0) ADD_FAILURE() << lua_tostring(L, -1);
-    }
-    ~State() { lua_close(L); }
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
-
-    std::string run(const std::string& expression) {
-        lua_getglobal(L, "run");
-        lua_pushlstring(L, expression.data(), expression.size());
-        if (lua_pcall(L, 1, 1, 0) != 0) return std::string("harness failed: ") + lua_tostring(L, -1);
-        size_t len = 0;
-        const char* text = lua_tolstring(L, -1, &len);
-        std::string result(text, len);
-        lua_pop(L, 1);
-        return result;
-    }
-
-    lua_State* const L;
+    explicit State(bool host) : RowState(host ? openHost : luaL_openlibs) {}
 };
 
 // table.foreach, table.foreachi, string.rep, load with its reader and loadstring, against Lua's.
