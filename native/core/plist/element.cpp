@@ -301,10 +301,10 @@ void Element::release(Element* element) {
         element->destruct();
         allocator->deallocateObject(element);
     } else {
-        allocator->openRelease();
+        allocator->openBatch();
         element->destruct();
         allocator->deallocateObject(element);
-        allocator->closeRelease();
+        allocator->closeBatch();
     }
     allocator->release(); // the element's reference, given up once its slot is back
 }
