@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -80,11 +81,13 @@ void fill(plist::Elem root, uint32_t bytes) {
         }
         return true;
     };
+    // Each step adds what the size still lacks at the mean record so far (a record's references
+    // widen as the count grows), so a few saves reach the size at any size.
     bool room = add(16);
-    const uint32_t perRecord = binarySize(root) / 16 + 1;
-    if (room && bytes / perRecord > 16) room = add(int(bytes / perRecord) - 16);
-    while (room && binarySize(root) < bytes)
-        room = add(16);
+    for (uint32_t size = binarySize(root); room && size < bytes; size = binarySize(root)) {
+        const uint64_t lacking = uint64_t(bytes - size) * uint64_t(count) / size + 1;
+        room = add(int(std::min<uint64_t>(lacking, 1u << 20)));
+    }
     if (room) return;
     char key[32];
     for (int i = count; i >= 0 && i > count - 64; --i) {
@@ -92,6 +95,42 @@ void fill(plist::Elem root, uint32_t bytes) {
         root.removeElement(key);
     }
 }
+
+// The same records in a kept document (its figure counted, its room the server's) and on an arena
+// that no document holds, filled once for the runs the library makes of one size: the last size's
+// pair, let go when another size is asked or the submit row needs the documents' share.
+class EditTrees {
+public:
+    plist::Element* const* of(uint32_t size) {
+        if (size == mBytes) return mTrees;
+        letGo();
+        for (int kept = 0; kept < 2; ++kept) {
+            plist::Allocator* arena = kept ? plist::newKeptArena(16384, plist::Kept::profileDocuments)
+                                           : new plist::Allocator(16384);
+            mTrees[kept] = plist::Element::create(plist::tDict, nullptr, arena);
+            arena->release();
+            fill(plist::Elem(mTrees[kept]), size);
+            if (kept) {
+                arena->holdDocument(mTrees[kept], true, "the bench document");
+                arena->setDocumentRoom(ledger::shareOf(plist::Kept::profileDocuments) / 2,
+                                       game::ProfileDocuments::kMaxServerSize);
+            }
+        }
+        mBytes = size;
+        return mTrees;
+    }
+    void letGo() {
+        for (plist::Element*& tree : mTrees)
+            plist::Element::release(std::exchange(tree, nullptr));
+        mBytes = 0;
+    }
+    ~EditTrees() { letGo(); }
+
+private:
+    uint32_t mBytes = 0;
+    plist::Element* mTrees[2] = {};
+};
+EditTrees gEditTrees;
 
 // The binary form and its MD5 in hexadecimal, through OpenSSL.
 void serialiseAndHash(const plist::Element* root) {
@@ -109,6 +148,7 @@ void serialiseAndHash(const plist::Element* root) {
 
 void submitOverHash(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
+    gEditTrees.letGo();
     startEngine();
     game::ProfileDocuments docs(&keepRequest, &requestKept);
     docs.loadLocal();
@@ -156,21 +196,7 @@ BENCHMARK(submitOverHash)
 constexpr int kEdits = 1000;
 
 void editKeptOverPlain(benchmark::State& state) {
-    // The same records in a kept document (its figure counted, its room the server's) and on an
-    // arena that no document holds.
-    plist::Element* trees[2];
-    for (int kept = 0; kept < 2; ++kept) {
-        plist::Allocator* arena =
-            kept ? plist::newKeptArena(16384, plist::Kept::profileDocuments) : new plist::Allocator(16384);
-        trees[kept] = plist::Element::create(plist::tDict, nullptr, arena);
-        arena->release();
-        fill(plist::Elem(trees[kept]), uint32_t(state.range(0)));
-        if (kept) {
-            arena->holdDocument(trees[kept], true, "the bench document");
-            arena->setDocumentRoom(ledger::shareOf(plist::Kept::profileDocuments) / 2,
-                                   game::ProfileDocuments::kMaxServerSize);
-        }
-    }
+    plist::Element* const* trees = gEditTrees.of(uint32_t(state.range(0)));
     const plist::Elem records[2] = {plist::Elem(trees[0]).getElement("quest_0000005"),
                                     plist::Elem(trees[1]).getElement("quest_0000005")};
     if (!records[0].isValid() || !records[1].isValid()) state.SkipWithError("no record to edit");
@@ -193,8 +219,6 @@ void editKeptOverPlain(benchmark::State& state) {
     }
     bench::setTimePair<std::nano>(state, "kept_ns", times[1] / kEdits, "plain_ns", times[0] / kEdits,
                                   "kept_over_plain");
-    for (plist::Element* tree : trees)
-        plist::Element::release(tree);
 }
 
 BENCHMARK(editKeptOverPlain)

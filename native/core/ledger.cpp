@@ -92,9 +92,23 @@ bool fits(Kept kind, uint64_t bytes) {
     return bytes <= all && charged() <= all - bytes;
 }
 
+uint64_t roomOf(Kept kind) {
+    const uint64_t share = shareOf(kind), held = charged(kind);
+    const uint64_t room = held < share ? share - held : 0;
+    if (!isDocument(kind)) return room;
+    const uint64_t all = total(), allHeld = charged();
+    const uint64_t allRoom = allHeld < all ? all - allHeld : 0;
+    return room < allRoom ? room : allRoom;
+}
+
 void takeAlways(Kept kind, uint64_t bytes) {
     if (isDocument(kind)) return;
     gKindCharged[int(kind)].fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void takeHeld(Kept kind, uint64_t bytes) {
+    gKindCharged[int(kind)].fetch_add(bytes, std::memory_order_relaxed);
+    if (isDocument(kind)) gCharged.fetch_add(bytes, std::memory_order_relaxed);
 }
 
 void giveBack(Kept kind, uint64_t bytes) {

@@ -133,10 +133,15 @@ const char* nameOf(Kept kind);
 // taking nothing, when either would pass.
 bool take(Kept kind, uint64_t bytes);
 bool fits(Kept kind, uint64_t bytes); // whether take would succeed now
+uint64_t roomOf(Kept kind);           // the most take would grant now
 // Takes bytes of a kind outside the documents even past its share: for what must not be refused
 // where it is made (a Lua block outside a protected call, native/lua/lua_heap.h).
 void takeAlways(Kept kind, uint64_t bytes);
 void giveBack(Kept kind, uint64_t bytes);
+// Charges bytes already held, even past the share and the total: for pieces each taken where the
+// ledger had room for it and charged after as one sum (plist::Allocator's batches), when another
+// thread's charge came between.
+void takeHeld(Kept kind, uint64_t bytes);
 // Logs the one line of a refused charge of bytes.
 void reportRefusal(Kept kind, const char* what, uint64_t bytes);
 // How many refusals reportRefusal has said on the calling thread: a caller that sees a failure

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -295,24 +296,14 @@ const char* const kDeepQuotes = R"(
 // replacement always taken), every save of both goes out, and the next start reads them. Before,
 // once the local profile reached its held-bytes bound no save of it changed anything again.
 TEST_F(ProfileStartsTest, ALocalProfileGrownToItsRoomAdvancesItsCounterAtEveryStart) {
-    // A local file of the same shape as four starts of an earlier version left it: 4,000 floats a
-    // start and its counter at 4, written here by this program's own writer (about 1.1 MB).
+    // An earlier version's local file of that shape, written by its build (c24972e0) over six
+    // starts of the same lines at 4,000 floats a start: 24,000 floats, its counter at 6.
     const std::string earlier = [] {
-        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-        char name[16];
-        for (int start = 1; start <= 4; ++start)
-            for (int i = 1; i <= 4000; ++i) {
-                snprintf(name, sizeof(name), "r%02d_%05d", start, i);
-                plist::Elem(root).addFloat(name, float(i) + 0.5f);
-            }
-        plist::Elem(root).addInt("runs", 4);
-        uint32_t size = 0;
-        void* bytes = plist::detail::writeDocument(root, false, &size);
-        std::string out(static_cast<const char*>(bytes), size);
-        kiv_free(bytes);
-        plist::Element::release(root);
-        return out;
+        std::ifstream file(std::string(KIV_PROGRAM_FIXTURES) + "/earlier_floats_profile.plist",
+                           std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
     }();
+    ASSERT_EQ(earlier.size(), 1145482u);
     const struct {
         const char* name;
         const char* grow;
@@ -321,7 +312,7 @@ TEST_F(ProfileStartsTest, ALocalProfileGrownToItsRoomAdvancesItsCounterAtEverySt
         int seededRuns;
     } rows[] = {
         {"floats", kFloats, 3, nullptr, 0},
-        {"floats beside an earlier version's file of that shape", kFloats, 3, &earlier, 4},
+        {"floats beside an earlier version's file of that shape", kFloats, 2, &earlier, 6},
         {"empty Dicts at depth 255 named by a byte", kDeepQuotes, 3, nullptr, 0},
     };
     for (const auto& row : rows) {

@@ -11,10 +11,29 @@
 
 namespace plist {
 
-uint64_t heapBlockOf(const void* block) {
+uint64_t detail::blockOfUsable(const void* block) {
     const uint64_t usable = malloc_usable_size(const_cast<void*>(block));
     return usable < 9 ? 32 : (usable + 23) & ~uint64_t(15);
 }
+
+#if KIV_PLIST_HEAP_HEADER
+namespace {
+// Whether the heap the program runs on is glibc's as heapBlockOf reads it: blocks of each kind of
+// chunk (the smallest, small, large, mapped) measured both ways. Until this is known every block
+// is measured by malloc_usable_size, which gives the same figure.
+bool headerMeasures() {
+    for (const uint32_t size : {1u, 24u, 200u, 5000u, 300000u}) {
+        void* block = kiv_malloc(size);
+        const bool same =
+            block && (static_cast<const uint64_t*>(block)[-1] & ~uint64_t(7)) == detail::blockOfUsable(block);
+        kiv_free(block);
+        if (!same) return false;
+    }
+    return true;
+}
+} // namespace
+const bool detail::gHeapHeaderMeasures = headerMeasures();
+#endif
 
 namespace {
 thread_local LoadScope* tLoad = nullptr;
@@ -165,11 +184,12 @@ void Allocator::keep(Kept kind, uint64_t held) {
 }
 
 bool Allocator::keptFits(uint64_t bytes) const {
-    return isKept() && ledger::fits(Kept(mKept), bytes);
+    return isKept() && (mOwed + bytes <= mGivenBack || ledger::fits(Kept(mKept), mOwed + bytes - mGivenBack));
 }
 
 bool Allocator::takeKept(uint64_t bytes, const char* what, uint64_t piece) {
     const Kept kind = Kept(mKept);
+    mBatchRoomRead = false; // an open batch's room is read again after this charge
     if (!ledger::take(kind, bytes)) {
         ledger::reportRefusal(kind, what, piece);
         budget::noteKeptRefusal();
@@ -211,26 +231,46 @@ bool Allocator::takesEdit(const SaveFigure& added, const SaveFigure& removed) {
     return false;
 }
 
+// The pieces a batch charges at its close: an edit's names, values and tables, a few of them.
+constexpr uint64_t kBatchedPiece = 4096;
+
 void* Allocator::allocateKeptPiece(uint32_t size) {
     const Kept kind = Kept(mKept);
     const uint64_t estimate = heapBlockSize(size);
-    if (!takeKept(estimate, "a piece of a kept document", estimate)) return nullptr;
+    const char* const what = "a piece of a kept document";
+    const bool batched = mBatches && estimate <= kBatchedPiece;
+    if (batched ? !batchFits(estimate) : !takeKept(estimate, what, estimate)) {
+        if (batched) {
+            ledger::reportRefusal(kind, what, estimate);
+            budget::noteKeptRefusal();
+        }
+        return nullptr;
+    }
     void* piece = kiv_malloc(size);
     if (!piece) {
-        ledger::giveBack(kind, estimate);
+        if (!batched) ledger::giveBack(kind, estimate);
         return nullptr;
     }
     // The block as measured, given back at its free by the same measure. The heap may hand out
     // more than asked (a free block whose rest is too small to split): that too must fit.
     const uint64_t block = heapBlockOf(piece);
-    if (block > estimate) {
-        if (!takeKept(block - estimate, "a piece of a kept document", block)) {
+    if (batched) {
+        if (block > estimate && !batchFits(block)) {
+            kiv_free(piece);
+            ledger::reportRefusal(kind, what, block);
+            budget::noteKeptRefusal();
+            return nullptr;
+        }
+        mOwed += block;
+    } else if (block > estimate) {
+        if (!takeKept(block - estimate, what, block)) {
             kiv_free(piece);
             ledger::giveBack(kind, estimate);
             return nullptr;
         }
+    } else if (block < estimate) {
+        ledger::giveBack(kind, estimate - block);
     }
-    if (block < estimate) ledger::giveBack(kind, estimate - block);
     mKeptHeld += block;
     return piece;
 }
@@ -240,16 +280,32 @@ void Allocator::freeKeptPiece(void* piece) {
     const uint64_t given = block < mKeptHeld ? block : mKeptHeld;
     mKeptHeld -= given;
     kiv_free(piece);
-    if (mReleases)
+    if (mBatches)
         mGivenBack += given;
     else
         ledger::giveBack(Kept(mKept), given);
 }
 
-void Allocator::closeRelease() {
-    if (--mReleases || !mGivenBack) return;
-    ledger::giveBack(Kept(mKept), mGivenBack);
-    mGivenBack = 0;
+bool Allocator::batchFits(uint64_t bytes) {
+    if (!mBatchRoomRead) {
+        mBatchRoom = ledger::roomOf(Kept(mKept));
+        mBatchRoomRead = true;
+    }
+    // What the ledger holds after the close, less what it holds now.
+    return mOwed + bytes <= mBatchRoom + mGivenBack;
+}
+
+void Allocator::closeBatch() {
+    if (--mBatches) return;
+    const Kept kind = Kept(mKept);
+    // Each piece fit when it was taken; another thread's charge since then may leave the share
+    // short of the sum, which is held all the same and charged all the same.
+    if (mOwed > mGivenBack && !ledger::take(kind, mOwed - mGivenBack))
+        ledger::takeHeld(kind, mOwed - mGivenBack);
+    else if (mGivenBack > mOwed)
+        ledger::giveBack(kind, mGivenBack - mOwed);
+    mOwed = mGivenBack = 0;
+    mBatchRoomRead = false;
 }
 
 void Allocator::freeObjectChunks() {

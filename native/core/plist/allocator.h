@@ -39,10 +39,29 @@ constexpr uint64_t heapBlockSize(uint64_t size) {
     const uint64_t chunk = size < 9 ? 32 : (size + 23) & ~uint64_t(15);
     return size < (128u << 10) ? chunk : (chunk + 8 + 4095) & ~uint64_t(4095);
 }
-// The same for a block the heap handed out, from its usable size: at least heapBlockSize of its
-// request (more when the heap hands out a larger free block whole), and the same figure at its
-// take and at its free.
-uint64_t heapBlockOf(const void* block);
+// The same for a block the heap handed out, as the heap measures it: heapBlockSize of its request,
+// more when the heap hands out a larger free block whole, less when a block past the mapping
+// threshold comes from the heap's own arena; the same figure at its take and at its free. Under
+// glibc's heap (not a sanitizer's) it is read from the chunk's header, the word before the block,
+// whose size (a multiple of 16, a mapping's of the page) sits above three flag bits: the figure
+// malloc_usable_size gives, without the call and its look at the next chunk.
+#if defined(__GLIBC__) && !defined(KIV_PLIST_POISON_SLOTS) && !defined(__SANITIZE_THREAD__)
+#define KIV_PLIST_HEAP_HEADER 1
+#else
+#define KIV_PLIST_HEAP_HEADER 0
+#endif
+namespace detail {
+uint64_t blockOfUsable(const void* block);
+#if KIV_PLIST_HEAP_HEADER
+extern const bool gHeapHeaderMeasures; // checked against malloc_usable_size at the start
+#endif
+} // namespace detail
+inline uint64_t heapBlockOf(const void* block) {
+#if KIV_PLIST_HEAP_HEADER
+    if (detail::gHeapHeaderMeasures) return static_cast<const uint64_t*>(block)[-1] & ~uint64_t(7);
+#endif
+    return detail::blockOfUsable(block);
+}
 
 class Allocator : public RefCount {
 public:
@@ -71,10 +90,14 @@ public:
     // when the ledger or the arena's bound refuses it.
     void* allocateKeptPiece(uint32_t size);
     void freeKeptPiece(void* piece);
-    // While a release is open, the pieces it frees give their charge back at its close at once
-    // (one charge to the ledger instead of one a piece); releases nest.
-    void openRelease() { ++mReleases; }
-    void closeRelease();
+    // While a batch is open (an edit, a release), the pieces it frees give their charge back and
+    // the small pieces it takes are charged at its close, as one sum (one charge to the ledger
+    // instead of one a piece): each such piece is taken only when the ledger has room for it and
+    // every piece the batch took before, so a piece the ledger would refuse is refused where it is
+    // asked, as outside a batch. Outside a batch the ledger holds exactly what the arena holds.
+    // Batches nest.
+    void openBatch() { ++mBatches; }
+    void closeBatch();
     // The kind's account for trees without an arena of their own (kept as the kind, no block):
     // their element objects are heap pieces too, each charged as it is taken and given back as it
     // is freed, so a tree costs what it holds and nothing more. One account a kind, made for the
@@ -125,8 +148,12 @@ private:
     int8_t mKept = -1;          // the Kept kind charged, -1 when not kept
     bool mPieceObjects = false; // a shared account: each object a kept heap piece
     uint64_t mKeptHeld = 0;     // what it holds of the ledger
-    uint32_t mReleases = 0;     // open releases
-    uint64_t mGivenBack = 0;    // what the open releases freed, given back at the outermost close
+    uint32_t mBatches = 0;      // open batches
+    uint64_t mGivenBack = 0;    // what the open batches freed, given back at the outermost close
+    uint64_t mOwed = 0;         // what they took and the ledger is yet to be charged
+    uint64_t mBatchRoom = 0;    // the ledger's room as the outermost batch's first piece found it
+    bool mBatchRoomRead = false;
+    bool batchFits(uint64_t bytes); // whether the open batches' owed sum and bytes more fit
     // Takes bytes of the ledger; false otherwise, with one line that names the piece (what) and
     // its size.
     bool takeKept(uint64_t bytes, const char* what, uint64_t piece);

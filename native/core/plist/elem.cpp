@@ -161,7 +161,13 @@ Elem Elem::placed(Elem apart) const {
 }
 
 template <class T, class SetValue> Elem Elem::add(const char* name, SetValue setValue) const {
-    return placed(Elem(made<T>(name, setValue)));
+    // The new member's pieces and the namesake's it replaces are charged as one sum.
+    Allocator* arena = isContainer(mElement) ? mElement->getAllocator() : nullptr;
+    const bool batched = arena && arena->isKept();
+    if (batched) arena->openBatch();
+    const Elem added = placed(Elem(made<T>(name, setValue)));
+    if (batched) arena->closeBatch();
+    return added;
 }
 
 Elem Elem::dictApart(const char* name) const {

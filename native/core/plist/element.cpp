@@ -301,10 +301,10 @@ void Element::release(Element* element) {
         element->destruct();
         allocator->deallocateObject(element);
     } else {
-        allocator->openRelease();
+        allocator->openBatch();
         element->destruct();
         allocator->deallocateObject(element);
-        allocator->closeRelease();
+        allocator->closeBatch();
     }
     allocator->release(); // the element's reference, given up once its slot is back
 }
@@ -840,11 +840,24 @@ bool Array::replaceNamesake(Element* element, uint32_t index) {
         return replaceAt(element, index);
     Allocator* document = mAllocator;
     const bool binary = document->documentBinary();
-    const SaveFigure added = figure::own(element, mDepth + 1u, false, binary);
-    const SaveFigure removed = figure::own(old, mDepth + 1u, false, binary);
-    if (!document->takesEdit(added, removed) || !replacePlain(element, index)) return false;
+    // Of one type, only the values' terms differ; a number or a Bool moves nothing, nor a value of
+    // the same size in the binary form.
+    const bool sameType = element->mType == old->mType;
+    const bool valued = element->mType == tData || element->mType == tString;
+    if (sameType && (!valued || (binary && static_cast<const Data*>(element)->getSize() ==
+                                               static_cast<const Data*>(old)->getSize()))) {
+        if (!replacePlain(element, index)) return false;
+        element->mInDocument = 1;
+        return true;
+    }
+    const SaveFigure added =
+        sameType ? figure::leafValue(element, binary) : figure::own(element, mDepth + 1u, false, binary);
+    const SaveFigure removed =
+        sameType ? figure::leafValue(old, binary) : figure::own(old, mDepth + 1u, false, binary);
+    const bool moves = !(added == removed);
+    if ((moves && !document->takesEdit(added, removed)) || !replacePlain(element, index)) return false;
     element->mInDocument = 1;
-    document->recordEdit(added, removed);
+    if (moves) document->recordEdit(added, removed);
     return true;
 }
 

@@ -35,7 +35,7 @@ uint64_t align8(uint64_t size) {
     return (size + 7) & ~uint64_t(7);
 }
 
-SaveFigure sized(uint64_t figure, uint64_t size, uint64_t low) {
+[[gnu::always_inline]] inline SaveFigure sized(uint64_t figure, uint64_t size, uint64_t low) {
     SaveFigure out;
     out.figure = figure;
     out.size = size;
@@ -91,7 +91,10 @@ SaveFigure members(int type, uint32_t count, bool binary) {
     return sized(figure, 0, 0);
 }
 
-SaveFigure value(int type, uint32_t stored, uint64_t escapedExtra, bool binary) {
+namespace {
+// What value() gives, here where own() inlines it.
+[[gnu::always_inline]] inline SaveFigure valueOf(int type, uint32_t stored, uint64_t escapedExtra,
+                                                 bool binary) {
     if (type == tData) {
         if (binary) return sized(align8(uint64_t(stored) + 4), stored, stored);
         const uint64_t text = (uint64_t(stored) + 2) / 3 * 4;
@@ -101,6 +104,22 @@ SaveFigure value(int type, uint32_t stored, uint64_t escapedExtra, bool binary) 
     if (binary) return sized(align8(uint64_t(stored) + 4), length, length);
     const uint64_t text = length + escapedExtra;
     return sized(text + heapBlockSize(text + 1 + 4), text, text);
+}
+
+} // namespace
+
+SaveFigure value(int type, uint32_t stored, uint64_t escapedExtra, bool binary) {
+    return valueOf(type, stored, escapedExtra, binary);
+}
+
+SaveFigure leafValue(const Element* element, bool binary) {
+    const int type = element->getType();
+    if (type != tData && type != tString) return {};
+    const Data* data = static_cast<const Data*>(element);
+    const uint64_t extra = !binary && type == tString
+                               ? escapedExtra(data->getData(), static_cast<const String*>(data)->getLength())
+                               : 0;
+    return valueOf(type, data->getSize(), extra, binary);
 }
 
 SaveFigure own(const Element* element, uint32_t depth, bool named, bool binary) {
@@ -134,14 +153,7 @@ SaveFigure own(const Element* element, uint32_t depth, bool named, bool binary) 
             out += sized(key + heapBlockSize(uint64_t(length) + 1), key, key);
         }
     }
-    if (type == tData || type == tString) {
-        const Data* data = static_cast<const Data*>(element);
-        const uint64_t extra =
-            !binary && type == tString
-                ? escapedExtra(data->getData(), static_cast<const String*>(data)->getLength())
-                : 0;
-        out += value(type, data->getSize(), extra, binary);
-    }
+    if (type == tData || type == tString) out += leafValue(element, binary);
     if (type == tArray || type == tDict)
         out += members(type, static_cast<const Array*>(element)->getNumElems(), binary);
     return out;

@@ -49,6 +49,9 @@ SaveFigure members(int type, uint32_t count, bool binary);
 // The value of a Data or String of stored bytes (a String's with its zero) whose XML text escapes
 // to escapedExtra bytes more: what of its own terms the value sets.
 SaveFigure value(int type, uint32_t stored, uint64_t escapedExtra, bool binary);
+// A Data's or a String's value terms as it stands (nothing for another type): all that differs
+// between the own terms of two elements of one type at one place with one name.
+SaveFigure leafValue(const Element* element, bool binary);
 // The bytes the XML form's entities add to a text.
 uint64_t escapedExtra(const uint8_t* text, uint32_t length);
 

@@ -276,6 +276,71 @@ TEST(PlistLedger, APieceTheHeapHandsOutLargerThanAskedStaysWithinTheShare) {
     account->release();
 }
 
+// The heap's own measure of a block, as heapBlockOf reads it from glibc's chunk, is the one
+// malloc_usable_size gives at every size: the heap's smallest chunk, small and large ones and its
+// mappings among them.
+TEST(PlistLedger, TheHeapsMeasureOfABlockIsItsUsableSizes) {
+    for (uint32_t size = 1; size < (1u << 21); size = size < 600 ? size + 1 : size * 5 / 4) {
+        void* block = malloc(size);
+        ASSERT_NE(block, nullptr);
+        const uint64_t usable = malloc_usable_size(block);
+        EXPECT_EQ(plist::heapBlockOf(block), usable < 9 ? 32 : (usable + 23) & ~uint64_t(15)) << size;
+        free(block);
+    }
+}
+
+// Every edit of a kept tree, one piece at a time or many, small pieces and large, replacements of
+// one size and of another, removals, records made apart and placed, leaves the kind's charge at
+// what its arenas hold, to the byte, on an arena of its own and on the kind's shared account;
+// the last release gives back all of it.
+TEST(PlistLedger, AfterEveryEditAndReleaseTheChargeIsWhatTheArenasHold) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "on the shared account" : "on an arena of its own");
+        ASSERT_EQ(ledger::charged(Kept::scripts), 0u);
+        plist::Element* root = shared ? plist::createKeptOnHeap(plist::tDict, Kept::scripts)
+                                      : plist::createKept(plist::tDict, Kept::scripts);
+        ASSERT_NE(root, nullptr);
+        plist::Elem doc(root);
+        uint32_t seed = 12345;
+        const auto next = [&seed](uint32_t below) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % below;
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const std::string name = "m" + std::to_string(next(200));
+            switch (next(6)) {
+            case 0:
+                doc.addString(name.c_str(), std::string(1 + next(300), 'v').c_str());
+                break;
+            case 1:
+                doc.addString(name.c_str(), std::string(next(2) ? 31 : 9000, 'w').c_str());
+                break;
+            case 2:
+                doc.addInt(name.c_str(), int32_t(next(1000)));
+                break;
+            case 3: {
+                plist::Elem record = doc.addDict(name.c_str());
+                for (uint32_t i = next(8); i > 0; --i)
+                    record.addData(("d" + std::to_string(i)).c_str(), name.data(), uint32_t(name.size()));
+                break;
+            }
+            case 4:
+                EXPECT_TRUE(
+                    doc.addDict(name.c_str(),
+                                [](plist::Elem apart) { return apart.addBool("seen", true).isValid(); })
+                        .isValid());
+                break;
+            default:
+                doc.removeElement(name.c_str());
+                break;
+            }
+            ASSERT_EQ(ledger::charged(Kept::scripts), root->getAllocator()->keptHeld()) << "step " << step;
+        }
+        doc.destroy();
+        EXPECT_EQ(ledger::charged(Kept::scripts), 0u);
+    }
+}
+
 // The test hook scales every share with the total; the real figure leaves one answer's parse
 // within 1 GiB.
 TEST(PlistLedger, SharesScaleWithTheTotal) {
@@ -308,7 +373,8 @@ TEST(PlistLedger, FullSizeWorstDocumentsAreRefusedAtTheTotal) {
         } else {
             EXPECT_EQ(lines(log), 1u) << log.text();
             EXPECT_TRUE(log.contains("all kinds: ")) << log.text();
-            EXPECT_TRUE(log.contains(" of " + std::to_string(ledger::kDocuments) + "), refused")) << log.text();
+            EXPECT_TRUE(log.contains(" of " + std::to_string(ledger::kDocuments) + "), refused"))
+                << log.text();
         }
     }
     EXPECT_EQ(loaded, 2u);

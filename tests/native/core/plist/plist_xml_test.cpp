@@ -268,6 +268,8 @@ TEST(PlistXml, RefusesDamagedDocumentsWithReports) {
         {"<array><integer>1</integer>", "elemType < tNum"},
         {"<array><integer>1</array>", "nextElem"},
         {"<array><true/><bogus/></array>", "elem"},
+        // No element holds a date: a document with one is refused, as any unknown tag.
+        {"<dict><key>at</key><date>2024-01-01T00:00:00Z</date></dict>", "elemType < tNum"},
     };
     for (const Case& c : cases) {
         test::AssertCapture capture;
