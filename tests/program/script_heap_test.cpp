@@ -25,8 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -52,16 +50,6 @@ uint64_t heapCharged() {
 }
 uint64_t heapShare() {
     return ledger::shareOf(ledger::Kept::luaHeap);
-}
-
-// The process's resident bytes.
-uint64_t residentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(statm);
-    }
-    return uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
 size_t countOf(const std::string& text, const std::string& part) {
@@ -133,7 +121,7 @@ protected:
 // error, one line a second at most says it, and the page's frames go on.
 TEST_F(ScriptHeapTest, StringsKeptFrameAfterFrameStopAtTheShareAndThePageGoesOn) {
     test::LogCapture lines;
-    const uint64_t residentBefore = residentBytes();
+    const uint64_t residentBefore = test::residentBytes();
     const uint64_t refusals = luaKiv::heap::getRefusals();
     ASSERT_EQ(
         runLua("Heap = {kept = {}, most = 0, frames = 0}\n"
@@ -175,7 +163,7 @@ TEST_F(ScriptHeapTest, StringsKeptFrameAfterFrameStopAtTheShareAndThePageGoesOn)
     const int kept = std::stoi(luaText("Heap.refused.kept"));
     EXPECT_GE(uint64_t(kept + 3) * kBlock, share) << kept;
     // The resident memory held to the share and what the program held before, not gigabytes.
-    EXPECT_LT(residentBytes(), residentBefore + share + 64 * kMiB + kQuarantine);
+    EXPECT_LT(test::residentBytes(), residentBefore + share + 64 * kMiB + kQuarantine);
     // The page's frames go on, its own update among them; a second of refusals says one line.
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(runLua("Heap.refused = nil"), ""); // refused again each frame
@@ -255,7 +243,7 @@ TEST_F(ScriptHeapTest, RefusedLongResultsLeaveTheResidentMemoryFlat) {
     constexpr int kCalls = 100000;
     // Room for the loop's own blocks, not for a result.
     ledger::_setShare(ledger::Kept::luaHeap, heapCharged() + 8192);
-    const uint64_t resident = residentBytes();
+    const uint64_t resident = test::residentBytes();
     const size_t heap = test::heapInUse();
     const std::string result =
         runLua("local refused = 0\n"
@@ -271,7 +259,7 @@ TEST_F(ScriptHeapTest, RefusedLongResultsLeaveTheResidentMemoryFlat) {
     EXPECT_EQ(luaText("Refused"), std::to_string(kCalls));
     // A lost result each call would hold 1.6 GB.
     EXPECT_LT(test::heapInUse(), heap + 16 * kMiB);
-    EXPECT_LT(residentBytes(), resident + 32 * kMiB + kQuarantine);
+    EXPECT_LT(test::residentBytes(), resident + 32 * kMiB + kQuarantine);
     ASSERT_EQ(runLua("Long = nil LongRoot = nil Refused = nil"), "");
     ASSERT_TRUE(pageFrames(3));
 }
@@ -314,7 +302,7 @@ TEST_F(ScriptHeapTest, AFinaliserDroppedAfterAFillIsHeldToTheCallsBoundAndTheSha
         ASSERT_EQ(runLua("Fill.kept = nil"), "");
         const std::string frames = luaText("Fill.frames");
         ASSERT_TRUE(runUntil([&frames] { return luaText("Fill.frames >= " + frames + " + 2") == "true"; }));
-        const uint64_t atRest = residentBytes();
+        const uint64_t atRest = test::residentBytes();
         test::LogCapture lines;
         const uint64_t ended = callClock::getEndedCalls();
         const uint64_t refusals = luaKiv::heap::getRefusals();
@@ -324,9 +312,9 @@ TEST_F(ScriptHeapTest, AFinaliserDroppedAfterAFillIsHeldToTheCallsBoundAndTheSha
         })) << luaText("Fill.frames");
         EXPECT_GT(luaKiv::heap::getRefusals(), refusals);
         EXPECT_LE(heapCharged(), share);
-        EXPECT_LT(residentBytes(), atRest + share + 64 * kMiB + kQuarantine) << atRest;
+        EXPECT_LT(test::residentBytes(), atRest + share + 64 * kMiB + kQuarantine) << atRest;
         printf("%s: resident %.1f MiB at rest, %.1f MiB after\n", c.what, double(atRest) / double(kMiB),
-               double(residentBytes()) / double(kMiB));
+               double(test::residentBytes()) / double(kMiB));
         EXPECT_EQ(callClock::getEndedCalls(), ended + (c.ended ? 1 : 0));
         EXPECT_EQ(lines.countOf(callClock::endedMessage()), c.ended ? 1u : 0u) << lines.text();
         if (!c.ended) EXPECT_NE(luaText("Fill.kept and #Fill.kept"), "24");
