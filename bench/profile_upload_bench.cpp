@@ -10,8 +10,8 @@
 // The edit row: a script's edit of a record (its note made apart and placed over its namesake) in
 // a kept document of 10 KB, 1 MB and 16 MB, whose figure each edit keeps, against the same edit of
 // the same tree on an arena not kept, in turn in one benchmark per size. Targets: the kept edit at
-// most 1.3 times the other at every size, and no slower at 16 MB than at 10 KB (within a tenth,
-// the spread of passes).
+// most 1.3 times the other at every size, and no slower at 16 MB than at 10 KB (the median of the
+// passes' ratios at most 1).
 #include "bench/lcg.h"
 #include "bench/star_base_bench_engine.h"
 #include "bench/targets.h"
