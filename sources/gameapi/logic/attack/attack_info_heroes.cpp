@@ -114,33 +114,37 @@ bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
 
 namespace {
 
-seams::Slot<AttackInfo::DefenderPadHook>
-    gDefenderPad({"gameAPI::AttackInfo::setDefenderPadHook", seams::kProgram, seams::kScene,
-                  "the game shell, while its scene stands: its hero pads"});
-
-// Whether the replay finds the pad the defender joins from; one line where it does not.
-bool replayFindsPad(int heroType) {
-    if (!gDefenderPad) {
-        gDefenderPad.reachedEmpty();
-        return true;
-    }
-    if (gDefenderPad(heroType)) return true;
-    KIV_LOG_WARNING("A defender of hero type %d is refused: the battle's scene has no pad of its type\n",
-                    heroType);
-    return false;
-}
+seams::Slot<AttackInfo::SceneHook>
+    gSceneHook({"gameAPI::AttackInfo::setSceneHook", seams::kProgram, seams::kScene,
+                "the game shell, while its scene stands: its hero pads and heroes"});
 
 } // namespace
 
-void AttackInfo::setDefenderPadHook(DefenderPadHook hook) {
-    gDefenderPad = hook;
+bool AttackInfo::replayFinds(SceneAsk ask, int id) {
+    if (!gSceneHook) {
+        gSceneHook.reachedEmpty();
+        return true;
+    }
+    if (gSceneHook(ask, id)) return true;
+    if (ask == SceneAsk::padOfHeroType)
+        KIV_LOG_WARNING("A defender of hero type %d is refused: the battle's scene has no pad of its type\n",
+                        id);
+    else if (ask == SceneAsk::heroOfId)
+        KIV_LOG_WARNING("A hero's way to its pad is refused: the battle's scene has no hero %d\n", id);
+    return false;
+}
+
+void AttackInfo::setSceneHook(SceneHook hook) {
+    gSceneHook = hook;
 }
 
 bool AttackInfo::defenderSpawn(math::Vec2, int heroType, int level, int grade) {
-    if (!inBattle() || !replayFindsPad(heroType) || !mAttackLog.admit({attack_log::laHeroSpawnAtPad}))
+    if (!inBattle() || !replayFinds(SceneAsk::padOfHeroType, heroType) ||
+        !mAttackLog.admit({attack_log::laHeroSpawnAtPad}))
         return false;
     if (!appendHero(true, float(Hero::getInfo_health(heroType, level, grade)), -1)) return false;
     mAttackLog.heroSpawnAtPad(heroType);
+    replayFinds(SceneAsk::padSpawned, heroType);
     return true;
 }
 
@@ -154,7 +158,7 @@ bool AttackInfo::onDefenderStartBattle(int heroType, int unitId) {
                         heroType);
         return false;
     }
-    if (!replayFindsPad(heroType)) return false;
+    if (!replayFinds(SceneAsk::padOfHeroType, heroType)) return false;
     if (!KIV_REPORT_MSG(int64_t(unitId) - mBaseObjectIdOffset == int64_t(mSpawnedUnits.size()),
                         "Defender UID is not in a valid position!"))
         return false;
@@ -164,6 +168,7 @@ bool AttackInfo::onDefenderStartBattle(int heroType, int unitId) {
     if (!appendHero(true, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())), -1))
         return false;
     mAttackLog.heroSpawnAtPad(heroType);
+    replayFinds(SceneAsk::padSpawned, heroType);
     return true;
 }
 

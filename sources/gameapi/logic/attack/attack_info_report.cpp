@@ -157,7 +157,7 @@ bool AttackInfo::setUnitShield(int unitId, bool active) {
 }
 
 bool AttackInfo::heroGoToHeroPad(int heroId) {
-    return inBattle() && mAttackLog.heroGoToHeroPad(heroId);
+    return inBattle() && replayFinds(SceneAsk::heroOfId, heroId) && mAttackLog.heroGoToHeroPad(heroId);
 }
 
 void AttackInfo::heroAbility(int heroId, int ability, float p1, float p2, float p3) {
@@ -191,14 +191,20 @@ void AttackInfo::towerStartBerserkEffect(int towerUID) {
     mAttackLog.towerStartBerserkEffect(towerUID);
 }
 
+bool AttackInfo::techAtWork(const char* record) const {
+    if (isAnyTechUsed(atOwn)) return true;
+    KIV_LOG_WARNING("A technology's %s is refused: the attacker used no technology\n", record);
+    return false;
+}
+
 bool AttackInfo::techAction(int kind, int id, bool flag) {
-    if (!inBattle()) return false;
+    if (!inBattle() || !techAtWork("action")) return false;
     mAttackLog.techAction(kind, id, flag);
     return true;
 }
 
 bool AttackInfo::techUpdateBuff(int a, int b, int c, int d) {
-    if (!inBattle()) return false;
+    if (!inBattle() || !techAtWork("buff")) return false;
     mAttackLog.techUpdateBuff(a, b, c, d);
     return true;
 }

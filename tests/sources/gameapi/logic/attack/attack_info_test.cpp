@@ -666,16 +666,28 @@ TEST_F(AttackHeroesTest, ReplaySpawnsWithoutActions) {
 
 // A defender joins only from a pad the battle's scene holds for its hero type, which is where its
 // replay spawns it again: elsewhere it is refused with one line and writes no record. One at the
-// start writes the same pad spawn as one sent later, which is what its replay plays.
-bool onlyATanksPad(int heroType) {
-    return heroType == Hero::tank;
+// start writes the same pad spawn as one sent later, which is what its replay plays; each one the
+// pad counts, as its replayed spawn counts it.
+int gTankPadSpawns = 0;
+bool onlyATanksPad(AttackInfo::SceneAsk ask, int id) {
+    switch (ask) {
+    case AttackInfo::SceneAsk::padOfHeroType:
+        return id == Hero::tank;
+    case AttackInfo::SceneAsk::padSpawned:
+        gTankPadSpawns += id == Hero::tank ? 1 : 0;
+        return id == Hero::tank;
+    case AttackInfo::SceneAsk::heroOfId:
+        return false;
+    }
+    return false;
 }
 TEST_F(AttackHeroesTest, ADefenderJoinsOnlyFromAPadItsReplayFinds) {
     gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
     pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
     const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
     AttackInfo* attack = baseOwner->getAttackInfo();
-    AttackInfo::setDefenderPadHook(&onlyATanksPad);
+    AttackInfo::setSceneHook(&onlyATanksPad);
+    gTankPadSpawns = 0;
     EXPECT_FALSE(attack->onDefenderStartBattle(Hero::tank, 10000)); // before the fight
     enterBattle(attack);
     takeAsserts();
@@ -703,7 +715,8 @@ TEST_F(AttackHeroesTest, ADefenderJoinsOnlyFromAPadItsReplayFinds) {
             EXPECT_EQ(attack->getAttackLog().getDataSize(), logged);
         }
     }
-    AttackInfo::setDefenderPadHook(nullptr);
+    AttackInfo::setSceneHook(nullptr);
+    EXPECT_EQ(gTankPadSpawns, 2);
     EXPECT_TRUE(takeAsserts().empty());
     EXPECT_EQ(replayed(attack->getAttackLog()),
               (std::vector<std::string>{"onHeroSpawnAtPad 0", "onHeroSpawnAtPad 0", "onBattleEnd"}));
@@ -732,6 +745,61 @@ TEST_F(AttackHeroesTest, AReplaysDefenderComesFromItsLogAlone) {
     EXPECT_TRUE(attack->defenderSpawn({0, 0}, Hero::tank, 1, 1)); // as the log's pad spawn plays it
     EXPECT_EQ(attack->getNumSpawnedUnits(), 1);
     EXPECT_TRUE(attack->isDefenderHero(10000));
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
+// A hero's way to its pad is recorded only for a hero whose logic the scene holds (its replay
+// looks it up), and a technology's action or buff only once the attacker used a technology:
+// elsewhere each is refused with one line and writes no record.
+bool onlyHero10000(AttackInfo::SceneAsk ask, int id) {
+    return ask == AttackInfo::SceneAsk::heroOfId && id == 10000;
+}
+TEST_F(AttackHeroesTest, AHerosOrATechnologysRecordGoesOnlyWhereItsReplayFindsIt) {
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
+    install(gameAPI::techs::kTechnologiesConfig).addArray("rocket_strike").addDict(nullptr);
+    pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
+    auto* tech = profile.mutable_attack_mode_data()->add_technologies();
+    tech->set_type(game_logic::technology::ROCKET_STRIKE);
+    tech->set_count(1);
+    tech->set_level(0);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    AttackInfo* attack = baseOwner->getAttackInfo();
+    enterBattle(attack);
+    takeAsserts();
+    AttackInfo::setSceneHook(&onlyHero10000);
+    const struct {
+        const char* name;
+        bool (*call)(AttackInfo&);
+        bool goes;
+        const char* line;
+    } calls[] = {
+        {"a hero the scene lacks", [](AttackInfo& a) { return a.heroGoToHeroPad(10001); }, false,
+         "the battle's scene has no hero 10001"},
+        {"the scene's hero", [](AttackInfo& a) { return a.heroGoToHeroPad(10000); }, true, nullptr},
+        {"an action before a technology", [](AttackInfo& a) { return a.techAction(1, 10000, true); }, false,
+         "A technology's action is refused: the attacker used no technology"},
+        {"a buff before a technology", [](AttackInfo& a) { return a.techUpdateBuff(1, 10000, 1, 1); }, false,
+         "A technology's buff is refused: the attacker used no technology"},
+        {"the technology",
+         [](AttackInfo& a) {
+             return a.techUse(AttackInfo::atOwn, 0, {1, 1});
+         },
+         true, nullptr},
+        {"an action", [](AttackInfo& a) { return a.techAction(1, 10000, true); }, true, nullptr},
+        {"a buff", [](AttackInfo& a) { return a.techUpdateBuff(1, 10000, 1, 1); }, true, nullptr},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        const uint32_t logged = attack->getAttackLog().getDataSize();
+        const test::LogCapture lines;
+        EXPECT_EQ(c.call(*attack), c.goes);
+        EXPECT_EQ(attack->getAttackLog().getDataSize() > logged, c.goes);
+        EXPECT_EQ(lines.countOf("is refused"), c.goes ? 0u : 1u) << lines.text();
+        if (c.line) {
+            EXPECT_EQ(lines.countOf(c.line), 1u) << lines.text();
+        }
+    }
+    AttackInfo::setSceneHook(nullptr);
     EXPECT_TRUE(takeAsserts().empty());
 }
 
