@@ -218,24 +218,27 @@ protected:
             frame();
         }
         EXPECT_EQ(log.countOf("does nothing before the battle starts"), 0u);
+        // Where the replay would find nothing, the row is refused with its line.
+        const size_t refusals[] = {log.countOf("A hero's way to its pad is refused"),
+                                   log.countOf("A technology's action is refused"),
+                                   log.countOf("A technology's buff is refused")};
+        for (size_t refused : refusals)
+            EXPECT_EQ(refused, heroes ? 0u : 1u) << log.text();
         if (heroes) {
             EXPECT_EQ(log.countOf("is refused"), 0u) << log.text();
         }
         EXPECT_GT(attack->getNumSpawnedUnits(), 5);
+        // The pad counts the hero standing on it and the two defenders it sent, as its replay does.
         const HeropadUpdateLogic* pad = heroes ? HeropadUpdateLogic::getHeroPadByHeroType(0) : nullptr;
         const int padSpawns = pad ? pad->getSpawnedHeroes() : -1;
         if (heroes) {
-            EXPECT_EQ(padSpawns, 3); // the hero standing on it, and the two defenders it sent
+            EXPECT_EQ(padSpawns, 3);
         }
-        if (heroes) {
-            if (!fightOutAndReplay(*base, "match-6", kHeroScene)) return;
-            pad = HeropadUpdateLogic::getHeroPadByHeroType(0);
-            ASSERT_NE(pad, nullptr);
-            EXPECT_EQ(pad->getSpawnedHeroes(), padSpawns);
-            EXPECT_EQ(eval("heroes.wentToPad"), "1");
-        } else {
-            fightOutAndReplay(*base, "match-6");
-        }
+        if (!fightOutAndReplay(*base, "match-6", heroes ? kHeroScene : nullptr) || !heroes) return;
+        pad = HeropadUpdateLogic::getHeroPadByHeroType(0);
+        ASSERT_NE(pad, nullptr);
+        EXPECT_EQ(pad->getSpawnedHeroes(), padSpawns);
+        EXPECT_EQ(eval("heroes.wentToPad"), "1");
     }
 };
 
