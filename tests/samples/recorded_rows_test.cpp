@@ -224,6 +224,10 @@ protected:
                                    log.countOf("A technology's buff is refused")};
         for (size_t refused : refusals)
             EXPECT_EQ(refused, heroes ? 0u : 1u) << log.text();
+        // Every id the rows pass is one the replay finds.
+        EXPECT_EQ(log.countOf("A unit's record is refused"), 0u) << log.text();
+        EXPECT_EQ(log.countOf("A tower's record is refused"), 0u) << log.text();
+        EXPECT_EQ(log.countOf("A heal effect is refused"), 0u) << log.text();
         if (heroes) {
             EXPECT_EQ(log.countOf("is refused"), 0u) << log.text();
         }

@@ -33,6 +33,7 @@
 #include "sources/pages/gui_page.h"
 #include "sources/root/attack_listener.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
+#include "tests/support/log_capture.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 #include "tests/support/lua_script_file.h"
 #include "tests/support/text_rasteriser_stub.h"
@@ -727,8 +728,15 @@ protected:
         server().setHandler(kReplayPath, [this, &recorded](const test::GameRequest&) {
             return profileAnswer(mTarget(mMarines, &recorded));
         });
+        // The replay finds what every record names: its listener raises no check.
+        const test::LogCapture replayLines;
         gameAPI::StarBase* replay = playReplay(match, pageScript);
         if (!replay) return nullptr;
+        if (mReplayFindsEveryRecord) {
+            EXPECT_EQ(replayLines.countOf("assertion fault in file sources/root/attack_listener.cpp"), 0u)
+                << replayLines.text();
+            EXPECT_EQ(replayLines.countOf("Invalid hero pad"), 0u) << replayLines.text();
+        }
         EXPECT_EQ(heldBy(*replay->getAttackInfo()), held);
         EXPECT_EQ(unitsBy(*replay->getAttackInfo()), units);
         EXPECT_EQ(outcomeOf(*replay), attackOutcome);
@@ -737,6 +745,7 @@ protected:
     }
 
     int mMarines = 0;
+    bool mReplayFindsEveryRecord = true;
     std::function<pd::ProfileData(int marines, const std::vector<uint8_t>* replay)> mTarget =
         [](int marines, const std::vector<uint8_t>* replay) { return target(marines, replay); };
 

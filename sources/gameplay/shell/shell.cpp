@@ -40,8 +40,10 @@
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
+#include "sources/gameplay/update_logic/building_update_logic.h"
 #include "sources/gameplay/update_logic/hero_update_logic.h"
 #include "sources/gameplay/update_logic/heropad_update_logic.h"
+#include "sources/gameplay/update_logic/unit_update_logic.h"
 #include "sources/gameplay/update_logic/star_base_battle_model.h"
 #include "sources/pages/gui_page.h"
 #include "sources/tools/game_random.h"
@@ -53,7 +55,8 @@ namespace game {
 namespace {
 
 // The model's questions of the scene, as its replay looks them up: a defender spawns from the pad
-// of its type, which counts it; a hero's record names its hero logic.
+// of its type, which counts it; a hero's record names its hero logic, a unit's its unit logic, a
+// tower's its building logic, a heal effect a unit or else a building.
 bool sceneHolds(gameAPI::AttackInfo::SceneAsk ask, int id) {
     using Ask = gameAPI::AttackInfo::SceneAsk;
     switch (ask) {
@@ -67,6 +70,12 @@ bool sceneHolds(gameAPI::AttackInfo::SceneAsk ask, int id) {
         return false;
     case Ask::heroOfId:
         return HeroUpdateLogic::getHeroByUID(id) != nullptr;
+    case Ask::unitOfId:
+        return UnitUpdateLogic::findByUID(id) != nullptr;
+    case Ask::buildingOfUid:
+        return BuildingUpdateLogic::findByUID(id) != nullptr;
+    case Ask::unitOrBuildingOfId:
+        return UnitUpdateLogic::findByUID(id) != nullptr || BuildingUpdateLogic::findByUID(id) != nullptr;
     }
     return false;
 }

@@ -207,8 +207,9 @@ public:
     bool defenderSpawn(math::Vec2 position, int heroType, int level, int grade);
     // What a replay looks up in its scene for a record, asked of the battle's own scene before the
     // record is written: the map's hook answers while its scene stands (unasked without one).
-    // padSpawned tells the pad of the type that a defender it sends joined.
-    enum class SceneAsk { padOfHeroType, heroOfId, padSpawned };
+    // padSpawned tells the pad of the type that a defender it sends joined; a tower's record names
+    // its building logic by uid, a heal effect a unit or else a building.
+    enum class SceneAsk { padOfHeroType, heroOfId, padSpawned, unitOfId, buildingOfUid, unitOrBuildingOfId };
     using SceneHook = bool (*)(SceneAsk ask, int id);
     static void setSceneHook(SceneHook hook);
     int getAvailableHeroesSizeByType(int heroType) const;
@@ -285,6 +286,9 @@ private:
     // Whether the scene holds what a record's replay looks up; one line where it does not.
     static bool replayFinds(SceneAsk ask, int id);
     bool techAtWork(const char* record) const;
+    // What a forwarded record's id must be: a unit of the spawn table, or what its replay finds.
+    enum class Known { spawned, unitInScene, buildingInScene, unitOrBuildingInScene };
+    bool admits(Known known, int id);
     bool loadAttackData(const game_logic::profile_data::AttackModeData& data);
     bool checkArmy(int armyType) const;
     bool checkTechArmy(int armyType) const;

@@ -126,11 +126,26 @@ bool AttackInfo::replayFinds(SceneAsk ask, int id) {
         return true;
     }
     if (gSceneHook(ask, id)) return true;
-    if (ask == SceneAsk::padOfHeroType)
+    switch (ask) {
+    case SceneAsk::padOfHeroType:
         KIV_LOG_WARNING("A defender of hero type %d is refused: the battle's scene has no pad of its type\n",
                         id);
-    else if (ask == SceneAsk::heroOfId)
+        break;
+    case SceneAsk::heroOfId:
         KIV_LOG_WARNING("A hero's way to its pad is refused: the battle's scene has no hero %d\n", id);
+        break;
+    case SceneAsk::unitOfId:
+        KIV_LOG_WARNING("A unit's record is refused: the battle's scene has no unit %d\n", id);
+        break;
+    case SceneAsk::buildingOfUid:
+        KIV_LOG_WARNING("A tower's record is refused: the battle's scene has no building %d\n", id);
+        break;
+    case SceneAsk::unitOrBuildingOfId:
+        KIV_LOG_WARNING("A heal effect is refused: the battle's scene has no unit or building %d\n", id);
+        break;
+    case SceneAsk::padSpawned:
+        break;
+    }
     return false;
 }
 

@@ -147,11 +147,12 @@ bool AttackInfo::unitMove(int unitId, math::Vec2 curPos, const math::Vec2* path,
 }
 
 bool AttackInfo::unitTarget(int unitId, int targetIsBuilding, int targetId) {
-    return inBattle() && mAttackLog.unitTarget(unitId, targetIsBuilding, targetId);
+    return inBattle() && replayFinds(SceneAsk::unitOfId, unitId) &&
+           mAttackLog.unitTarget(unitId, targetIsBuilding, targetId);
 }
 
 bool AttackInfo::setUnitShield(int unitId, bool active) {
-    if (!inBattle()) return false;
+    if (!inBattle() || !replayFinds(SceneAsk::unitOfId, unitId)) return false;
     mAttackLog.unitShield(unitId, active);
     return true;
 }
@@ -188,7 +189,7 @@ bool AttackInfo::towerTarget(Building* tower, int targetId, bool targetIsUnit) {
 }
 
 void AttackInfo::towerStartBerserkEffect(int towerUID) {
-    mAttackLog.towerStartBerserkEffect(towerUID);
+    if (replayFinds(SceneAsk::buildingOfUid, towerUID)) mAttackLog.towerStartBerserkEffect(towerUID);
 }
 
 bool AttackInfo::techAtWork(const char* record) const {
@@ -215,27 +216,42 @@ bool AttackInfo::techFinish(int id) {
     return true;
 }
 
-// Events passed on only during the battle, some only for a known unit.
+bool AttackInfo::admits(Known known, int id) {
+    switch (known) {
+    case Known::spawned:
+        return isKnownUnit(id);
+    case Known::unitInScene:
+        return replayFinds(SceneAsk::unitOfId, id);
+    case Known::buildingInScene:
+        return replayFinds(SceneAsk::buildingOfUid, id);
+    case Known::unitOrBuildingInScene:
+        return replayFinds(SceneAsk::unitOrBuildingOfId, id);
+    }
+    return false;
+}
+
+// Events passed on only during the battle: some only for a known unit, the others only where the
+// scene holds what their replay looks the id up as.
 #define KIV_FORWARD(op, logOp, known)                                                                        \
     void AttackInfo::op(int id) {                                                                            \
-        if (inBattle() && (!(known) || isKnownUnit(id))) mAttackLog.logOp(id);                               \
+        if (inBattle() && admits(known, id)) mAttackLog.logOp(id);                                           \
     }
 #define KIV_FORWARD_VALUE(op, logOp, Type, known)                                                            \
     void AttackInfo::op(int id, Type value) {                                                                \
-        if (inBattle() && (!(known) || isKnownUnit(id))) mAttackLog.logOp(id, value);                        \
+        if (inBattle() && admits(known, id)) mAttackLog.logOp(id, value);                                    \
     }
-KIV_FORWARD(unitTargetCrit, unitTargetCrit, false)
-KIV_FORWARD(unitStartBerserkEffect, unitStartBerserkEffect, true)
-KIV_FORWARD(unitStartQuantumEffect, unitStartQuantumEffect, false)
-KIV_FORWARD(anabiosisUnit, unitAnabiosis, true)
-KIV_FORWARD(healEffect, healEffect, false)
-KIV_FORWARD(towerStartQuantumEffect, towerStartQuantumEffect, false)
-KIV_FORWARD_VALUE(unitReflectDamage, unitReflectDamage, int, false)
-KIV_FORWARD_VALUE(durabilityUnit, unitDurability, bool, true)
-KIV_FORWARD_VALUE(reactivityUnit, unitStartReactivity, float, true)
-KIV_FORWARD_VALUE(towerTargetCrit, towerTargetCrit, int, false)
-KIV_FORWARD_VALUE(durabilityTower, towerDurability, bool, false)
-KIV_FORWARD_VALUE(towerReflectDamage, towerReflectDamage, int, false)
+KIV_FORWARD(unitTargetCrit, unitTargetCrit, Known::unitInScene)
+KIV_FORWARD(unitStartBerserkEffect, unitStartBerserkEffect, Known::spawned)
+KIV_FORWARD(unitStartQuantumEffect, unitStartQuantumEffect, Known::unitInScene)
+KIV_FORWARD(anabiosisUnit, unitAnabiosis, Known::spawned)
+KIV_FORWARD(healEffect, healEffect, Known::unitOrBuildingInScene)
+KIV_FORWARD(towerStartQuantumEffect, towerStartQuantumEffect, Known::buildingInScene)
+KIV_FORWARD_VALUE(unitReflectDamage, unitReflectDamage, int, Known::unitInScene)
+KIV_FORWARD_VALUE(durabilityUnit, unitDurability, bool, Known::spawned)
+KIV_FORWARD_VALUE(reactivityUnit, unitStartReactivity, float, Known::spawned)
+KIV_FORWARD_VALUE(towerTargetCrit, towerTargetCrit, int, Known::buildingInScene)
+KIV_FORWARD_VALUE(durabilityTower, towerDurability, bool, Known::buildingInScene)
+KIV_FORWARD_VALUE(towerReflectDamage, towerReflectDamage, int, Known::buildingInScene)
 #undef KIV_FORWARD
 #undef KIV_FORWARD_VALUE
 

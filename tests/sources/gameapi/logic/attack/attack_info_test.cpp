@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -748,11 +749,23 @@ TEST_F(AttackHeroesTest, AReplaysDefenderComesFromItsLogAlone) {
     EXPECT_TRUE(takeAsserts().empty());
 }
 
-// A hero's way to its pad is recorded only for a hero whose logic the scene holds (its replay
-// looks it up), and a technology's action or buff only once the attacker used a technology:
-// elsewhere each is refused with one line and writes no record.
-bool onlyHero10000(AttackInfo::SceneAsk ask, int id) {
-    return ask == AttackInfo::SceneAsk::heroOfId && id == 10000;
+// A hero's, a unit's or a tower's record is recorded only for an id whose logic the scene holds
+// (its replay looks it up), a heal effect for a unit or else a building, and a technology's action
+// or buff only once the attacker used a technology: elsewhere each is refused with one line and
+// writes no record. The scene holds hero and unit 10000 and building 21.
+bool aSmallScene(AttackInfo::SceneAsk ask, int id) {
+    using Ask = AttackInfo::SceneAsk;
+    switch (ask) {
+    case Ask::heroOfId:
+    case Ask::unitOfId:
+        return id == 10000;
+    case Ask::buildingOfUid:
+        return id == 21;
+    case Ask::unitOrBuildingOfId:
+        return id == 10000 || id == 21;
+    default:
+        return false;
+    }
 }
 TEST_F(AttackHeroesTest, AHerosOrATechnologysRecordGoesOnlyWhereItsReplayFindsIt) {
     gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
@@ -766,33 +779,108 @@ TEST_F(AttackHeroesTest, AHerosOrATechnologysRecordGoesOnlyWhereItsReplayFindsIt
     AttackInfo* attack = baseOwner->getAttackInfo();
     enterBattle(attack);
     takeAsserts();
-    AttackInfo::setSceneHook(&onlyHero10000);
+    AttackInfo::setSceneHook(&aSmallScene);
+    constexpr const char* kNoUnit = "A unit's record is refused: the battle's scene has no unit 10001";
+    constexpr const char* kNoTower = "A tower's record is refused: the battle's scene has no building 22";
     const struct {
         const char* name;
-        bool (*call)(AttackInfo&);
+        std::optional<bool> (*call)(AttackInfo&); // what the row returns; none for a void row
         bool goes;
         const char* line;
     } calls[] = {
-        {"a hero the scene lacks", [](AttackInfo& a) { return a.heroGoToHeroPad(10001); }, false,
+        {"a unit's target, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitTarget(10001, 1, 21); }, false, kNoUnit},
+        {"a unit's target", [](AttackInfo& a) -> std::optional<bool> { return a.unitTarget(10000, 1, 21); },
+         true, nullptr},
+        {"a unit's shield, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.setUnitShield(10001, true); }, false, kNoUnit},
+        {"a unit's shield", [](AttackInfo& a) -> std::optional<bool> { return a.setUnitShield(10000, true); },
+         true, nullptr},
+        {"a unit's crit, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitTargetCrit(10001), std::nullopt; }, false,
+         kNoUnit},
+        {"a unit's crit",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitTargetCrit(10000), std::nullopt; }, true,
+         nullptr},
+        {"a unit's quantum, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitStartQuantumEffect(10001), std::nullopt; },
+         false, kNoUnit},
+        {"a unit's quantum",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitStartQuantumEffect(10000), std::nullopt; },
+         true, nullptr},
+        {"a unit's reflection, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitReflectDamage(10001, 5), std::nullopt; },
+         false, kNoUnit},
+        {"a unit's reflection",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitReflectDamage(10000, 5), std::nullopt; },
+         true, nullptr},
+        {"a tower's crit, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerTargetCrit(22, 10000), std::nullopt; },
+         false, kNoTower},
+        {"a tower's crit",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerTargetCrit(21, 10000), std::nullopt; },
+         true, nullptr},
+        {"a tower's durability, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.durabilityTower(22, true), std::nullopt; },
+         false, kNoTower},
+        {"a tower's durability",
+         [](AttackInfo& a) -> std::optional<bool> { return a.durabilityTower(21, true), std::nullopt; }, true,
+         nullptr},
+        {"a tower's reflection, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerReflectDamage(22, 5), std::nullopt; },
+         false, kNoTower},
+        {"a tower's reflection",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerReflectDamage(21, 5), std::nullopt; }, true,
+         nullptr},
+        {"a tower's berserk, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerStartBerserkEffect(22), std::nullopt; },
+         false, kNoTower},
+        {"a tower's berserk",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerStartBerserkEffect(21), std::nullopt; },
+         true, nullptr},
+        {"a tower's quantum, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerStartQuantumEffect(22), std::nullopt; },
+         false, kNoTower},
+        {"a tower's quantum",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerStartQuantumEffect(21), std::nullopt; },
+         true, nullptr},
+        {"a heal effect, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.healEffect(22), std::nullopt; }, false,
+         "A heal effect is refused: the battle's scene has no unit or building 22"},
+        {"a unit's heal effect",
+         [](AttackInfo& a) -> std::optional<bool> { return a.healEffect(10000), std::nullopt; }, true,
+         nullptr},
+        {"a building's heal effect",
+         [](AttackInfo& a) -> std::optional<bool> { return a.healEffect(21), std::nullopt; }, true, nullptr},
+        {"a hero the scene lacks",
+         [](AttackInfo& a) -> std::optional<bool> { return a.heroGoToHeroPad(10001); }, false,
          "the battle's scene has no hero 10001"},
-        {"the scene's hero", [](AttackInfo& a) { return a.heroGoToHeroPad(10000); }, true, nullptr},
-        {"an action before a technology", [](AttackInfo& a) { return a.techAction(1, 10000, true); }, false,
+        {"the scene's hero", [](AttackInfo& a) -> std::optional<bool> { return a.heroGoToHeroPad(10000); },
+         true, nullptr},
+        {"an action before a technology",
+         [](AttackInfo& a) -> std::optional<bool> { return a.techAction(1, 10000, true); }, false,
          "A technology's action is refused: the attacker used no technology"},
-        {"a buff before a technology", [](AttackInfo& a) { return a.techUpdateBuff(1, 10000, 1, 1); }, false,
+        {"a buff before a technology",
+         [](AttackInfo& a) -> std::optional<bool> { return a.techUpdateBuff(1, 10000, 1, 1); }, false,
          "A technology's buff is refused: the attacker used no technology"},
         {"the technology",
-         [](AttackInfo& a) {
+         [](AttackInfo& a) -> std::optional<bool> {
              return a.techUse(AttackInfo::atOwn, 0, {1, 1});
          },
          true, nullptr},
-        {"an action", [](AttackInfo& a) { return a.techAction(1, 10000, true); }, true, nullptr},
-        {"a buff", [](AttackInfo& a) { return a.techUpdateBuff(1, 10000, 1, 1); }, true, nullptr},
+        {"an action", [](AttackInfo& a) -> std::optional<bool> { return a.techAction(1, 10000, true); }, true,
+         nullptr},
+        {"a buff", [](AttackInfo& a) -> std::optional<bool> { return a.techUpdateBuff(1, 10000, 1, 1); },
+         true, nullptr},
     };
     for (const auto& c : calls) {
         SCOPED_TRACE(c.name);
         const uint32_t logged = attack->getAttackLog().getDataSize();
         const test::LogCapture lines;
-        EXPECT_EQ(c.call(*attack), c.goes);
+        const std::optional<bool> said = c.call(*attack);
+        if (said) {
+            EXPECT_EQ(*said, c.goes);
+        }
         EXPECT_EQ(attack->getAttackLog().getDataSize() > logged, c.goes);
         EXPECT_EQ(lines.countOf("is refused"), c.goes ? 0u : 1u) << lines.text();
         if (c.line) {
