@@ -219,7 +219,7 @@ protected:
         }
         EXPECT_EQ(log.countOf("does nothing before the battle starts"), 0u);
         // Where the replay would find nothing, the row is refused with its line.
-        const size_t refusals[] = {log.countOf("A hero's way to its pad is refused"),
+        const size_t refusals[] = {log.countOf("A hero's record is refused"),
                                    log.countOf("A technology's action is refused"),
                                    log.countOf("A technology's buff is refused")};
         for (size_t refused : refusals)

@@ -289,6 +289,7 @@ private:
     // What a forwarded record's id must be: a unit of the spawn table, or what its replay finds.
     enum class Known { spawned, unitInScene, buildingInScene, unitOrBuildingInScene };
     bool admits(Known known, int id);
+    bool isReplayedUnit(int unitId);
     bool loadAttackData(const game_logic::profile_data::AttackModeData& data);
     bool checkArmy(int armyType) const;
     bool checkTechArmy(int armyType) const;

@@ -75,7 +75,8 @@ bool AttackInfo::spawnHero(int heroType, math::Vec2 position) {
 bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
     if (!inBattle()) return false;
     if (isDefenderHero(unitId)) {
-        if (!mAttackLog.admit({attack_log::laHeroHealth})) return false;
+        if (!replayFinds(SceneAsk::heroOfId, unitId) || !mAttackLog.admit({attack_log::laHeroHealth}))
+            return false;
         mAttackLog.heroHealth(unitId, healthPercent);
         // The entry keeps whether the hero is alive, so a repeated report of its death does not
         // let the hero pads send another defender.
@@ -94,7 +95,8 @@ bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
     const bool attacking = hero->isHero && !hero->isDefender;
     KIV_REPORT_MSG(attacking, "sup->isHero && !sup->isDefender");
     if (hero->health <= 0.0f || !attacking || !validHeroType(heroType)) return false;
-    if (!mAttackLog.admit({attack_log::laHeroHealth})) return false;
+    if (!replayFinds(SceneAsk::heroOfId, unitId) || !mAttackLog.admit({attack_log::laHeroHealth}))
+        return false;
     mAttackLog.heroHealth(unitId, healthPercent);
     if (!mAttackerHeroes.isTutorial()) {
         protocol::Param params[3] = {protocol::Param("hero_type", Hero::typeToProto(heroType)),
@@ -132,7 +134,7 @@ bool AttackInfo::replayFinds(SceneAsk ask, int id) {
                         id);
         break;
     case SceneAsk::heroOfId:
-        KIV_LOG_WARNING("A hero's way to its pad is refused: the battle's scene has no hero %d\n", id);
+        KIV_LOG_WARNING("A hero's record is refused: the battle's scene has no hero %d\n", id);
         break;
     case SceneAsk::unitOfId:
         KIV_LOG_WARNING("A unit's record is refused: the battle's scene has no unit %d\n", id);

@@ -138,12 +138,17 @@ bool AttackInfo::isKnownUnit(int unitId) {
     return isDefenderHero(unitId) || getSpawnedUnit(unitId) != nullptr;
 }
 
+// A unit the spawn table has, whose logic its replay also finds.
+bool AttackInfo::isReplayedUnit(int unitId) {
+    return isKnownUnit(unitId) && replayFinds(SceneAsk::unitOfId, unitId);
+}
+
 bool AttackInfo::unitAttack(int unitId) {
-    return inBattle() && isKnownUnit(unitId) && mAttackLog.unitAttack(unitId);
+    return inBattle() && isReplayedUnit(unitId) && mAttackLog.unitAttack(unitId);
 }
 
 bool AttackInfo::unitMove(int unitId, math::Vec2 curPos, const math::Vec2* path, int pathLen, float angle) {
-    return inBattle() && isKnownUnit(unitId) && mAttackLog.unitMove(unitId, curPos, path, pathLen, angle);
+    return inBattle() && isReplayedUnit(unitId) && mAttackLog.unitMove(unitId, curPos, path, pathLen, angle);
 }
 
 bool AttackInfo::unitTarget(int unitId, int targetIsBuilding, int targetId) {
@@ -219,7 +224,7 @@ bool AttackInfo::techFinish(int id) {
 bool AttackInfo::admits(Known known, int id) {
     switch (known) {
     case Known::spawned:
-        return isKnownUnit(id);
+        return isReplayedUnit(id);
     case Known::unitInScene:
         return replayFinds(SceneAsk::unitOfId, id);
     case Known::buildingInScene:
@@ -256,7 +261,8 @@ KIV_FORWARD_VALUE(towerReflectDamage, towerReflectDamage, int, Known::buildingIn
 #undef KIV_FORWARD_VALUE
 
 void AttackInfo::absorbDamageUnit(int unitId) {
-    if (inBattle() && getSpawnedUnit(unitId)) mAttackLog.unitAbsorbDamage(unitId);
+    if (inBattle() && getSpawnedUnit(unitId) && replayFinds(SceneAsk::unitOfId, unitId))
+        mAttackLog.unitAbsorbDamage(unitId);
 }
 
 } // namespace gameAPI

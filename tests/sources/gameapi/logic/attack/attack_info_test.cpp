@@ -752,7 +752,7 @@ TEST_F(AttackHeroesTest, AReplaysDefenderComesFromItsLogAlone) {
 // A hero's, a unit's or a tower's record is recorded only for an id whose logic the scene holds
 // (its replay looks it up), a heal effect for a unit or else a building, and a technology's action
 // or buff only once the attacker used a technology: elsewhere each is refused with one line and
-// writes no record. The scene holds hero and unit 10000 and building 21.
+// writes no record. The scene holds hero and unit 10000 (not 10001) and building 21.
 bool aSmallScene(AttackInfo::SceneAsk ask, int id) {
     using Ask = AttackInfo::SceneAsk;
     switch (ask) {
@@ -768,6 +768,7 @@ bool aSmallScene(AttackInfo::SceneAsk ask, int id) {
     }
 }
 TEST_F(AttackHeroesTest, AHerosOrATechnologysRecordGoesOnlyWhereItsReplayFindsIt) {
+    mHeroes.addInt("max_heroes_in_battle", 2);
     gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
     install(gameAPI::techs::kTechnologiesConfig).addArray("rocket_strike").addDict(nullptr);
     pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
@@ -788,6 +789,47 @@ TEST_F(AttackHeroesTest, AHerosOrATechnologysRecordGoesOnlyWhereItsReplayFindsIt
         bool goes;
         const char* line;
     } calls[] = {
+        // Units 10000 and 10001 land; the scene holds the first one's logic only.
+        {"the tank lands",
+         [](AttackInfo& a) -> std::optional<bool> {
+             return a.spawnHero(Hero::tank, {1, 2});
+         },
+         true, nullptr},
+        {"the killer lands",
+         [](AttackInfo& a) -> std::optional<bool> {
+             return a.spawnHero(Hero::killer, {3, 4});
+         },
+         true, nullptr},
+        {"a hit, gone", [](AttackInfo& a) -> std::optional<bool> { return a.hitUnit(10001, 10); }, false,
+         kNoUnit},
+        {"a hit", [](AttackInfo& a) -> std::optional<bool> { return a.hitUnit(10000, 10); }, true, nullptr},
+        {"an attack, gone", [](AttackInfo& a) -> std::optional<bool> { return a.unitAttack(10001); }, false,
+         kNoUnit},
+        {"an attack", [](AttackInfo& a) -> std::optional<bool> { return a.unitAttack(10000); }, true,
+         nullptr},
+        {"an anabiosis, gone",
+         [](AttackInfo& a) -> std::optional<bool> { return a.anabiosisUnit(10001), std::nullopt; }, false,
+         kNoUnit},
+        {"an anabiosis",
+         [](AttackInfo& a) -> std::optional<bool> { return a.anabiosisUnit(10000), std::nullopt; }, true,
+         nullptr},
+        {"an absorption, gone",
+         [](AttackInfo& a) -> std::optional<bool> { return a.absorbDamageUnit(10001), std::nullopt; }, false,
+         kNoUnit},
+        {"an absorption",
+         [](AttackInfo& a) -> std::optional<bool> { return a.absorbDamageUnit(10000), std::nullopt; }, true,
+         nullptr},
+        {"a respawn, gone",
+         [](AttackInfo& a) -> std::optional<bool> { return a.respawnUnit(10001), std::nullopt; }, false,
+         kNoUnit},
+        {"a respawn", [](AttackInfo& a) -> std::optional<bool> { return a.respawnUnit(10000), std::nullopt; },
+         true, nullptr},
+        {"a hero's health, gone",
+         [](AttackInfo& a) -> std::optional<bool> { return a.hitHero(Hero::killer, 10001, 50); }, false,
+         "A hero's record is refused: the battle's scene has no hero 10001"},
+        {"a hero's health",
+         [](AttackInfo& a) -> std::optional<bool> { return a.hitHero(Hero::tank, 10000, 50); }, true,
+         nullptr},
         {"a unit's target, unknown",
          [](AttackInfo& a) -> std::optional<bool> { return a.unitTarget(10001, 1, 21); }, false, kNoUnit},
         {"a unit's target", [](AttackInfo& a) -> std::optional<bool> { return a.unitTarget(10000, 1, 21); },
