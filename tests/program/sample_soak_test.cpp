@@ -220,7 +220,8 @@ TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
     // The sample's battles hold to their records: none of its rows is refused or held.
     const std::string text = log();
     for (const char* line :
-         {"is refused during a battle", "does nothing before the battle starts", "has no pad of its type"})
+         {"is refused during a battle", "does nothing before the battle starts",
+          "is refused: the battle's scene has no", "is refused: the attacker used no technology"})
         EXPECT_EQ(text.find(line), std::string::npos) << line;
     int rising = 0;
     std::string rises; // each judged cycle's rise, for the message

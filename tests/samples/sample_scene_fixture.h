@@ -33,6 +33,7 @@
 #include "sources/pages/gui_page.h"
 #include "sources/root/attack_listener.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
+#include "tests/support/log_capture.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 #include "tests/support/lua_script_file.h"
 #include "tests/support/text_rasteriser_stub.h"
@@ -48,6 +49,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sample_scripts_test {
@@ -135,7 +137,9 @@ inline bool recordText(const kiv_freetype::TextRenderParams& params, uint32_t* b
 // The materials come from the test; the atlas loads are recorded and answered as done.
 inline bool recordAtlas(const char* name, const char* folder, int storage, bool loading) {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (loading) gAtlases.push_back(std::string(name) + " " + folder + " " + std::to_string(storage));
+    if (loading)
+        gAtlases.push_back(std::string(name ? name : "") + " " + (folder ? folder : "") + " " +
+                           std::to_string(storage));
     return true;
 }
 
@@ -516,7 +520,10 @@ protected:
     };
     static Held heldBy(gameAPI::AttackInfo& attack) {
         using gameAPI::AttackInfo;
-        return {attack.getUnitGroupNumSpawned(AttackInfo::atOwn, 0),
+        // An army a script cleared before the start has no groups: none spawned.
+        return {attack.getNumUnitGroups(AttackInfo::atOwn) > 0
+                    ? attack.getUnitGroupNumSpawned(AttackInfo::atOwn, 0)
+                    : 0,
                 attack.getNumSpawnedUnits(),
                 attack.getNumTechGroups(AttackInfo::atOwn) > 0
                     ? attack.getTechGroupNumUsed(AttackInfo::atOwn, 0)
@@ -564,6 +571,11 @@ protected:
     gameAPI::StarBase* openFightingBattle() {
         openBattlePage();
         if (HasFatalFailure()) return nullptr;
+        return openedBattle();
+    }
+    // The attacked base once the opened page's battle is fighting; null (a failure) when it does
+    // not start.
+    gameAPI::StarBase* openedBattle() {
         gameAPI::StarBase* base = nullptr;
         const bool fighting = frames([&] {
             base = gameAPI::profile::getStarBase();
@@ -572,6 +584,39 @@ protected:
         });
         EXPECT_TRUE(fighting) << "the battle did not start";
         return fighting ? base : nullptr;
+    }
+
+    // The battle page opened with `body` run once in its state at a moment of its attack before the
+    // fight: "inited" (in the page's onSceneReady, before the preview offers the loot), "preview" or
+    // "going" (the start asked), after `prelude`; the attacked base once its battle fights, having
+    // called it at that status, or null (a failure).
+    gameAPI::StarBase* openBattleCallingAt(const std::string& moment, const std::string& body,
+                                           const std::string& prelude = "") {
+        return openBattleCallingAt(moment, body, [&prelude] { return prelude; });
+    }
+    // The same with the prelude made once the page stands, in its state.
+    gameAPI::StarBase* openBattleCallingAt(const std::string& moment, const std::string& body,
+                                           const std::function<std::string()>& prelude) {
+        openBattlePage();
+        if (::testing::Test::HasFatalFailure()) return nullptr;
+        const bool hooked = run(
+            prelude() + " early = {moment = '" + moment + "', done = false} function early.call() " + body +
+            " early.status = StarBaseHelper:getAttackInfoPtr():getStatus() end "
+            "local function at(m) if early.moment == m and not early.done then early.done = true "
+            "early.call() end end "
+            "local startPreview, goToBattle = AttackInfo.startPreview, AttackInfo.goToBattle "
+            "function AttackInfo.startPreview(self) at('inited') return startPreview(self) end "
+            "function AttackInfo.goToBattle(self) at('preview') local r = goToBattle(self) at('going') "
+            "return r end");
+        EXPECT_TRUE(hooked) << mLastError;
+        gameAPI::StarBase* base = hooked ? openedBattle() : nullptr;
+        if (!base) return nullptr;
+        EXPECT_EQ(eval("early.done"), "true");
+        const int status = moment == "inited"    ? gameAPI::AttackInfo::sInited
+                           : moment == "preview" ? gameAPI::AttackInfo::sPreview
+                                                 : gameAPI::AttackInfo::sGoingToBattle;
+        EXPECT_EQ(eval("early.status"), std::to_string(status));
+        return base;
     }
 
     // The match's replay opened through the battle page, as the game opens one, with pageScript run
@@ -622,10 +667,87 @@ protected:
         gameAPI::AttackInfo* attack = base.getAttackInfo();
         outcome.destroyedPercent = attack->getDestroyedPercent();
         outcome.hqDestroyed = attack->isHQDestroyed();
-        outcome.killed = attack->getUnitGroupNumKilled(gameAPI::AttackInfo::atOwn, 0);
+        outcome.killed = attack->getNumUnitGroups(gameAPI::AttackInfo::atOwn) > 0
+                             ? attack->getUnitGroupNumKilled(gameAPI::AttackInfo::atOwn, 0)
+                             : 0;
         outcome.victory = textShown("Victory") && !textShown("Defeat");
         return outcome;
     }
+
+    // The attack of `marines` marines against the target, fought for battleTime: the configs and the
+    // stand-in's search answer; mTarget makes the target's profile.
+    void prepareFight(const char* battleTime, int marines) {
+        installAttack(battleTime);
+        test::installBuildingLevels(10, 400);
+        mMarines = marines;
+        server().setHandler(kSearchPath, [this](const test::GameRequest&) {
+            return profileAnswer(mTarget(mMarines, nullptr));
+        });
+    }
+
+    // The battle's units by id from the first: each one's army and whole health percent.
+    static std::vector<std::pair<int, int>> unitsBy(gameAPI::AttackInfo& attack) {
+        constexpr int kFirstUnitId = 10000;
+        std::vector<std::pair<int, int>> units;
+        for (int i = 0; i < attack.getNumSpawnedUnits(); ++i) {
+            const gameAPI::AttackInfo::SpawnedUnit* unit = attack.getSpawnedUnit(kFirstUnitId + i);
+            units.emplace_back(unit ? unit->armyType : -1, unit && unit->maxHealth > 0
+                                                               ? int(100.0f * unit->health / unit->maxHealth)
+                                                               : -1);
+        }
+        return units;
+    }
+
+    // The battle fought until its result shows, home, and the log it wrote replayed as the program
+    // replays a battle (pageScript run in the replay's page first): the server got the army, loot and
+    // destruction the model holds, and the replay holds them too, unit by unit, with the same
+    // outcome and no script error. The replayed base, or null (a failure).
+    gameAPI::StarBase* fightOutAndReplay(gameAPI::StarBase& base, const char* match,
+                                         const char* pageScript = nullptr) {
+        gameAPI::AttackInfo& attack = *base.getAttackInfo();
+        const auto failed = [](const char* why) -> gameAPI::StarBase* {
+            ADD_FAILURE() << why;
+            return nullptr;
+        };
+        if (!frames([] { return requestsTo(kFinishPath) == 1; })) return failed("the battle did not end");
+        UIElement* result = element("result");
+        if (!result || !frames([&] { return result->isVisible(); })) return failed("no result");
+        frameFor(0.5f);
+        EXPECT_EQ(attack.getStatus(), gameAPI::AttackInfo::sFinished);
+        const Held held = heldBy(attack);
+        EXPECT_EQ(heldByServer(held.units), held);
+        const std::vector<std::pair<int, int>> units = unitsBy(attack);
+        gameAPI::AttackLog& attackLog = attack.getAttackLog();
+        const std::vector<uint8_t> recorded(attackLog.getData(),
+                                            attackLog.getData() + attackLog.getDataSize());
+        const Outcome attackOutcome = outcomeOf(base);
+        forgetTexts();
+        returnHome();
+        if (::testing::Test::HasFatalFailure()) return nullptr;
+
+        server().setHandler(kReplayPath, [this, &recorded](const test::GameRequest&) {
+            return profileAnswer(mTarget(mMarines, &recorded));
+        });
+        // The replay finds what every record names: its listener raises no check.
+        const test::LogCapture replayLines;
+        gameAPI::StarBase* replay = playReplay(match, pageScript);
+        if (!replay) return nullptr;
+        if (mReplayFindsEveryRecord) {
+            EXPECT_EQ(replayLines.countOf("assertion fault in file sources/root/attack_listener.cpp"), 0u)
+                << replayLines.text();
+            EXPECT_EQ(replayLines.countOf("Invalid hero pad"), 0u) << replayLines.text();
+        }
+        EXPECT_EQ(heldBy(*replay->getAttackInfo()), held);
+        EXPECT_EQ(unitsBy(*replay->getAttackInfo()), units);
+        EXPECT_EQ(outcomeOf(*replay), attackOutcome);
+        EXPECT_EQ(scriptErrors, std::vector<std::string>{});
+        return replay;
+    }
+
+    int mMarines = 0;
+    bool mReplayFindsEveryRecord = true;
+    std::function<pd::ProfileData(int marines, const std::vector<uint8_t>* replay)> mTarget =
+        [](int marines, const std::vector<uint8_t>* replay) { return target(marines, replay); };
 
     // The target base with the attacker's marines; in a replay, with the recorded log.
     static pd::ProfileData target(int marines, const std::vector<uint8_t>* replay = nullptr) {

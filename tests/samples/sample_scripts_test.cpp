@@ -388,7 +388,8 @@ TEST_F(SampleBattleFixture, TheSameBattleTwiceWritesTheSameAttackLog) {
     }
     // The sample's attacks and its replay hold to their records: none of its rows is refused or held.
     for (const char* line :
-         {"is refused during a battle", "does nothing before the battle starts", "has no pad of its type"})
+         {"is refused during a battle", "does nothing before the battle starts",
+          "is refused: the battle's scene has no", "is refused: the attacker used no technology"})
         EXPECT_EQ(lines.countOf(line), 0u) << line;
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }

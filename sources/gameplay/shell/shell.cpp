@@ -40,7 +40,10 @@
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
+#include "sources/gameplay/update_logic/building_update_logic.h"
+#include "sources/gameplay/update_logic/hero_update_logic.h"
 #include "sources/gameplay/update_logic/heropad_update_logic.h"
+#include "sources/gameplay/update_logic/unit_update_logic.h"
 #include "sources/gameplay/update_logic/star_base_battle_model.h"
 #include "sources/pages/gui_page.h"
 #include "sources/tools/game_random.h"
@@ -51,9 +54,30 @@
 namespace game {
 namespace {
 
-// The model's question of a defender: the replay spawns one only from the scene's pad of its type.
-bool hasDefenderPad(int heroType) {
-    return HeropadUpdateLogic::getHeroPadByHeroType(heroType) != nullptr;
+// The model's questions of the scene, as its replay looks them up: a defender spawns from the pad
+// of its type, which counts it; a hero's record names its hero logic, a unit's its unit logic, a
+// tower's its building logic, a heal effect a unit or else a building.
+bool sceneHolds(gameAPI::AttackInfo::SceneAsk ask, int id) {
+    using Ask = gameAPI::AttackInfo::SceneAsk;
+    switch (ask) {
+    case Ask::padOfHeroType:
+        return HeropadUpdateLogic::getHeroPadByHeroType(id) != nullptr;
+    case Ask::padSpawned:
+        if (HeropadUpdateLogic* pad = HeropadUpdateLogic::getHeroPadByHeroType(id)) {
+            pad->countSpawn();
+            return true;
+        }
+        return false;
+    case Ask::heroOfId:
+        return HeroUpdateLogic::getHeroByUID(id) != nullptr;
+    case Ask::unitOfId:
+        return UnitUpdateLogic::findByUID(id) != nullptr;
+    case Ask::buildingOfUid:
+        return BuildingUpdateLogic::findByUID(id) != nullptr;
+    case Ask::unitOrBuildingOfId:
+        return UnitUpdateLogic::findByUID(id) != nullptr || BuildingUpdateLogic::findByUID(id) != nullptr;
+    }
+    return false;
 }
 
 constexpr int kDefaultMaxLoadingTime = 60; // seconds
@@ -281,12 +305,12 @@ bool Shell::createSceneObjects(gameAPI::StarBase* base, const gameAPI::profile::
     // From here on what the model places gets its map object at once, also what the walk's scripts
     // buy or are given on the way; the walk makes those of what stood as it began.
     GameAPIEventHandler::setMapObjectHooks(mServices.buildingMapObject, mServices.decorationMapObject);
-    gameAPI::AttackInfo::setDefenderPadHook(&hasDefenderPad);
+    gameAPI::AttackInfo::setSceneHook(&sceneHolds);
     seams::setStanding(seams::kScene, true);
     if (mServices.createMapObjects) mServices.createMapObjects();
     if (!watch.holds()) {
         GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
-        gameAPI::AttackInfo::setDefenderPadHook(nullptr);
+        gameAPI::AttackInfo::setSceneHook(nullptr);
         seams::setStanding(seams::kScene, false);
         return false;
     }
@@ -620,7 +644,7 @@ void tearDownScene(bool full) {
     Shell& shell = *gShell;
     // The map goes: what the model places from now on waits for the next scene's walk.
     GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
-    gameAPI::AttackInfo::setDefenderPadHook(nullptr);
+    gameAPI::AttackInfo::setSceneHook(nullptr);
     seams::setStanding(seams::kScene, false);
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
     if (full && base) base->setEventHandler(nullptr);

@@ -38,9 +38,11 @@ void HeropadUpdateLogic::applyModules() {
         mSpawnedHeroes = 1;
 }
 
+// The script's spawn may write the defender's record, which counted it already.
 bool HeropadUpdateLogic::spawnHero() {
+    const int32_t before = mSpawnedHeroes;
     if (!battle::call(getLuaObject(), "spawnHero")) return false;
-    ++mSpawnedHeroes;
+    if (mSpawnedHeroes == before) ++mSpawnedHeroes;
     return true;
 }
 

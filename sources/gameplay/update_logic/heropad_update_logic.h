@@ -20,8 +20,10 @@ public:
     // A hero already standing on the attached pad counts as brought out.
     void applyModules() override;
 
-    // Asks the script for one more hero; true (and counted) when it came out.
+    // Asks the script for one more hero; true (and counted once) when it came out.
     bool spawnHero();
+    // A defender this pad sent joined the battle's record.
+    void countSpawn() { ++mSpawnedHeroes; }
     bool hasSpawned(int count) const { return mSpawnedHeroes >= count; }
     int getSpawnedHeroes() const { return mSpawnedHeroes; }
 

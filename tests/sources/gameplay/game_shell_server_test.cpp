@@ -20,6 +20,7 @@
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
+#include "sources/gameplay/update_logic/hero_update_logic.h"
 #include "sources/gameplay/update_logic/heropad_update_logic.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 #include "tests/support/fake_battle.h"
@@ -946,12 +947,16 @@ TEST_F(GameShellServerTest, TheHeroSpawnRunsWithTheSceneOfAnAttackedBase) {
     ASSERT_TRUE(attack->startBattle());
     ASSERT_TRUE(attack->defenderSpawn({20.0f, 20.0f}, gameAPI::Hero::tank, 1, 1));
     const int defender = gameAPI::AttackInfo::kFirstUnitId;
+    // The pad's script brings out the defender's hero logic, which its health records name.
+    auto hero = std::make_unique<HeroUpdateLogic>(position.get(), nullptr);
+    ASSERT_EQ(hero->getUID(), defender);
     EXPECT_TRUE(attack->hitHero(gameAPI::Hero::tank, defender, 40));
     EXPECT_EQ(herospawn::getSpawnedCount(), 1);
     EXPECT_TRUE(attack->hitHero(gameAPI::Hero::tank, defender, 0));
     EXPECT_EQ(herospawn::getSpawnedCount(), 0);
     EXPECT_TRUE(attack->hitHero(gameAPI::Hero::tank, defender, 0)); // told again: no second place
     EXPECT_EQ(herospawn::getSpawnedCount(), 0);
+    hero.reset();
     game::shutdown();
     EXPECT_FALSE(herospawn::isActive());
 }

@@ -3983,6 +3983,11 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
             if (attack->getNumUnitGroups(gameAPI::AttackInfo::atOwn) == 0) {
                 ASSERT_TRUE(attack->addUnitGroup(gameAPI::AttackInfo::atOwn, marine, 0, 2, -1));
             }
+            // A technology's action and buff are recorded once a technology was used.
+            if ((where == "AttackInfo.techAction" || where == "AttackInfo.techUpdateBuff") &&
+                !attack->isAnyTechUsed(gameAPI::AttackInfo::atOwn)) {
+                ASSERT_TRUE(attack->techUse(gameAPI::AttackInfo::atOwn, 0, {3.0f, 5.0f}));
+            }
             if (where == "StarBaseHelper.hitHero" && attack->canSpawnHero(gameAPI::Hero::tank)) {
                 ASSERT_TRUE(attack->spawnHero(gameAPI::Hero::tank, {3.0f, 5.0f}));
                 lua_pushinteger(L, gameAPI::AttackInfo::kFirstUnitId + attack->getNumSpawnedUnits() - 1);

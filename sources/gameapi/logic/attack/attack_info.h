@@ -203,10 +203,15 @@ public:
     bool spawnHero(int heroType, math::Vec2 position);
     bool hitHero(int heroType, int unitId, int healthPercent); // healthPercent: what remains
     // A defender joins only where its replay will find its pad: the scene's pad logic of its hero
-    // type, which the map's hook answers while its scene stands (unasked without one).
+    // type, which counts it as one it sent, as the replay's pad spawn does.
     bool defenderSpawn(math::Vec2 position, int heroType, int level, int grade);
-    using DefenderPadHook = bool (*)(int heroType);
-    static void setDefenderPadHook(DefenderPadHook hook);
+    // What a replay looks up in its scene for a record, asked of the battle's own scene before the
+    // record is written: the map's hook answers while its scene stands (unasked without one).
+    // padSpawned tells the pad of the type that a defender it sends joined; a tower's record names
+    // its building logic by uid, a heal effect a unit or else a building.
+    enum class SceneAsk { padOfHeroType, heroOfId, padSpawned, unitOfId, buildingOfUid, unitOrBuildingOfId };
+    using SceneHook = bool (*)(SceneAsk ask, int id);
+    static void setSceneHook(SceneHook hook);
     int getAvailableHeroesSizeByType(int heroType) const;
     const HeroCounter* getHeroCounter(int heroType) const; // null outside 0..2
     HeroesInventory* getHeroesInventory() { return &mAttackerHeroes; }
@@ -271,11 +276,20 @@ public:
     void towerReflectDamage(int towerUID, int value);
     void towerStartBerserkEffect(int towerUID);
     void towerStartQuantumEffect(int towerUID);
+    // A technology's action or buff is recorded only once the attacker used a technology, whose
+    // replayed use is what acts on it; a hero goes to its pad only where its replay finds its logic.
     bool techAction(int kind, int id, bool flag);
     bool techUpdateBuff(int a, int b, int c, int d);
     bool techFinish(int id);
 
 private:
+    // Whether the scene holds what a record's replay looks up; one line where it does not.
+    static bool replayFinds(SceneAsk ask, int id);
+    bool techAtWork(const char* record) const;
+    // What a forwarded record's id must be: a unit of the spawn table, or what its replay finds.
+    enum class Known { spawned, unitInScene, buildingInScene, unitOrBuildingInScene };
+    bool admits(Known known, int id);
+    bool isReplayedUnit(int unitId);
     bool loadAttackData(const game_logic::profile_data::AttackModeData& data);
     bool checkArmy(int armyType) const;
     bool checkTechArmy(int armyType) const;

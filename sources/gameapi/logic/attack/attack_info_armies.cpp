@@ -363,7 +363,9 @@ int AttackInfo::getArmyType(int unitId) {
 bool AttackInfo::hitUnit(int unitId, int damagePercent) {
     if (!inBattle()) return false;
     SpawnedUnit* unit = getSpawnedUnit(unitId);
-    if (!unit || unit->health <= 0.0f || !mAttackLog.admit({attack_log::laUnitDamage})) return false;
+    if (!unit || unit->health <= 0.0f || !replayFinds(SceneAsk::unitOfId, unitId) ||
+        !mAttackLog.admit({attack_log::laUnitDamage}))
+        return false;
     mAttackLog.unitDamage(unitId, damagePercent);
     unit->health -= 0.01f * float(damagePercent) * unit->maxHealth;
     if (unit->health > 0.001f) return true;
@@ -379,7 +381,8 @@ void AttackInfo::respawnUnit(int unitId) {
     // A defender hero's entry is checked first: it exists, and it is alive again.
     SpawnedUnit* unit = isDefenderHero(unitId) ? &mSpawnedUnits[size_t(unitId - mBaseObjectIdOffset)]
                                                : getSpawnedUnit(unitId);
-    if (!unit || !mAttackLog.admit({attack_log::laUnitRespawn})) return;
+    if (!unit || !replayFinds(SceneAsk::unitOfId, unitId) || !mAttackLog.admit({attack_log::laUnitRespawn}))
+        return;
     unit->health = unit->maxHealth;
     mAttackLog.unitRespawn(unitId);
 }
@@ -395,7 +398,9 @@ void AttackInfo::reversibilityUnit(int unitId) {
         tellArmyFull(unit->armyType, &fill);
         return;
     }
-    if (isModeAttack() && !mAttackLog.admit({attack_log::laUnitReversibility})) return;
+    if (isModeAttack() &&
+        (!replayFinds(SceneAsk::unitOfId, unitId) || !mAttackLog.admit({attack_log::laUnitReversibility})))
+        return;
     ++fill.units;
     ++g->count;
     ++g->pendingAdditional;

@@ -75,7 +75,8 @@ bool AttackInfo::spawnHero(int heroType, math::Vec2 position) {
 bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
     if (!inBattle()) return false;
     if (isDefenderHero(unitId)) {
-        if (!mAttackLog.admit({attack_log::laHeroHealth})) return false;
+        if (!replayFinds(SceneAsk::heroOfId, unitId) || !mAttackLog.admit({attack_log::laHeroHealth}))
+            return false;
         mAttackLog.heroHealth(unitId, healthPercent);
         // The entry keeps whether the hero is alive, so a repeated report of its death does not
         // let the hero pads send another defender.
@@ -94,7 +95,8 @@ bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
     const bool attacking = hero->isHero && !hero->isDefender;
     KIV_REPORT_MSG(attacking, "sup->isHero && !sup->isDefender");
     if (hero->health <= 0.0f || !attacking || !validHeroType(heroType)) return false;
-    if (!mAttackLog.admit({attack_log::laHeroHealth})) return false;
+    if (!replayFinds(SceneAsk::heroOfId, unitId) || !mAttackLog.admit({attack_log::laHeroHealth}))
+        return false;
     mAttackLog.heroHealth(unitId, healthPercent);
     if (!mAttackerHeroes.isTutorial()) {
         protocol::Param params[3] = {protocol::Param("hero_type", Hero::typeToProto(heroType)),
@@ -114,33 +116,52 @@ bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
 
 namespace {
 
-seams::Slot<AttackInfo::DefenderPadHook>
-    gDefenderPad({"gameAPI::AttackInfo::setDefenderPadHook", seams::kProgram, seams::kScene,
-                  "the game shell, while its scene stands: its hero pads"});
-
-// Whether the replay finds the pad the defender joins from; one line where it does not.
-bool replayFindsPad(int heroType) {
-    if (!gDefenderPad) {
-        gDefenderPad.reachedEmpty();
-        return true;
-    }
-    if (gDefenderPad(heroType)) return true;
-    KIV_LOG_WARNING("A defender of hero type %d is refused: the battle's scene has no pad of its type\n",
-                    heroType);
-    return false;
-}
+seams::Slot<AttackInfo::SceneHook>
+    gSceneHook({"gameAPI::AttackInfo::setSceneHook", seams::kProgram, seams::kScene,
+                "the game shell, while its scene stands: its hero pads and heroes"});
 
 } // namespace
 
-void AttackInfo::setDefenderPadHook(DefenderPadHook hook) {
-    gDefenderPad = hook;
+bool AttackInfo::replayFinds(SceneAsk ask, int id) {
+    if (!gSceneHook) {
+        gSceneHook.reachedEmpty();
+        return true;
+    }
+    if (gSceneHook(ask, id)) return true;
+    switch (ask) {
+    case SceneAsk::padOfHeroType:
+        KIV_LOG_WARNING("A defender of hero type %d is refused: the battle's scene has no pad of its type\n",
+                        id);
+        break;
+    case SceneAsk::heroOfId:
+        KIV_LOG_WARNING("A hero's record is refused: the battle's scene has no hero %d\n", id);
+        break;
+    case SceneAsk::unitOfId:
+        KIV_LOG_WARNING("A unit's record is refused: the battle's scene has no unit %d\n", id);
+        break;
+    case SceneAsk::buildingOfUid:
+        KIV_LOG_WARNING("A tower's record is refused: the battle's scene has no building %d\n", id);
+        break;
+    case SceneAsk::unitOrBuildingOfId:
+        KIV_LOG_WARNING("A heal effect is refused: the battle's scene has no unit or building %d\n", id);
+        break;
+    case SceneAsk::padSpawned:
+        break;
+    }
+    return false;
+}
+
+void AttackInfo::setSceneHook(SceneHook hook) {
+    gSceneHook = hook;
 }
 
 bool AttackInfo::defenderSpawn(math::Vec2, int heroType, int level, int grade) {
-    if (!inBattle() || !replayFindsPad(heroType) || !mAttackLog.admit({attack_log::laHeroSpawnAtPad}))
+    if (!inBattle() || !replayFinds(SceneAsk::padOfHeroType, heroType) ||
+        !mAttackLog.admit({attack_log::laHeroSpawnAtPad}))
         return false;
     if (!appendHero(true, float(Hero::getInfo_health(heroType, level, grade)), -1)) return false;
     mAttackLog.heroSpawnAtPad(heroType);
+    replayFinds(SceneAsk::padSpawned, heroType);
     return true;
 }
 
@@ -154,7 +175,7 @@ bool AttackInfo::onDefenderStartBattle(int heroType, int unitId) {
                         heroType);
         return false;
     }
-    if (!replayFindsPad(heroType)) return false;
+    if (!replayFinds(SceneAsk::padOfHeroType, heroType)) return false;
     if (!KIV_REPORT_MSG(int64_t(unitId) - mBaseObjectIdOffset == int64_t(mSpawnedUnits.size()),
                         "Defender UID is not in a valid position!"))
         return false;
@@ -164,6 +185,7 @@ bool AttackInfo::onDefenderStartBattle(int heroType, int unitId) {
     if (!appendHero(true, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())), -1))
         return false;
     mAttackLog.heroSpawnAtPad(heroType);
+    replayFinds(SceneAsk::padSpawned, heroType);
     return true;
 }
 

@@ -138,26 +138,32 @@ bool AttackInfo::isKnownUnit(int unitId) {
     return isDefenderHero(unitId) || getSpawnedUnit(unitId) != nullptr;
 }
 
+// A unit the spawn table has, whose logic its replay also finds.
+bool AttackInfo::isReplayedUnit(int unitId) {
+    return isKnownUnit(unitId) && replayFinds(SceneAsk::unitOfId, unitId);
+}
+
 bool AttackInfo::unitAttack(int unitId) {
-    return inBattle() && isKnownUnit(unitId) && mAttackLog.unitAttack(unitId);
+    return inBattle() && isReplayedUnit(unitId) && mAttackLog.unitAttack(unitId);
 }
 
 bool AttackInfo::unitMove(int unitId, math::Vec2 curPos, const math::Vec2* path, int pathLen, float angle) {
-    return inBattle() && isKnownUnit(unitId) && mAttackLog.unitMove(unitId, curPos, path, pathLen, angle);
+    return inBattle() && isReplayedUnit(unitId) && mAttackLog.unitMove(unitId, curPos, path, pathLen, angle);
 }
 
 bool AttackInfo::unitTarget(int unitId, int targetIsBuilding, int targetId) {
-    return inBattle() && mAttackLog.unitTarget(unitId, targetIsBuilding, targetId);
+    return inBattle() && replayFinds(SceneAsk::unitOfId, unitId) &&
+           mAttackLog.unitTarget(unitId, targetIsBuilding, targetId);
 }
 
 bool AttackInfo::setUnitShield(int unitId, bool active) {
-    if (!inBattle()) return false;
+    if (!inBattle() || !replayFinds(SceneAsk::unitOfId, unitId)) return false;
     mAttackLog.unitShield(unitId, active);
     return true;
 }
 
 bool AttackInfo::heroGoToHeroPad(int heroId) {
-    return inBattle() && mAttackLog.heroGoToHeroPad(heroId);
+    return inBattle() && replayFinds(SceneAsk::heroOfId, heroId) && mAttackLog.heroGoToHeroPad(heroId);
 }
 
 void AttackInfo::heroAbility(int heroId, int ability, float p1, float p2, float p3) {
@@ -188,17 +194,23 @@ bool AttackInfo::towerTarget(Building* tower, int targetId, bool targetIsUnit) {
 }
 
 void AttackInfo::towerStartBerserkEffect(int towerUID) {
-    mAttackLog.towerStartBerserkEffect(towerUID);
+    if (replayFinds(SceneAsk::buildingOfUid, towerUID)) mAttackLog.towerStartBerserkEffect(towerUID);
+}
+
+bool AttackInfo::techAtWork(const char* record) const {
+    if (isAnyTechUsed(atOwn)) return true;
+    KIV_LOG_WARNING("A technology's %s is refused: the attacker used no technology\n", record);
+    return false;
 }
 
 bool AttackInfo::techAction(int kind, int id, bool flag) {
-    if (!inBattle()) return false;
+    if (!inBattle() || !techAtWork("action")) return false;
     mAttackLog.techAction(kind, id, flag);
     return true;
 }
 
 bool AttackInfo::techUpdateBuff(int a, int b, int c, int d) {
-    if (!inBattle()) return false;
+    if (!inBattle() || !techAtWork("buff")) return false;
     mAttackLog.techUpdateBuff(a, b, c, d);
     return true;
 }
@@ -209,32 +221,48 @@ bool AttackInfo::techFinish(int id) {
     return true;
 }
 
-// Events passed on only during the battle, some only for a known unit.
+bool AttackInfo::admits(Known known, int id) {
+    switch (known) {
+    case Known::spawned:
+        return isReplayedUnit(id);
+    case Known::unitInScene:
+        return replayFinds(SceneAsk::unitOfId, id);
+    case Known::buildingInScene:
+        return replayFinds(SceneAsk::buildingOfUid, id);
+    case Known::unitOrBuildingInScene:
+        return replayFinds(SceneAsk::unitOrBuildingOfId, id);
+    }
+    return false;
+}
+
+// Events passed on only during the battle: some only for a known unit, the others only where the
+// scene holds what their replay looks the id up as.
 #define KIV_FORWARD(op, logOp, known)                                                                        \
     void AttackInfo::op(int id) {                                                                            \
-        if (inBattle() && (!(known) || isKnownUnit(id))) mAttackLog.logOp(id);                               \
+        if (inBattle() && admits(known, id)) mAttackLog.logOp(id);                                           \
     }
 #define KIV_FORWARD_VALUE(op, logOp, Type, known)                                                            \
     void AttackInfo::op(int id, Type value) {                                                                \
-        if (inBattle() && (!(known) || isKnownUnit(id))) mAttackLog.logOp(id, value);                        \
+        if (inBattle() && admits(known, id)) mAttackLog.logOp(id, value);                                    \
     }
-KIV_FORWARD(unitTargetCrit, unitTargetCrit, false)
-KIV_FORWARD(unitStartBerserkEffect, unitStartBerserkEffect, true)
-KIV_FORWARD(unitStartQuantumEffect, unitStartQuantumEffect, false)
-KIV_FORWARD(anabiosisUnit, unitAnabiosis, true)
-KIV_FORWARD(healEffect, healEffect, false)
-KIV_FORWARD(towerStartQuantumEffect, towerStartQuantumEffect, false)
-KIV_FORWARD_VALUE(unitReflectDamage, unitReflectDamage, int, false)
-KIV_FORWARD_VALUE(durabilityUnit, unitDurability, bool, true)
-KIV_FORWARD_VALUE(reactivityUnit, unitStartReactivity, float, true)
-KIV_FORWARD_VALUE(towerTargetCrit, towerTargetCrit, int, false)
-KIV_FORWARD_VALUE(durabilityTower, towerDurability, bool, false)
-KIV_FORWARD_VALUE(towerReflectDamage, towerReflectDamage, int, false)
+KIV_FORWARD(unitTargetCrit, unitTargetCrit, Known::unitInScene)
+KIV_FORWARD(unitStartBerserkEffect, unitStartBerserkEffect, Known::spawned)
+KIV_FORWARD(unitStartQuantumEffect, unitStartQuantumEffect, Known::unitInScene)
+KIV_FORWARD(anabiosisUnit, unitAnabiosis, Known::spawned)
+KIV_FORWARD(healEffect, healEffect, Known::unitOrBuildingInScene)
+KIV_FORWARD(towerStartQuantumEffect, towerStartQuantumEffect, Known::buildingInScene)
+KIV_FORWARD_VALUE(unitReflectDamage, unitReflectDamage, int, Known::unitInScene)
+KIV_FORWARD_VALUE(durabilityUnit, unitDurability, bool, Known::spawned)
+KIV_FORWARD_VALUE(reactivityUnit, unitStartReactivity, float, Known::spawned)
+KIV_FORWARD_VALUE(towerTargetCrit, towerTargetCrit, int, Known::buildingInScene)
+KIV_FORWARD_VALUE(durabilityTower, towerDurability, bool, Known::buildingInScene)
+KIV_FORWARD_VALUE(towerReflectDamage, towerReflectDamage, int, Known::buildingInScene)
 #undef KIV_FORWARD
 #undef KIV_FORWARD_VALUE
 
 void AttackInfo::absorbDamageUnit(int unitId) {
-    if (inBattle() && getSpawnedUnit(unitId)) mAttackLog.unitAbsorbDamage(unitId);
+    if (inBattle() && getSpawnedUnit(unitId) && replayFinds(SceneAsk::unitOfId, unitId))
+        mAttackLog.unitAbsorbDamage(unitId);
 }
 
 } // namespace gameAPI

@@ -7,6 +7,7 @@
 #include "native/core/plist/plist.h"
 #include "native/core/task.h"
 #include "tests/native/lua/lua_fixture.h"
+#include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/support/assert_capture.h"
 
 #include <memory>
@@ -41,18 +42,10 @@ protected:
         return plist::Elem(root);
     }
 
-    // The heroes config: the three kinds at level 1 of 300 health, grade 1 of 100 more, up to
-    // level 3. Each test sets how many may fight at once.
+    // The heroes config of fillHeroesHealth. Each test sets how many may fight at once.
     plist::Elem installHeroes() {
         plist::Elem heroes = install(config::getIndexByName("heroes"));
-        plist::Elem levels = heroes.addDict("heroes_params");
-        plist::Elem grades = heroes.addDict("grade_info");
-        for (const char* type : {"tank", "killer", "healer"}) {
-            levels.addArray(type).addDict(nullptr).addInt("hp", 300);
-            plist::Elem grade = grades.addArray(type).addDict(nullptr);
-            grade.addInt("hp", 100);
-            grade.addInt("max_hero_level", 3);
-        }
+        fillHeroesHealth(heroes);
         return heroes;
     }
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -666,16 +667,28 @@ TEST_F(AttackHeroesTest, ReplaySpawnsWithoutActions) {
 
 // A defender joins only from a pad the battle's scene holds for its hero type, which is where its
 // replay spawns it again: elsewhere it is refused with one line and writes no record. One at the
-// start writes the same pad spawn as one sent later, which is what its replay plays.
-bool onlyATanksPad(int heroType) {
-    return heroType == Hero::tank;
+// start writes the same pad spawn as one sent later, which is what its replay plays; each one the
+// pad counts, as its replayed spawn counts it.
+int gTankPadSpawns = 0;
+bool onlyATanksPad(AttackInfo::SceneAsk ask, int id) {
+    switch (ask) {
+    case AttackInfo::SceneAsk::padOfHeroType:
+        return id == Hero::tank;
+    case AttackInfo::SceneAsk::padSpawned:
+        gTankPadSpawns += id == Hero::tank ? 1 : 0;
+        return id == Hero::tank;
+    case AttackInfo::SceneAsk::heroOfId:
+        return false;
+    }
+    return false;
 }
 TEST_F(AttackHeroesTest, ADefenderJoinsOnlyFromAPadItsReplayFinds) {
     gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
     pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
     const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
     AttackInfo* attack = baseOwner->getAttackInfo();
-    AttackInfo::setDefenderPadHook(&onlyATanksPad);
+    AttackInfo::setSceneHook(&onlyATanksPad);
+    gTankPadSpawns = 0;
     EXPECT_FALSE(attack->onDefenderStartBattle(Hero::tank, 10000)); // before the fight
     enterBattle(attack);
     takeAsserts();
@@ -703,7 +716,8 @@ TEST_F(AttackHeroesTest, ADefenderJoinsOnlyFromAPadItsReplayFinds) {
             EXPECT_EQ(attack->getAttackLog().getDataSize(), logged);
         }
     }
-    AttackInfo::setDefenderPadHook(nullptr);
+    AttackInfo::setSceneHook(nullptr);
+    EXPECT_EQ(gTankPadSpawns, 2);
     EXPECT_TRUE(takeAsserts().empty());
     EXPECT_EQ(replayed(attack->getAttackLog()),
               (std::vector<std::string>{"onHeroSpawnAtPad 0", "onHeroSpawnAtPad 0", "onBattleEnd"}));
@@ -732,6 +746,190 @@ TEST_F(AttackHeroesTest, AReplaysDefenderComesFromItsLogAlone) {
     EXPECT_TRUE(attack->defenderSpawn({0, 0}, Hero::tank, 1, 1)); // as the log's pad spawn plays it
     EXPECT_EQ(attack->getNumSpawnedUnits(), 1);
     EXPECT_TRUE(attack->isDefenderHero(10000));
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
+// A hero's, a unit's or a tower's record is recorded only for an id whose logic the scene holds
+// (its replay looks it up), a heal effect for a unit or else a building, and a technology's action
+// or buff only once the attacker used a technology: elsewhere each is refused with one line and
+// writes no record. The scene holds hero and unit 10000 (not 10001) and building 21.
+bool aSmallScene(AttackInfo::SceneAsk ask, int id) {
+    using Ask = AttackInfo::SceneAsk;
+    switch (ask) {
+    case Ask::heroOfId:
+    case Ask::unitOfId:
+        return id == 10000;
+    case Ask::buildingOfUid:
+        return id == 21;
+    case Ask::unitOrBuildingOfId:
+        return id == 10000 || id == 21;
+    default:
+        return false;
+    }
+}
+TEST_F(AttackHeroesTest, AHerosOrATechnologysRecordGoesOnlyWhereItsReplayFindsIt) {
+    mHeroes.addInt("max_heroes_in_battle", 2);
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
+    install(gameAPI::techs::kTechnologiesConfig).addArray("rocket_strike").addDict(nullptr);
+    pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
+    auto* tech = profile.mutable_attack_mode_data()->add_technologies();
+    tech->set_type(game_logic::technology::ROCKET_STRIKE);
+    tech->set_count(1);
+    tech->set_level(0);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    AttackInfo* attack = baseOwner->getAttackInfo();
+    enterBattle(attack);
+    takeAsserts();
+    AttackInfo::setSceneHook(&aSmallScene);
+    constexpr const char* kNoUnit = "A unit's record is refused: the battle's scene has no unit 10001";
+    constexpr const char* kNoTower = "A tower's record is refused: the battle's scene has no building 22";
+    const struct {
+        const char* name;
+        std::optional<bool> (*call)(AttackInfo&); // what the row returns; none for a void row
+        bool goes;
+        const char* line;
+    } calls[] = {
+        // Units 10000 and 10001 land; the scene holds the first one's logic only.
+        {"the tank lands",
+         [](AttackInfo& a) -> std::optional<bool> {
+             return a.spawnHero(Hero::tank, {1, 2});
+         },
+         true, nullptr},
+        {"the killer lands",
+         [](AttackInfo& a) -> std::optional<bool> {
+             return a.spawnHero(Hero::killer, {3, 4});
+         },
+         true, nullptr},
+        {"a hit, gone", [](AttackInfo& a) -> std::optional<bool> { return a.hitUnit(10001, 10); }, false,
+         kNoUnit},
+        {"a hit", [](AttackInfo& a) -> std::optional<bool> { return a.hitUnit(10000, 10); }, true, nullptr},
+        {"an attack, gone", [](AttackInfo& a) -> std::optional<bool> { return a.unitAttack(10001); }, false,
+         kNoUnit},
+        {"an attack", [](AttackInfo& a) -> std::optional<bool> { return a.unitAttack(10000); }, true,
+         nullptr},
+        {"an anabiosis, gone",
+         [](AttackInfo& a) -> std::optional<bool> { return a.anabiosisUnit(10001), std::nullopt; }, false,
+         kNoUnit},
+        {"an anabiosis",
+         [](AttackInfo& a) -> std::optional<bool> { return a.anabiosisUnit(10000), std::nullopt; }, true,
+         nullptr},
+        {"an absorption, gone",
+         [](AttackInfo& a) -> std::optional<bool> { return a.absorbDamageUnit(10001), std::nullopt; }, false,
+         kNoUnit},
+        {"an absorption",
+         [](AttackInfo& a) -> std::optional<bool> { return a.absorbDamageUnit(10000), std::nullopt; }, true,
+         nullptr},
+        {"a respawn, gone",
+         [](AttackInfo& a) -> std::optional<bool> { return a.respawnUnit(10001), std::nullopt; }, false,
+         kNoUnit},
+        {"a respawn", [](AttackInfo& a) -> std::optional<bool> { return a.respawnUnit(10000), std::nullopt; },
+         true, nullptr},
+        {"a hero's health, gone",
+         [](AttackInfo& a) -> std::optional<bool> { return a.hitHero(Hero::killer, 10001, 50); }, false,
+         "A hero's record is refused: the battle's scene has no hero 10001"},
+        {"a hero's health",
+         [](AttackInfo& a) -> std::optional<bool> { return a.hitHero(Hero::tank, 10000, 50); }, true,
+         nullptr},
+        {"a unit's target, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitTarget(10001, 1, 21); }, false, kNoUnit},
+        {"a unit's target", [](AttackInfo& a) -> std::optional<bool> { return a.unitTarget(10000, 1, 21); },
+         true, nullptr},
+        {"a unit's shield, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.setUnitShield(10001, true); }, false, kNoUnit},
+        {"a unit's shield", [](AttackInfo& a) -> std::optional<bool> { return a.setUnitShield(10000, true); },
+         true, nullptr},
+        {"a unit's crit, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitTargetCrit(10001), std::nullopt; }, false,
+         kNoUnit},
+        {"a unit's crit",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitTargetCrit(10000), std::nullopt; }, true,
+         nullptr},
+        {"a unit's quantum, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitStartQuantumEffect(10001), std::nullopt; },
+         false, kNoUnit},
+        {"a unit's quantum",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitStartQuantumEffect(10000), std::nullopt; },
+         true, nullptr},
+        {"a unit's reflection, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitReflectDamage(10001, 5), std::nullopt; },
+         false, kNoUnit},
+        {"a unit's reflection",
+         [](AttackInfo& a) -> std::optional<bool> { return a.unitReflectDamage(10000, 5), std::nullopt; },
+         true, nullptr},
+        {"a tower's crit, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerTargetCrit(22, 10000), std::nullopt; },
+         false, kNoTower},
+        {"a tower's crit",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerTargetCrit(21, 10000), std::nullopt; },
+         true, nullptr},
+        {"a tower's durability, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.durabilityTower(22, true), std::nullopt; },
+         false, kNoTower},
+        {"a tower's durability",
+         [](AttackInfo& a) -> std::optional<bool> { return a.durabilityTower(21, true), std::nullopt; }, true,
+         nullptr},
+        {"a tower's reflection, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerReflectDamage(22, 5), std::nullopt; },
+         false, kNoTower},
+        {"a tower's reflection",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerReflectDamage(21, 5), std::nullopt; }, true,
+         nullptr},
+        {"a tower's berserk, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerStartBerserkEffect(22), std::nullopt; },
+         false, kNoTower},
+        {"a tower's berserk",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerStartBerserkEffect(21), std::nullopt; },
+         true, nullptr},
+        {"a tower's quantum, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerStartQuantumEffect(22), std::nullopt; },
+         false, kNoTower},
+        {"a tower's quantum",
+         [](AttackInfo& a) -> std::optional<bool> { return a.towerStartQuantumEffect(21), std::nullopt; },
+         true, nullptr},
+        {"a heal effect, unknown",
+         [](AttackInfo& a) -> std::optional<bool> { return a.healEffect(22), std::nullopt; }, false,
+         "A heal effect is refused: the battle's scene has no unit or building 22"},
+        {"a unit's heal effect",
+         [](AttackInfo& a) -> std::optional<bool> { return a.healEffect(10000), std::nullopt; }, true,
+         nullptr},
+        {"a building's heal effect",
+         [](AttackInfo& a) -> std::optional<bool> { return a.healEffect(21), std::nullopt; }, true, nullptr},
+        {"a hero the scene lacks",
+         [](AttackInfo& a) -> std::optional<bool> { return a.heroGoToHeroPad(10001); }, false,
+         "the battle's scene has no hero 10001"},
+        {"the scene's hero", [](AttackInfo& a) -> std::optional<bool> { return a.heroGoToHeroPad(10000); },
+         true, nullptr},
+        {"an action before a technology",
+         [](AttackInfo& a) -> std::optional<bool> { return a.techAction(1, 10000, true); }, false,
+         "A technology's action is refused: the attacker used no technology"},
+        {"a buff before a technology",
+         [](AttackInfo& a) -> std::optional<bool> { return a.techUpdateBuff(1, 10000, 1, 1); }, false,
+         "A technology's buff is refused: the attacker used no technology"},
+        {"the technology",
+         [](AttackInfo& a) -> std::optional<bool> {
+             return a.techUse(AttackInfo::atOwn, 0, {1, 1});
+         },
+         true, nullptr},
+        {"an action", [](AttackInfo& a) -> std::optional<bool> { return a.techAction(1, 10000, true); }, true,
+         nullptr},
+        {"a buff", [](AttackInfo& a) -> std::optional<bool> { return a.techUpdateBuff(1, 10000, 1, 1); },
+         true, nullptr},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        const uint32_t logged = attack->getAttackLog().getDataSize();
+        const test::LogCapture lines;
+        const std::optional<bool> said = c.call(*attack);
+        if (said) {
+            EXPECT_EQ(*said, c.goes);
+        }
+        EXPECT_EQ(attack->getAttackLog().getDataSize() > logged, c.goes);
+        EXPECT_EQ(lines.countOf("is refused"), c.goes ? 0u : 1u) << lines.text();
+        if (c.line) {
+            EXPECT_EQ(lines.countOf(c.line), 1u) << lines.text();
+        }
+    }
+    AttackInfo::setSceneHook(nullptr);
     EXPECT_TRUE(takeAsserts().empty());
 }
 

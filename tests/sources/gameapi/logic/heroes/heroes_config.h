@@ -29,4 +29,16 @@ inline void fillHeroesConfig(plist::Elem heroes, int levels = 6) {
         slots.addInt(nullptr, count);
 }
 
+// The three kinds at level 1 of 300 health, grade 1 of 100 more, up to level 3.
+inline void fillHeroesHealth(plist::Elem heroes) {
+    plist::Elem levels = heroes.addDict("heroes_params");
+    plist::Elem grades = heroes.addDict("grade_info");
+    for (const char* type : {"tank", "killer", "healer"}) {
+        levels.addArray(type).addDict(nullptr).addInt("hp", 300);
+        plist::Elem grade = grades.addArray(type).addDict(nullptr);
+        grade.addInt("hp", 100);
+        grade.addInt("max_hero_level", 3);
+    }
+}
+
 } // namespace test
