@@ -3,6 +3,7 @@
 // frame handlers (vary::addVaryHandler) for as long as the program runs.
 #pragma once
 
+#include "native/app/app.h"
 #include "native/core/call_gate.h"
 #include "native/core/event.h"
 #include "native/core/vary.h"
@@ -69,6 +70,18 @@ inline bool startProgram(int width, int height, bool* open = nullptr) {
     kiv_win32::prepareToStart(width, height, &root::init);
     vary::addVaryHandler(&watchFrame, 0);
     return true;
+}
+
+// Shuts the program startProgram started, with the scene listener and the settings it read.
+inline void stopProgram(SceneEvents* events) {
+    vary::removeVaryHandler(&watchFrame);
+    event::unregisterListener(game::EVENT_GAME_SCENE_READY, events);
+    root::shutdown();
+    app::shutdown();
+    kiv_window::destroy();
+    kiv_win32::_setStarted(false);
+    for (const char* name : {"ORLQ_DEFINE_URL", "ORLQ_SERVER_URL", "ORLQ_CA_FILE", "ORLQ_SWAP_INTERVAL"})
+        unsetenv(name);
 }
 
 // Runs a chunk in the program's script state; "" when it ran, else "script: " and the error.

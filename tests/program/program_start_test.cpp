@@ -244,14 +244,7 @@ protected:
     }
     static void TearDownTestSuite() {
         if (!sRun) return;
-        vary::removeVaryHandler(&watchFrame);
-        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &sRun->events);
-        root::shutdown();
-        app::shutdown();
-        kiv_window::destroy();
-        kiv_win32::_setStarted(false);
-        for (const char* name : {"ORLQ_DEFINE_URL", "ORLQ_SERVER_URL", "ORLQ_CA_FILE", "ORLQ_SWAP_INTERVAL"})
-            unsetenv(name);
+        stopProgram(&sRun->events);
         sRun.reset();
     }
     void SetUp() override {

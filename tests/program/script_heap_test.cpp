@@ -18,6 +18,7 @@
 #include "sources/root/program_settings.h"
 #include "sources/root/root.h"
 #include "tests/program/program_driver.h"
+#include "tests/program/sample_run.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -62,30 +63,13 @@ size_t countOf(const std::string& text, const std::string& part) {
 class ScriptHeapTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sRun = std::make_unique<Run>();
-        Run& run = *sRun;
-        for (const char* name : {"profile.pb", "target.pb"})
-            run.answers.write(name, readAll(std::string(KIV_SAMPLE_ANSWERS) + "/" + name));
-        ASSERT_TRUE(run.server.start()) << run.server.error();
-        setenv("ORLQ_DEFINE_URL", run.server.defineURL().c_str(), 1);
-        setenv("ORLQ_SERVER_URL", run.server.serverURL().c_str(), 1);
-        setenv("ORLQ_CA_FILE", run.server.caFile().c_str(), 1);
-        event::registerListener(game::EVENT_GAME_SCENE_READY, &run.events);
-        ASSERT_TRUE(startProgram(kWidth, kHeight));
-        ASSERT_TRUE(runUntil([] { return sRun->events.scenes >= 1; }))
-            << "the own base's scene was not built";
+        sRun = std::make_unique<SampleRun>();
+        ASSERT_EQ(sRun->start(kWidth, kHeight), "");
     }
     static void TearDownTestSuite() {
         if (!sRun) return;
         ledger::_setShare(ledger::Kept::luaHeap, 0);
-        vary::removeVaryHandler(&watchFrame);
-        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &sRun->events);
-        root::shutdown();
-        app::shutdown();
-        kiv_window::destroy();
-        kiv_win32::_setStarted(false);
-        for (const char* name : {"ORLQ_DEFINE_URL", "ORLQ_SERVER_URL", "ORLQ_CA_FILE", "ORLQ_SWAP_INTERVAL"})
-            unsetenv(name);
+        sRun->stop();
         sRun.reset();
     }
     void SetUp() override {
@@ -105,15 +89,7 @@ protected:
         return ran;
     }
 
-    struct Run {
-        test::TempDir state;
-        test::TempDir dir;
-        test::ScopedChdir inDir{dir.path()};
-        test::TempDir answers;
-        standin::SampleServer server{answers.path(), state.file("state")};
-        SceneEvents events;
-    };
-    static inline std::unique_ptr<Run> sRun;
+    static inline std::unique_ptr<SampleRun> sRun;
 };
 
 // A page script keeps a new 32 MiB string each frame: Lua's count never passes the share, the

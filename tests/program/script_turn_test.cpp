@@ -19,6 +19,7 @@
 #include "sources/root/root.h"
 #include "tests/platform/child_environment.h"
 #include "tests/program/program_driver.h"
+#include "tests/program/sample_run.h"
 #include "tests/program/standin_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/log_clock.h"
@@ -74,29 +75,12 @@ double median(std::vector<double> values) {
 class ScriptTurnTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sRun = std::make_unique<Run>();
-        Run& run = *sRun;
-        for (const char* name : {"profile.pb", "target.pb"})
-            run.answers.write(name, readAll(std::string(KIV_SAMPLE_ANSWERS) + "/" + name));
-        ASSERT_TRUE(run.server.start()) << run.server.error();
-        setenv("ORLQ_DEFINE_URL", run.server.defineURL().c_str(), 1);
-        setenv("ORLQ_SERVER_URL", run.server.serverURL().c_str(), 1);
-        setenv("ORLQ_CA_FILE", run.server.caFile().c_str(), 1);
-        event::registerListener(game::EVENT_GAME_SCENE_READY, &run.events);
-        ASSERT_TRUE(startProgram(kWidth, kHeight));
-        ASSERT_TRUE(runUntil([] { return sRun->events.scenes >= 1; }))
-            << "the own base's scene was not built";
+        sRun = std::make_unique<SampleRun>();
+        ASSERT_EQ(sRun->start(kWidth, kHeight), "");
     }
     static void TearDownTestSuite() {
         if (!sRun) return;
-        vary::removeVaryHandler(&watchFrame);
-        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &sRun->events);
-        root::shutdown();
-        app::shutdown();
-        kiv_window::destroy();
-        kiv_win32::_setStarted(false);
-        for (const char* name : {"ORLQ_DEFINE_URL", "ORLQ_SERVER_URL", "ORLQ_CA_FILE", "ORLQ_SWAP_INTERVAL"})
-            unsetenv(name);
+        sRun->stop();
         sRun.reset();
     }
     void SetUp() override {
@@ -109,15 +93,7 @@ protected:
             runLua("HUD.onUpdate = PageUpdate Refill = nil Pace = nil collectgarbage() collectgarbage()");
     }
 
-    struct Run {
-        test::TempDir state;
-        test::TempDir dir;
-        test::ScopedChdir inDir{dir.path()};
-        test::TempDir answers;
-        standin::SampleServer server{answers.path(), state.file("state")};
-        SceneEvents events;
-    };
-    static inline std::unique_ptr<Run> sRun;
+    static inline std::unique_ptr<SampleRun> sRun;
 };
 
 // The page's frame call keeps a new 32 MiB string each frame after the page's own update, with no
