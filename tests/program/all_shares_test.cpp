@@ -194,12 +194,7 @@ protected:
         for (int i = 1; i <= kSounds; ++i)
             GameSoundTemplate::remove(("all_shares_snd" + std::to_string(i)).c_str());
         if (!mFolder.empty()) std::filesystem::remove_all(mFolder);
-        vary::removeVaryHandler(&watchFrame);
-        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &mEvents);
-        root::shutdown();
-        app::shutdown();
-        kiv_window::destroy();
-        kiv_win32::_setStarted(false);
+        program_driver::stopProgram(&mEvents);
         for (const auto& [name, value] : mSettings)
             unsetenv(name.c_str());
         unsetenv("ORLQ_SWAP_INTERVAL");

@@ -99,12 +99,7 @@ protected:
     }
     void TearDown() override {
         if (!mStarted) return;
-        vary::removeVaryHandler(&watchFrame);
-        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &mEvents);
-        root::shutdown();
-        app::shutdown();
-        kiv_window::destroy();
-        kiv_win32::_setStarted(false);
+        program_driver::stopProgram(&mEvents);
         for (const auto& [name, value] : mSettings)
             unsetenv(name.c_str());
         unsetenv("ORLQ_SWAP_INTERVAL");
