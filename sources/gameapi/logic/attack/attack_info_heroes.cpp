@@ -118,7 +118,7 @@ namespace {
 
 seams::Slot<AttackInfo::SceneHook>
     gSceneHook({"gameAPI::AttackInfo::setSceneHook", seams::kProgram, seams::kScene,
-                "the game shell, while its scene stands: its hero pads and heroes"});
+                "the game shell, while its scene stands: its hero pads, heroes, units and buildings"});
 
 } // namespace
 
