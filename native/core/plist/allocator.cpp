@@ -231,12 +231,10 @@ bool Allocator::takesEdit(const SaveFigure& added, const SaveFigure& removed) {
     return false;
 }
 
-// The pieces a batch charges at its close: an edit's names, values and tables, a few of them.
-constexpr uint64_t kBatchedPiece = 4096;
-
-void* Allocator::allocateKeptPiece(uint32_t size) {
+// A piece the inline path did not take: outside a batch, large, or one the ledger may refuse,
+// said where it is refused.
+void* Allocator::allocateKeptPieceAlone(uint32_t size, uint64_t estimate) {
     const Kept kind = Kept(mKept);
-    const uint64_t estimate = heapBlockSize(size);
     const char* const what = "a piece of a kept document";
     const bool batched = mBatches && estimate <= kBatchedPiece;
     if (batched ? !batchFits(estimate) : !takeKept(estimate, what, estimate)) {
@@ -251,8 +249,6 @@ void* Allocator::allocateKeptPiece(uint32_t size) {
         if (!batched) ledger::giveBack(kind, estimate);
         return nullptr;
     }
-    // The block as measured, given back at its free by the same measure. The heap may hand out
-    // more than asked (a free block whose rest is too small to split): that too must fit.
     const uint64_t block = heapBlockOf(piece);
     if (batched) {
         if (block > estimate && !batchFits(block)) {
@@ -275,28 +271,12 @@ void* Allocator::allocateKeptPiece(uint32_t size) {
     return piece;
 }
 
-void Allocator::freeKeptPiece(void* piece) {
-    const uint64_t block = heapBlockOf(piece);
-    const uint64_t given = block < mKeptHeld ? block : mKeptHeld;
-    mKeptHeld -= given;
-    kiv_free(piece);
-    if (mBatches)
-        mGivenBack += given;
-    else
-        ledger::giveBack(Kept(mKept), given);
+void Allocator::readBatchRoom() {
+    mBatchRoom = ledger::roomOf(Kept(mKept));
+    mBatchRoomRead = true;
 }
 
-bool Allocator::batchFits(uint64_t bytes) {
-    if (!mBatchRoomRead) {
-        mBatchRoom = ledger::roomOf(Kept(mKept));
-        mBatchRoomRead = true;
-    }
-    // What the ledger holds after the close, less what it holds now.
-    return mOwed + bytes <= mBatchRoom + mGivenBack;
-}
-
-void Allocator::closeBatch() {
-    if (--mBatches) return;
+void Allocator::settleBatch() {
     const Kept kind = Kept(mKept);
     // Each piece fit when it was taken; another thread's charge since then may leave the share
     // short of the sum, which is held all the same and charged all the same.
@@ -304,8 +284,6 @@ void Allocator::closeBatch() {
         ledger::takeHeld(kind, mOwed - mGivenBack);
     else if (mGivenBack > mOwed)
         ledger::giveBack(kind, mGivenBack - mOwed);
-    mOwed = mGivenBack = 0;
-    mBatchRoomRead = false;
 }
 
 void Allocator::freeObjectChunks() {

@@ -4,6 +4,7 @@
 // does not go to the heap once per element; released slots are reused.
 #pragma once
 
+#include "native/core/memory.h"
 #include "native/core/plist/figure.h"
 #include "native/core/plist/ledger.h"
 #include "native/tools/ref_count.h"
@@ -98,6 +99,8 @@ public:
     // Batches nest.
     void openBatch() { ++mBatches; }
     void closeBatch();
+    // The pieces a batch charges at its close: an edit's names, values and tables, a few of them.
+    static constexpr uint64_t kBatchedPiece = 4096;
     // The kind's account for trees without an arena of their own (kept as the kind, no block):
     // their element objects are heap pieces too, each charged as it is taken and given back as it
     // is freed, so a tree costs what it holds and nothing more. One account a kind, made for the
@@ -154,6 +157,9 @@ private:
     uint64_t mBatchRoom = 0;    // the ledger's room as the outermost batch's first piece found it
     bool mBatchRoomRead = false;
     bool batchFits(uint64_t bytes); // whether the open batches' owed sum and bytes more fit
+    void readBatchRoom();
+    void* allocateKeptPieceAlone(uint32_t size, uint64_t estimate);
+    void settleBatch(); // the outermost close of batches that took and gave back unequal sums
     // Takes bytes of the ledger; false otherwise, with one line that names the piece (what) and
     // its size.
     bool takeKept(uint64_t bytes, const char* what, uint64_t piece);
@@ -179,6 +185,48 @@ inline void* Allocator::allocateBytes(uint32_t size) {
     void* piece = mBlock + mUsed;
     mUsed += int32_t(size);
     return piece;
+}
+
+// Inline for the common edit's pieces: a small piece of an open batch that fits, and a free.
+inline bool Allocator::batchFits(uint64_t bytes) {
+    if (!mBatchRoomRead) readBatchRoom();
+    // What the ledger holds after the close, less what it holds now.
+    return mOwed + bytes <= mBatchRoom + mGivenBack;
+}
+
+inline void* Allocator::allocateKeptPiece(uint32_t size) {
+    const uint64_t estimate = heapBlockSize(size);
+    if (mBatches && estimate <= kBatchedPiece && batchFits(estimate))
+        if (void* piece = kiv_malloc(size)) {
+            // The block as measured, given back at its free by the same measure. The heap may hand
+            // out more than asked (a free block whose rest is too small to split): that too must fit.
+            const uint64_t block = heapBlockOf(piece);
+            if (block <= estimate || batchFits(block)) {
+                mOwed += block;
+                mKeptHeld += block;
+                return piece;
+            }
+            kiv_free(piece);
+        }
+    return allocateKeptPieceAlone(size, estimate);
+}
+
+inline void Allocator::freeKeptPiece(void* piece) {
+    const uint64_t block = heapBlockOf(piece);
+    const uint64_t given = block < mKeptHeld ? block : mKeptHeld;
+    mKeptHeld -= given;
+    kiv_free(piece);
+    if (mBatches)
+        mGivenBack += given;
+    else
+        ledger::giveBack(Kept(mKept), given);
+}
+
+inline void Allocator::closeBatch() {
+    if (--mBatches) return;
+    if (mOwed != mGivenBack) settleBatch();
+    mOwed = mGivenBack = 0;
+    mBatchRoomRead = false;
 }
 
 inline bool Allocator::owns(const void* ptr) const {

@@ -677,10 +677,9 @@ bool onlyATanksPad(AttackInfo::SceneAsk ask, int id) {
     case AttackInfo::SceneAsk::padSpawned:
         gTankPadSpawns += id == Hero::tank ? 1 : 0;
         return id == Hero::tank;
-    case AttackInfo::SceneAsk::heroOfId:
+    default: // no hero, unit or building is on this scene
         return false;
     }
-    return false;
 }
 TEST_F(AttackHeroesTest, ADefenderJoinsOnlyFromAPadItsReplayFinds) {
     gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);

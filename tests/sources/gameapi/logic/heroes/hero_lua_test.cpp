@@ -276,4 +276,29 @@ TEST_F(HeroLuaTest, InventoryPointersAgainstCopies) {
     }
 }
 
+// A collection falling due inside a bound call (here the traceback of the argument warning, with
+// the collector at pause 0 and step 0 so that an allocation runs a whole cycle) finalises the
+// dropped copy while the call holds the hero that copy owned: the hero lives until the call is
+// through, and its handle dies after.
+TEST_F(HeroLuaTest, AHeroOfACopyCollectedDuringItsOwnCallLivesUntilTheCallIsThrough) {
+    enter(pd::MODE_OWN);
+    mBase->getAttackInfo()->getHeroesInventory()->addHeroCards(Hero::tank, 5);
+    ASSERT_TRUE(run("inv = attack:getHeroesInventory(); unlocked = inv:unlockHero(heroes.tank)"))
+        << mLastError;
+    ASSERT_EQ(eval("unlocked:getType()"), std::to_string(Hero::tank));
+    LogCapture log;
+    // The full collection sets the next cycle due at the first allocation.
+    EXPECT_EQ(
+        eval("(function() collectgarbage('setpause', 0); collectgarbage('setstepmul', 0); "
+             "collectgarbage(); inv = nil; local enabled = unlocked:setToAttack(1, 0); "
+             "collectgarbage('setpause', 200); collectgarbage('setstepmul', 200); return enabled end)()"),
+        "true")
+        << mLastError;
+    EXPECT_TRUE(log.contains("function must return a boolean"));
+    EXPECT_EQ(eval("(unlocked:getType())"), "nil");
+    takeAsserts();
+    run("unlocked = nil");
+    collect();
+}
+
 } // namespace hero_lua_test
