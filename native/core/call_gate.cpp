@@ -39,7 +39,8 @@ using callGateDetail::gEndsQueued;
 // Main thread only.
 bool gEnding = false; // the list is being worked off: ends queued meanwhile join that walk
 std::vector<PendingEnd> gPending;
-std::vector<PendingEnd> gWalk; // kept with its capacity, so a walk allocates nothing
+std::vector<PendingEnd> gWalk;     // kept with its capacity, so a walk allocates nothing
+constexpr size_t kKeptEnds = 1024; // past this the lists give their memory back after the walk
 // The notifications of the open holds, oldest first; each hold owns those from its mark on.
 std::vector<std::function<void()>> gHeld;
 
@@ -90,6 +91,8 @@ void endPending() {
             item.end(item.object);
         gWalk.clear();
     }
+    if (gWalk.capacity() > kKeptEnds) std::vector<PendingEnd>().swap(gWalk);
+    if (gPending.capacity() > kKeptEnds) std::vector<PendingEnd>().swap(gPending);
     gEndsQueued = false;
     gEnding = false;
 }

@@ -118,14 +118,16 @@ template <class T> struct LuaValueTypeContainer : LuaPtrContainer {
     LuaValueTypeContainer() { destroyCopy = &destroy; }
     // A collection may run under native code (any allocation of a bound call's warning, say) that
     // holds what the copy owns, such as an inventory copy's heroes: the copy's block goes with its
-    // userdata, so under a call its value moves out and is freed at the safe point.
+    // userdata, so under a call a value that owns anything moves out and is freed at the safe point.
     static void destroy(LuaPtrContainer* container) {
         T* copy = static_cast<T*>(container->object);
         container->object = nullptr;
-        if (getCallDepth() > 0)
-            if (T* kept = new (std::nothrow) T(std::move(*copy)))
-                endLater([](void* value) { delete static_cast<T*>(value); }, kept);
-        copy->~T();
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            if (getCallDepth() > 0)
+                if (T* kept = new (std::nothrow) T(std::move(*copy)))
+                    endLater([](void* value) { delete static_cast<T*>(value); }, kept);
+            copy->~T();
+        }
     }
 };
 

@@ -18,12 +18,16 @@ struct Other {
     int unused = 0;
 };
 // A value class that counts its destroyed copies.
+// Counts the values that end: a copy collected under a call moves out to end at the safe point,
+// and the shell it leaves is not one.
 struct Tally {
     static inline int destroyed = 0;
     int n = 0;
+    bool movedFrom = false;
     Tally() = default;
     Tally(const Tally&) = default;
-    ~Tally() { ++destroyed; }
+    Tally(Tally&& other) noexcept : n(other.n) { other.movedFrom = true; }
+    ~Tally() { destroyed += movedFrom ? 0 : 1; }
 };
 
 } // namespace binding_test

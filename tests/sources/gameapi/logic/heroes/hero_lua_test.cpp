@@ -279,7 +279,7 @@ TEST_F(HeroLuaTest, InventoryPointersAgainstCopies) {
 // A collection falling due inside a bound call (here the traceback of the argument warning, with
 // the collector at pause 0 and step 0 so that an allocation runs a whole cycle) finalises the
 // dropped copy while the call holds the hero that copy owned: the hero lives until the call is
-// through, and its handle dies after.
+// through, and its handle dies after. Copies made and dropped by the thousand leave nothing.
 TEST_F(HeroLuaTest, AHeroOfACopyCollectedDuringItsOwnCallLivesUntilTheCallIsThrough) {
     enter(pd::MODE_OWN);
     mBase->getAttackInfo()->getHeroesInventory()->addHeroCards(Hero::tank, 5);
@@ -299,6 +299,18 @@ TEST_F(HeroLuaTest, AHeroOfACopyCollectedDuringItsOwnCallLivesUntilTheCallIsThro
     takeAsserts();
     run("unlocked = nil");
     collect();
+
+    // Made and dropped in one call, each with a hero of its own: what waits for the safe point
+    // goes there, so the call leaves no hero behind.
+    const int attached = luaKiv::getAttachedObjectCount();
+    EXPECT_EQ(eval("(function() local sent = 0; for i = 1, 2000 do "
+                   "if attack:getHeroesInventory():unlockHero(heroes.tank):setToAttack(true, 0) then "
+                   "sent = sent + 1 end; if i % 100 == 0 then collectgarbage() end end; return sent end)()"),
+              "2000")
+        << mLastError;
+    collect();
+    EXPECT_EQ(luaKiv::getAttachedObjectCount(), attached);
+    takeAsserts();
 }
 
 } // namespace hero_lua_test
