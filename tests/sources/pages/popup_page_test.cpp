@@ -281,9 +281,12 @@ TEST_F(PopupPageTest, WhatAPopupsScriptsOpenInsideOneCallIsBounded) {
             ASSERT_TRUE(run("Made = 0"));
         };
         // Every popup closed: the safe point has freed the pages, the frame's flush frees their
-        // elements.
-        const auto closeAll = [this] {
-            ASSERT_TRUE(run("closePopupFromLUA(true) collectgarbage()"));
+        // elements. A timed row leaves its garbage to the collector's own steps, as the popups
+        // opened one by one do: a full collection walks the whole heap, past the caches, which a
+        // neighbour's memory traffic slows several times over.
+        const auto closeAll = [this](bool collect = true) {
+            ASSERT_TRUE(
+                run(collect ? "closePopupFromLUA(true) collectgarbage()" : "closePopupFromLUA(true)"));
             ASSERT_EQ(PopupPage::getNumPopups(), 0);
             ASSERT_EQ(page_manager::getNumClosedPages(), 0);
             UIElement::flushRemoved();
@@ -351,12 +354,12 @@ TEST_F(PopupPageTest, WhatAPopupsScriptsOpenInsideOneCallIsBounded) {
         // longer turns make small.
         const auto row = [&] {
             if (page_manager::getPopupCount() != c.standing) {
-                closeAll();
+                closeAll(false);
                 setUp();
             }
             ASSERT_TRUE(run(std::string("Made = 0 ") + c.act));
             ASSERT_EQ(page_manager::getPopupCount(), c.after);
-            if (c.after != c.standing) closeAll();
+            if (c.after != c.standing) closeAll(false);
         };
         test::WorkTimeOptions turns;
         turns.callSeconds = 0.02;
