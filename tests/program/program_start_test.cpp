@@ -57,6 +57,7 @@
 #include "sources/root/root.h"
 #include "tests/native/graphics/image_files.h"
 #include "tests/program/program_driver.h"
+#include "tests/program/sample_run.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
@@ -65,7 +66,6 @@
 #include "tests/support/log_clock.h"
 #include "tests/support/plist_bytes.h"
 #include "tests/support/temp_dir.h"
-#include "tools/standin/sample_server.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +244,7 @@ protected:
     }
     static void TearDownTestSuite() {
         if (!sRun) return;
-        stopProgram(&sRun->events);
+        sRun->stop();
         sRun.reset();
     }
     void SetUp() override {
@@ -283,15 +283,10 @@ protected:
         ASSERT_EQ(base()->getState(), gameAPI::StarBase::stateOwn);
     }
 
-    struct Run {
-        test::TempDir state;
-        test::TempDir dir;
-        test::ScopedChdir inDir{dir.path()};
-        test::TempDir answers;
-        standin::SampleServer server{answers.path(), state.file("state")};
+    // The sample's run with a picture server beside it, started by this suite's own steps.
+    struct Run : program_driver::SampleRun {
         test::TempDir certs;
         test::HttpsServer pictures;
-        SceneEvents events;
     };
     static inline std::unique_ptr<Run> sRun;
 };
@@ -1345,8 +1340,9 @@ TEST_F(ProgramStartTest, AFinaliserAtACollectionInTheProgramsOwnUseEndsWithOneLi
             EXPECT_EQ(luaText("Fin.kind"), "false");
             // The call's failure line, and the script error's report that every failed call makes.
             EXPECT_EQ(lines.countOf(kind.line), 2u) << lines.text();
-            if (*site.call)
+            if (*site.call) {
                 EXPECT_EQ(linesWithBoth(lines.text(), std::string(site.call) + " ", kind.line), 1u);
+            }
             EXPECT_EQ(callClock::getEndedCalls(), ended + (std::string(kind.kind) == "spin" ? 1 : 0));
             const std::string at = luaText("Fin.frames");
             ASSERT_TRUE(runUntil([&at] { return luaText("Fin.frames >= " + at + " + 3") == "true"; }))
